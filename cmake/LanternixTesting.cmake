@@ -1,0 +1,25 @@
+include(GoogleTest)
+
+# lanternix_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
+# Builds one GoogleTest program with the shared test main (which points every
+# per-user folder at a fresh temporary folder) and registers its cases with CTest.
+# GUI tests run on Qt's offscreen platform.
+function(lanternix_add_test name)
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_GUI)
+    set(support lanternix_test_support_qt)
+  else()
+    set(support lanternix_test_support)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    LANTERNIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LANTERNIX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  set(env "ASAN_OPTIONS=detect_leaks=0")
+  if(ARG_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,85 @@
+// Settings store: the stand-in for the platform's registry.
+//
+// Keys live in three hives and are addressed by backslash paths such as
+// "Software\\Tolu\\Lanternix\\Config"; key and value names compare
+// case-insensitively (ASCII), as on the original platform, and keep the spelling
+// of their first creation. Values are 32-bit numbers, strings (bytes as given,
+// usually code-page text) or binary data.
+//
+// Storage: one SQLite database per user, $XDG_CONFIG_HOME/Tolu/registry.sqlite
+// (falling back to ~/.config), in WAL mode with a busy timeout, so that several
+// processes and threads may read and write at once; every write is one
+// transaction. A damaged database is moved aside and a fresh one started.
+//
+// Thread safety: every member may be called from any thread.
+// Errors: reads give std::nullopt (callers use their default); writes give false.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lanternix::platform {
+
+enum class Hive { CurrentUser, LocalMachine, ClassesRoot };
+
+enum class ValueType { Number, String, Binary };
+
+struct RegistryValue {
+  ValueType type = ValueType::String;
+  std::int32_t number = 0;
+  std::string text;                 // for String
+  std::vector<std::uint8_t> bytes;  // for Binary
+};
+
+class Registry {
+ public:
+  // Opens (creating when needed) the database file.
+  explicit Registry(std::filesystem::path databaseFile);
+  ~Registry();
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+  // The store of the current user at its standard place; created on first use.
+  static Registry& User();
+
+  bool CreateKey(Hive hive, std::string_view keyPath);
+  bool KeyExists(Hive hive, std::string_view keyPath) const;
+  // Deletes the key with all its subkeys and values.
+  bool DeleteKey(Hive hive, std::string_view keyPath);
+  std::vector<std::string> SubKeys(Hive hive, std::string_view keyPath) const;
+  std::vector<std::string> ValueNames(Hive hive, std::string_view keyPath) const;
+
+  std::optional<RegistryValue> ReadValue(Hive hive, std::string_view keyPath,
+                                         std::string_view name) const;
+  // Typed reads: nullopt when the value is missing or of another type.
+  std::optional<std::int32_t> ReadNumber(Hive hive, std::string_view keyPath,
+                                         std::string_view name) const;
+  std::optional<std::string> ReadString(Hive hive, std::string_view keyPath,
+                                        std::string_view name) const;
+  std::optional<std::vector<std::uint8_t>> ReadBinary(Hive hive, std::string_view keyPath,
+                                                      std::string_view name) const;
+
+  // Writes create the key (and its parents) when missing.
+  bool WriteValue(Hive hive, std::string_view keyPath, std::string_view name,
+                  const RegistryValue& value);
+  bool WriteNumber(Hive hive, std::string_view keyPath, std::string_view name,
+                   std::int32_t value);
+  bool WriteString(Hive hive, std::string_view keyPath, std::string_view name,
+                   std::string_view value);
+  bool WriteBinary(Hive hive, std::string_view keyPath, std::string_view name,
+                   const std::vector<std::uint8_t>& value);
+  bool DeleteValue(Hive hive, std::string_view keyPath, std::string_view name);
+
+  const std::filesystem::path& databaseFile() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lanternix::platform
