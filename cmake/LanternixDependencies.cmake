@@ -35,3 +35,15 @@ if(LANTERNIX_GUI)
   set(CMAKE_AUTOMOC ON)
   set(CMAKE_AUTORCC ON)
 endif()
+
+# Adds every immediate child folder of the current source folder that has a
+# CMakeLists.txt, so that each topic's tests, benchmarks or fuzzers stay in a
+# folder of their own.
+function(lanternix_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
