@@ -48,6 +48,9 @@ struct HttpRequest {
   std::size_t pieceSize = 1024;  // largest piece handed to onBody
   const std::atomic<std::int32_t>* stopFlag = nullptr;
   Event* stopEvent = nullptr;
+  // PEM file of certificate authorities to trust instead of the system's (empty:
+  // the system's); lets tests talk to a local TLS server with its own certificate.
+  std::string caFile;
 };
 
 struct HttpAnswer {
