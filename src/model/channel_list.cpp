@@ -1,0 +1,130 @@
+#include "model/channel_list.h"
+
+#include "model/data_file.h"
+
+namespace lanternix::model {
+
+NodeId ChannelList::AppendChannel(const ChannelInfo& record, NodeId parent, NodeId after) {
+  const int index = RecordCount();
+  const NodeId node = tree_.Insert(parent, after, index, {});
+  if (node == kNoNode) return kNoNode;
+  ChannelInfo copy = record;
+  copy.Deleted = 0;
+  copy.item = node;
+  records_.push_back(std::move(copy));
+  return node;
+}
+
+NodeId ChannelList::AddGroup(std::string_view name, bool unique, NodeId parent, NodeId after) {
+  std::string groupName = unique ? MakeUniqueGroupName(name, parent) : std::string(name);
+  return tree_.Insert(parent, after, kGroupPayload, std::move(groupName));
+}
+
+std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId parent,
+                                             NodeId exclude) const {
+  return tree_.MakeUniqueName(name, parent, exclude, [this](NodeId node) { return Label(node); });
+}
+
+void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, std::mutex& dataFileLock) {
+  if (!tree_.Contains(node)) return;
+  for (int index : ChannelsInSubtree(node)) {
+    ChannelInfo& record = records_[static_cast<std::size_t>(index)];
+    record.Deleted = 1;
+    record.item = kNoNode;
+    if (deleteFiles) DeleteDataFile(record.link, dataFileLock);
+  }
+  tree_.Remove(node);
+}
+
+bool ChannelList::MoveNode(NodeId node, NodeId newParent, NodeId after) {
+  if (!Contains(node)) return false;
+  const bool rename = tree_.IsGroup(node);
+  std::string name = rename ? MakeUniqueGroupName(tree_.Find(node)->name, newParent, node) : "";
+  if (!tree_.Move(node, newParent, after)) return false;
+  if (rename) tree_.Find(node)->name = std::move(name);
+  return true;
+}
+
+NodeId ChannelList::CopySubtree(const ChannelList& source, NodeId sourceNode, NodeId parent,
+                                NodeId after) {
+  if (!source.Contains(sourceNode) || !tree_.IsGroup(parent)) return kNoNode;
+  return CopyNode(source, sourceNode, parent, after);
+}
+
+NodeId ChannelList::CopyNode(const ChannelList& source, NodeId sourceNode, NodeId parent,
+                             NodeId after) {
+  const NodeTree::Node& from = *source.tree_.Find(sourceNode);
+  NodeId copy = kNoNode;
+  if (from.payload == kGroupPayload) {
+    copy = AddGroup(from.name, true, parent, after);
+    tree_.Find(copy)->open = from.open;
+    for (NodeId child : from.children) CopyNode(source, child, copy, kInsertLast);
+  } else {
+    ChannelInfo record = source.Record(from.payload);
+    record.NewCount = 0;
+    copy = AppendChannel(record, parent, after);
+  }
+  if (copy != kNoNode) tree_.Find(copy)->bold = from.bold;
+  return copy;
+}
+
+void ChannelList::Clear() {
+  records_.clear();
+  tree_.Clear();
+}
+
+void ChannelList::SetCounts(int index, int allCount, int unreadCount) {
+  if (index < 0 || index >= RecordCount()) return;
+  ChannelInfo& record = records_[static_cast<std::size_t>(index)];
+  record.AllNewsNum = allCount;
+  record.UnReadNewsNum = unreadCount;
+  SetBold(record.item, unreadCount != 0);
+}
+
+int ChannelList::Payload(NodeId node) const {
+  const NodeTree::Node* found = tree_.Find(node);
+  return found ? found->payload : kGroupPayload;
+}
+
+std::string ChannelList::Label(NodeId node) const {
+  const NodeTree::Node* found = tree_.Find(node);
+  if (!found) return {};
+  if (found->payload == kGroupPayload) return found->name;
+  return ChannelLabel(Record(found->payload));
+}
+
+std::string ChannelList::RenameGroup(NodeId group, std::string_view name) {
+  if (!IsGroup(group)) return {};
+  std::string unique = MakeUniqueGroupName(name, Parent(group), group);
+  tree_.Find(group)->name = unique;
+  return unique;
+}
+
+bool ChannelList::IsOpen(NodeId node) const {
+  const NodeTree::Node* found = tree_.Find(node);
+  return found && found->open;
+}
+
+void ChannelList::SetOpen(NodeId node, bool open) {
+  if (NodeTree::Node* found = Contains(node) ? tree_.Find(node) : nullptr) found->open = open;
+}
+
+bool ChannelList::IsBold(NodeId node) const {
+  const NodeTree::Node* found = tree_.Find(node);
+  return found && found->bold;
+}
+
+void ChannelList::SetBold(NodeId node, bool bold) {
+  if (NodeTree::Node* found = Contains(node) ? tree_.Find(node) : nullptr) found->bold = bold;
+}
+
+std::vector<int> ChannelList::ChannelsInSubtree(NodeId node) const {
+  std::vector<int> indices;
+  for (NodeId id : tree_.Subtree(node)) {
+    const int payload = Payload(id);
+    if (payload != kGroupPayload) indices.push_back(payload);
+  }
+  return indices;
+}
+
+}  // namespace lanternix::model

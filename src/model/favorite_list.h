@@ -1,0 +1,57 @@
+// The favorites: a link table (addresses, code-page bytes; entries are only
+// appended and never removed or reused during the run) and a tree of folders
+// (payload kGroupPayload, name, expanded flag, children) and favorites (payload
+// = index into the link table, label = name).
+//
+// Owned by the main window (through the favorites tree); GUI thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/node_tree.h"
+
+namespace lanternix::model {
+
+// 我的收藏 in the code page: the default folder.
+inline constexpr std::string_view kDefaultFavoritesFolder = "\xCE\xD2\xB5\xC4\xCA\xD5\xB2\xD8";
+
+class FavoriteList {
+ public:
+  // A collapsed folder; with `unique` the name first passes MakeUniqueFolderName.
+  NodeId AddFolder(std::string_view name, bool unique, NodeId parent = kTopLevel,
+                   NodeId after = kInsertLast);
+  // Appends the address to the link table and creates the favorite node. Does
+  // not save; see AddFavorite in favorites_file.h.
+  NodeId AppendFavorite(std::string_view name, std::string_view address,
+                        NodeId parent = kTopLevel, NodeId after = kInsertLast);
+  std::string MakeUniqueFolderName(std::string_view name, NodeId parent,
+                                   NodeId exclude = kNoNode) const;
+  // Renames a folder uniquely among its siblings (itself excluded), or a
+  // favorite as given. Returns the name given.
+  std::string Rename(NodeId node, std::string_view name);
+  // Removes the node with its subtree; link table entries stay.
+  void Remove(NodeId node) { if (node != kTopLevel) tree_.Remove(node); }
+  bool Move(NodeId node, NodeId newParent, NodeId after = kInsertLast);
+
+  const NodeTree& tree() const { return tree_; }
+  const std::vector<NodeId>& Children(NodeId node) const { return tree_.Children(node); }
+  NodeId Parent(NodeId node) const { return tree_.Parent(node); }
+  bool Contains(NodeId node) const { return node != kTopLevel && tree_.Contains(node); }
+  bool IsFolder(NodeId node) const { return Contains(node) && tree_.IsGroup(node); }
+  bool Empty() const { return tree_.Empty(); }
+  const std::string& Label(NodeId node) const;
+  // The favorite's address ("" for a folder or a missing node).
+  const std::string& Address(NodeId node) const;
+  bool IsOpen(NodeId node) const;
+  void SetOpen(NodeId node, bool open);
+
+  const std::vector<std::string>& links() const { return links_; }
+
+ private:
+  std::vector<std::string> links_;
+  NodeTree tree_;
+};
+
+}  // namespace lanternix::model

@@ -1,0 +1,115 @@
+#include "model/opml.h"
+
+#include <cctype>
+#include <string>
+
+#include "model/xml_io.h"
+#include "platform/atomic_file.h"
+#include "platform/codepage.h"
+
+namespace lanternix::model {
+namespace {
+
+void WriteOutline(const ChannelList& list, NodeId node, TiXmlElement& into) {
+  auto* outline = new TiXmlElement("outline");
+  if (list.IsGroup(node)) {
+    outline->SetAttribute("title", platform::CodePageToUtf8(list.Label(node)));
+    for (NodeId child : list.Children(node)) WriteOutline(list, child, *outline);
+  } else {
+    const ChannelInfo& record = list.Record(list.Payload(node));
+    const std::string name = platform::CodePageToUtf8(record.name);
+    outline->SetAttribute("title", name);
+    outline->SetAttribute("text", name);
+    outline->SetAttribute("type", "rss");
+    outline->SetAttribute("xmlUrl", record.link);
+  }
+  into.LinkEndChild(outline);
+}
+
+// Names are code-page bytes already when the declaration names an encoding
+// other than UTF-8.
+bool NamesAreUtf8(const TiXmlDocument& doc) {
+  const TiXmlNode* first = doc.FirstChild();
+  const TiXmlDeclaration* declaration = first ? first->ToDeclaration() : nullptr;
+  if (!declaration) return true;
+  const std::string encoding = declaration->Encoding();
+  if (encoding.empty()) return true;
+  constexpr std::string_view kUtf8 = "utf-8";
+  if (encoding.size() < kUtf8.size()) return false;
+  for (std::size_t i = 0; i < kUtf8.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(encoding[i])) != kUtf8[i]) return false;
+  return true;
+}
+
+struct OpmlReader {
+  ChannelList& target;
+  const OpmlImportDefaults& defaults;
+  bool utf8Names;
+
+  std::string Name(const char* raw) const {
+    return utf8Names ? platform::Utf8ToCodePage(raw) : std::string(raw);
+  }
+
+  void ReadChildren(const TiXmlElement& from, NodeId parent) const {
+    for (const TiXmlElement* child = from.FirstChildElement(); child;
+         child = child->NextSiblingElement()) {
+      if (child->ValueStr() != "outline") continue;
+      const char* name = child->Attribute("title");
+      if (!name) name = child->Attribute("text");
+      if (!name) continue;
+      if (const char* link = child->Attribute("xmlUrl")) {
+        ChannelInfo record;
+        record.name = Name(name);
+        record.link = link;
+        record.TTU = defaults.TTU;
+        record.MaxNewsNum = defaults.MaxSave;
+        target.AppendChannel(record, parent);
+      } else {
+        ReadChildren(*child, target.AddGroup(Name(name), false, parent));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList) {
+  TiXmlDocument doc;
+  AddUtf8Declaration(doc);
+  auto* opml = new TiXmlElement("opml");
+  opml->SetAttribute("version", "1.1");
+  auto* head = new TiXmlElement("head");
+  auto* title = new TiXmlElement("title");
+  title->LinkEndChild(new TiXmlText(kProductNameUtf8));
+  head->LinkEndChild(title);
+  opml->LinkEndChild(head);
+  auto* body = new TiXmlElement("body");
+  if (wholeList) {
+    for (NodeId node : list.Children(kTopLevel)) WriteOutline(list, node, *body);
+  } else if (list.Contains(startNode)) {
+    WriteOutline(list, startNode, *body);
+  }
+  opml->LinkEndChild(body);
+  doc.LinkEndChild(opml);
+  return PrintXml(doc);
+}
+
+bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
+               const std::filesystem::path& file) {
+  return platform::ReplaceFileContents(file, PrintOpml(list, startNode, wholeList));
+}
+
+bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeId parent,
+              const OpmlImportDefaults& defaults) {
+  TiXmlDocument doc;
+  const bool parsed = fromFile ? LoadXmlFile(doc, std::filesystem::path(std::string(source)))
+                               : ParseXmlText(doc, source);
+  if (!parsed) return false;
+  const TiXmlElement* opml = doc.FirstChildElement("opml");
+  const TiXmlElement* body = opml ? opml->FirstChildElement("body") : nullptr;
+  if (!body || (parent != kTopLevel && !target.IsGroup(parent))) return false;
+  OpmlReader{target, defaults, NamesAreUtf8(doc)}.ReadChildren(*body, parent);
+  return true;
+}
+
+}  // namespace lanternix::model

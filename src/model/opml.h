@@ -1,0 +1,40 @@
+// OPML, the exchange format of the channel list. Groups are outlines with
+// children (title); channels are outlines with an xmlUrl attribute (title,
+// text, type "rss", xmlUrl). Names are UTF-8 in the document unless its
+// declaration names another encoding; links are never converted. Neither
+// direction touches channel data files. Call on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "model/channel_list.h"
+
+namespace lanternix::model {
+
+// The program's product name, written as the OPML head title (UTF-8).
+inline constexpr const char* kProductNameUtf8 = "拓鲁羽帆宝阅读器";
+
+// Values an imported channel takes from the settings at the time of import.
+struct OpmlImportDefaults {
+  std::int32_t TTU = 60;      // setting TTU
+  std::int32_t MaxSave = 500;  // setting MaxSave
+};
+
+// The OPML document of the whole list (wholeList set) or of one node with its
+// subtree.
+std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList);
+// Writes that document over the file; false when the write failed (the caller
+// reports nothing).
+bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
+               const std::filesystem::path& file);
+
+// Appends the document's outlines under the parent (after its existing
+// children); the source is a file path when fromFile is set, else the document
+// text. False when the document is not well-formed or lacks <opml><body>; what
+// the target held stays.
+bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeId parent,
+              const OpmlImportDefaults& defaults);
+
+}  // namespace lanternix::model

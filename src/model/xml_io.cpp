@@ -1,0 +1,78 @@
+#include "model/xml_io.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/atomic_file.h"
+
+namespace lanternix::model {
+
+bool ParseXmlText(TiXmlDocument& doc, std::string_view text) {
+  if (text.empty()) return false;
+  // Through a memory stream, so that text and files follow TinyXML's one file rule.
+  std::string copy(text);
+  FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
+  if (!stream) return false;
+  const bool ok = doc.LoadFile(stream) && !doc.Error();
+  std::fclose(stream);
+  return ok;
+}
+
+bool LoadXmlFile(TiXmlDocument& doc, const std::filesystem::path& file) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(file, bytes)) return false;
+  return ParseXmlText(doc, bytes);
+}
+
+std::string PrintXml(const TiXmlDocument& doc) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  if (!stream) return {};
+  doc.SaveFile(stream);
+  std::fclose(stream);
+  std::string printed(buffer, size);
+  std::free(buffer);
+  return printed;
+}
+
+bool SaveXmlFile(const TiXmlDocument& doc, const std::filesystem::path& file) {
+  const std::string printed = PrintXml(doc);
+  if (printed.empty()) return false;
+  return platform::ReplaceFileContents(file, printed);
+}
+
+void AddUtf8Declaration(TiXmlDocument& doc) {
+  doc.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
+}
+
+const char* FirstChildValue(const TiXmlElement* element) {
+  if (!element || !element->FirstChild()) return nullptr;
+  return element->FirstChild()->Value();
+}
+
+std::int32_t ParseXmlNumber(const char* text) {
+  if (!text) return 0;
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = *text++ == '-';
+  long long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > 2147483648LL) value = 2147483648LL;
+  }
+  if (negative) value = -value;
+  if (value > 2147483647LL) value = 2147483647LL;
+  return static_cast<std::int32_t>(value);
+}
+
+std::int32_t NumberAttribute(const TiXmlElement& element, const char* name) {
+  return ParseXmlNumber(element.Attribute(name));
+}
+
+std::string TextAttribute(const TiXmlElement& element, const char* name) {
+  const char* value = element.Attribute(name);
+  return value ? value : "";
+}
+
+}  // namespace lanternix::model
