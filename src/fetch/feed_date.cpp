@@ -1,0 +1,150 @@
+#include "fetch/feed_date.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+namespace lanternix::fetch {
+namespace {
+
+struct KnownZone {
+  std::string_view word;
+  int hoursToUniversal;
+};
+
+constexpr std::array<KnownZone, 10> kZones = {{{"UT", 0},
+                                               {"GMT", 0},
+                                               {"EDT", 4},
+                                               {"EST", 5},
+                                               {"CDT", 5},
+                                               {"CST", 6},
+                                               {"MDT", 6},
+                                               {"MST", 7},
+                                               {"PDT", 7},
+                                               {"PST", 8}}};
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string CapitalisedAndTrimmed(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// "+0800" gives -8, "-0500" gives 5: the hours to add to reach universal time.
+// Like atoi, reading stops at the first character that is not a digit; the
+// value saturates far beyond any real offset so that hostile input cannot
+// overflow.
+int NumericZoneHours(std::string_view word) {
+  const bool negative = word.front() == '-';
+  long long value = 0;
+  for (std::size_t i = 1; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
+    if (value < 1'000'000'000) value = value * 10 + (word[i] - '0');
+  }
+  const long long hours = value / 100;
+  return static_cast<int>(negative ? hours : -hours);
+}
+
+std::optional<int> ZoneHours(std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  if (word.front() == '+' || word.front() == '-') return NumericZoneHours(word);
+  for (const KnownZone& zone : kZones)
+    if (zone.word == word) return zone.hoursToUniversal;
+  return std::nullopt;
+}
+
+// Removes leading characters by set, once for each day name in week order.
+void StripDayName(std::string& text) {
+  static constexpr std::array<std::string_view, 7> kDaySets = {"MON,", "TUE,", "WED,", "THU,",
+                                                              "FRI,", "SAT,", "SUN,"};
+  std::size_t start = 0;
+  for (std::string_view set : kDaySets)
+    while (start < text.size() && set.find(text[start]) != std::string_view::npos) ++start;
+  text.erase(0, start);
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
+std::int64_t DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+FeedDateTime CivilFromSeconds(std::int64_t seconds) {
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  FeedDateTime out;
+  out.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  out.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  out.year = static_cast<int>(yearOfEra + era * 400 + (out.month <= 2));
+  out.hour = static_cast<int>(rest / 3600);
+  out.minute = static_cast<int>(rest / 60 % 60);
+  out.second = static_cast<int>(rest % 60);
+  return out;
+}
+
+// The offset of the system's time zone in force now, in seconds east of UTC.
+long CurrentLocalOffsetSeconds() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
+// Moves a time read with a known zone into local time; nullopt when the result
+// leaves the years a date can be shown with.
+std::optional<FeedDateTime> ToLocalTime(const FeedDateTime& date, int hoursToUniversal) {
+  const std::int64_t seconds = DaysFromCivil(date.year, date.month, date.day) * 86400 +
+                               date.hour * 3600 + date.minute * 60 + date.second +
+                               static_cast<std::int64_t>(hoursToUniversal) * 3600 +
+                               CurrentLocalOffsetSeconds();
+  const FeedDateTime local = CivilFromSeconds(seconds);
+  if (local.year < 1 || local.year > 9999) return std::nullopt;
+  return local;
+}
+
+std::string DisplayForm(const FeedDateTime& date) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d", date.year, date.month,
+                date.day, date.hour, date.minute);
+  return buffer;
+}
+
+}  // namespace
+
+std::string FormatFeedDate(std::string_view text) {
+  std::string dateText = CapitalisedAndTrimmed(text);
+  std::optional<int> zoneHours;
+  if (const std::size_t blank = dateText.rfind(' '); blank != std::string::npos) {
+    zoneHours = ZoneHours(std::string_view(dateText).substr(blank + 1));
+    dateText.erase(blank);
+  }
+  StripDayName(dateText);
+
+  std::optional<FeedDateTime> date = ReadFeedDate(dateText);
+  if (date && zoneHours) date = ToLocalTime(*date, *zoneHours);
+  if (!date) return dateText;
+  return DisplayForm(*date);
+}
+
+}  // namespace lanternix::fetch
