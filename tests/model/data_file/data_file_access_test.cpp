@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "../file_bytes.h"
+#include "../program_folder.h"
+#include "model/data_file.h"
+
+namespace lanternix::model {
+namespace {
+
+using testing::FileBytes;
+using testing::ProgramFolderTest;
+using testing::WriteBytes;
+
+RssDoc Document(const std::string& address, int items, std::size_t descriptionSize) {
+  RssDoc doc;
+  doc.address = address;
+  for (int i = 0; i < items; ++i) {
+    RssItem item;
+    item.link = address + std::to_string(i);
+    item.linkHash = LinkHash(item.link);
+    item.description = std::string(descriptionSize, 'd');
+    doc.items.push_back(item);
+  }
+  return doc;
+}
+
+// Limits the size of files this process may write, as a full disk would, and
+// puts the limit back afterwards.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+class DataFileAccessTest : public ProgramFolderTest {
+ protected:
+  std::mutex lock_;
+};
+
+TEST_F(DataFileAccessTest, FileIsNamedByTheKeyInTheDataFolder) {
+  EXPECT_EQ(DataFilePath("http://news/feed.xml"), folder() / "Data" / "newsfeed");
+  EXPECT_TRUE(DataFilePath("http://").empty());
+  ASSERT_EQ(WriteDataFile(Document("http://news/feed.xml", 1, 10), lock_), "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder() / "Data" / "newsfeed"));
+  EXPECT_TRUE(DataFileExists("HTTP://NEWS/FEED.XML", lock_));  // same key, same file
+}
+
+TEST_F(DataFileAccessTest, FailedWriteLeavesTheOldFileWholeAndReadable) {
+  const RssDoc old = Document("http://news/feed.xml", 3, 100);
+  ASSERT_EQ(WriteDataFile(old, lock_), "");
+  const std::string oldBytes = FileBytes(DataFilePath(old.address));
+
+  const RssDoc bigger = Document("http://news/feed.xml", 50, 4000);
+  {
+    FileSizeLimit limit(oldBytes.size() + 1000);  // the disk fills in the middle of the write
+    EXPECT_EQ(WriteDataFile(bigger, lock_), kResultSaveFailed);
+  }
+  EXPECT_EQ(FileBytes(DataFilePath(old.address)), oldBytes);
+  RssDoc back;
+  back.address = old.address;
+  EXPECT_EQ(ReadDataFile(back, lock_), "");
+  EXPECT_EQ(back.items, old.items);
+  // No temporary file is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder() / "Data"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(DataFileAccessTest, MissingDataFolderGivesSaveFailure) {
+  std::filesystem::remove_all(folder() / "Data");
+  EXPECT_EQ(WriteDataFile(Document("http://a/", 1, 1), lock_), kResultSaveFailed);
+  ASSERT_TRUE(EnsureDataDirectory());
+  EXPECT_EQ(WriteDataFile(Document("http://a/", 1, 1), lock_), "");
+}
+
+TEST_F(DataFileAccessTest, UnopenableFileReadsAsSuccessWithNothingRead) {
+  RssDoc doc;
+  doc.address = "http://x/";
+  doc.channel[kChannelTitle] = "kept";
+  EXPECT_EQ(ReadDataFile(doc, folder() / "Data" / "absent", lock_), "");
+  std::filesystem::create_directory(folder() / "Data" / "x");  // a folder where the file should be
+  EXPECT_EQ(ReadDataFile(doc, lock_), "");
+  EXPECT_EQ(doc.channel[kChannelTitle], "kept");
+  EXPECT_TRUE(doc.version.empty());
+}
+
+TEST_F(DataFileAccessTest, DamagedFileReadsAsFailure) {
+  WriteBytes(folder() / "Data" / "x", "\x1DTolu Lanternix RssDoc Ver:1.1\x01");
+  RssDoc doc;
+  EXPECT_EQ(doc.LoadDocument("http://x/", 100, lock_), kResultReadFailed);
+}
+
+TEST_F(DataFileAccessTest, EveryAccessWaitsForTheDataFileLock) {
+  const RssDoc doc = Document("http://locked/", 2, 10);
+  std::unique_lock<std::mutex> held(lock_);
+  std::thread writer([&] { WriteDataFile(doc, lock_); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(DataFilePath(doc.address)));
+  held.unlock();
+  writer.join();
+  EXPECT_TRUE(std::filesystem::exists(DataFilePath(doc.address)));
+}
+
+TEST_F(DataFileAccessTest, DeleteAndRenameFollowTheKey) {
+  ASSERT_EQ(WriteDataFile(Document("http://old/", 1, 1), lock_), "");
+  EXPECT_TRUE(RenameDataFile("http://old/", "http://new/", lock_));
+  EXPECT_FALSE(DataFileExists("http://old/", lock_));
+  EXPECT_TRUE(DataFileExists("http://new/", lock_));
+  EXPECT_TRUE(DeleteDataFile("http://new/", lock_));
+  EXPECT_FALSE(DataFileExists("http://new/", lock_));
+  EXPECT_TRUE(DeleteDataFile("http://never/", lock_));
+  // An address whose key is empty names no file: the data folder itself stays.
+  EXPECT_TRUE(DeleteDataFile("http://", lock_));
+  EXPECT_TRUE(std::filesystem::is_directory(folder() / "Data"));
+}
+
+}  // namespace
+}  // namespace lanternix::model

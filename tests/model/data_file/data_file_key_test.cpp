@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "model/data_file_key.h"
+
+namespace lanternix::model {
+namespace {
+
+TEST(DataFileKeyTest, FollowsTheSixStepsExactly) {
+  const struct {
+    std::string address;
+    std::string key;
+  } cases[] = {
+      {"http://news/feed.xml", "newsfeed"},
+      {"http://photo/a.xml", "otoa"},  // p and h of "photo" belong to the leading set
+      {"HTTP://News/Feed.XML", "newsfeed"},
+      {"https://a.b/c", "sabc"},  // s is not in the leading set; dots and slashes dropped
+      {"http://x.com/rss?id=1&t=2", "xcomrssid1t2"},
+      {"http://x/a b", "xa+b"},
+      {"http://x/\xD0\xC2", "x%D0%C2"},  // 新 in the code page
+      {"http://x/a-b_c~%", "xa%2Db%5Fc%7E%25"},
+      {"http://x/*?\"<>|\\:", "x"},
+      {"http://lmxa.xml", "lmxa"},  // the trailing set stops at the first other character
+      {"http://", ""},
+      {"xml", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(DataFileKey(c.address), c.key);
+  }
+}
+
+TEST(DataFileKeyTest, KeepsOnlyTheLast256Characters) {
+  std::string address = "http://a/";
+  for (int i = 0; i < 100; ++i) address += "\xD0\xC2";  // 600 characters once encoded
+  address += "end";
+  const std::string key = DataFileKey(address);
+  ASSERT_EQ(key.size(), 256u);
+  EXPECT_EQ(key.substr(key.size() - 9), "%D0%C2end");
+  EXPECT_EQ(key.substr(0, 4), "2%D0");  // cut inside an escape, as the rule says
+
+  const std::string exact = "http://q/" + std::string(256, 'z');
+  EXPECT_EQ(DataFileKey(exact), std::string(256, 'z'));
+}
+
+}  // namespace
+}  // namespace lanternix::model
