@@ -48,6 +48,7 @@ struct PendingRename {
 std::vector<PendingRename> ReadPendingRenames();
 bool WritePendingRenames(const std::vector<PendingRename>& renames);
 std::vector<PendingRename> ReadOwnPendingRenames();
+bool WriteOwnPendingRenames(const std::vector<PendingRename>& renames);
 
 // Adds a rename (destination null: a deletion) to the system list and to the
 // library's own record, and installs the runner's autostart entry.
