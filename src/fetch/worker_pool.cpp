@@ -1,0 +1,185 @@
+#include "fetch/worker_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include "platform/sync.h"
+
+namespace lanternix::fetch {
+// Everything the workers reach; shared with them so that a worker outliving
+// the stop still finds it.
+struct WorkerPoolState {
+  platform::Semaphore jobCount{0, 0x7FFFFFFF};
+  platform::Event stop{true, false};
+
+  std::mutex lock;  // guards queue, busy and liveWorkers
+  std::deque<std::unique_ptr<WorkerJob>> queue;
+  std::vector<std::int32_t> busy;
+  int liveWorkers = 0;
+  std::condition_variable workerEnded;
+
+  // Held while the owner is called, so that the stop can cut the owner off.
+  std::mutex ownerLock;
+  WorkerPoolOwner* owner = nullptr;
+
+  bool BurstOverLocked() const {
+    return queue.empty() && std::none_of(busy.begin(), busy.end(), [](std::int32_t b) { return b; });
+  }
+
+  void NotifyOwner() {
+    std::lock_guard<std::mutex> hold(ownerLock);
+    if (owner) owner->OnAllJobsDone();
+  }
+
+  std::deque<std::unique_ptr<WorkerJob>> TakeQueue() {
+    std::lock_guard<std::mutex> hold(lock);
+    return std::exchange(queue, {});
+  }
+};
+
+namespace {
+
+constexpr std::chrono::milliseconds kDispatchInterval{20};
+
+void DiscardAll(std::deque<std::unique_ptr<WorkerJob>> jobs) {
+  for (auto& job : jobs) {
+    job->Discard();
+    job.reset();
+  }
+}
+
+void RunJob(std::unique_ptr<WorkerJob> job) {
+  try {
+    job->Run();
+  } catch (...) {
+    // A failing job must not take its worker down; it reports through its own sink.
+  }
+}
+
+void WorkerLoop(const std::shared_ptr<WorkerPoolState>& state, std::size_t index) {
+  for (;;) {
+    if (platform::WaitForAny({&state->stop, &state->jobCount}) == 0) break;
+    std::unique_ptr<WorkerJob> job;
+    {
+      std::lock_guard<std::mutex> hold(state->lock);
+      if (state->queue.empty()) continue;
+      job = std::move(state->queue.front());
+      state->queue.pop_front();
+      state->busy[index] = 1;
+    }
+    RunJob(std::move(job));
+    bool burstOver = false;
+    {
+      std::lock_guard<std::mutex> hold(state->lock);
+      state->busy[index] = 0;
+      burstOver = state->BurstOverLocked();
+    }
+    if (burstOver) state->NotifyOwner();
+  }
+  std::lock_guard<std::mutex> hold(state->lock);
+  --state->liveWorkers;
+  state->workerEnded.notify_all();
+}
+
+// The stop itself: ends the workers, waits for them up to the limit, discards
+// what is still queued and cuts the owner off. True when every worker ended.
+bool StopWorkers(WorkerPoolState& state, std::chrono::milliseconds stopWait) {
+  state.stop.Set();
+  bool allEnded = false;
+  {
+    std::unique_lock<std::mutex> hold(state.lock);
+    allEnded = state.workerEnded.wait_for(hold, stopWait, [&] { return state.liveWorkers == 0; });
+  }
+  DiscardAll(state.TakeQueue());
+  std::lock_guard<std::mutex> hold(state.ownerLock);
+  state.owner = nullptr;
+  return allEnded;
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool() : state_(std::make_shared<WorkerPoolState>()) {}
+
+WorkerPool::~WorkerPool() { StopAndWait(); }
+
+bool WorkerPool::Start(int threadCount, WorkerPoolOwner* owner) {
+  if (started_ || threadCount <= 0) return false;
+  started_ = true;
+  state_->owner = owner;
+  state_->busy.assign(static_cast<std::size_t>(threadCount), 0);
+  for (int i = 0; i < threadCount; ++i) {
+    try {
+      {
+        std::lock_guard<std::mutex> hold(state_->lock);
+        ++state_->liveWorkers;
+      }
+      threads_.emplace_back([state = state_, i] { WorkerLoop(state, static_cast<std::size_t>(i)); });
+    } catch (const std::system_error&) {
+      {
+        std::lock_guard<std::mutex> hold(state_->lock);
+        --state_->liveWorkers;
+      }
+      StopAndWait();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WorkerPool::AddJob(std::unique_ptr<WorkerJob> job) {
+  if (!job) return false;
+  if (!started_ || state_->stop.IsSet()) {
+    job->Discard();
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    state_->queue.push_back(std::move(job));
+  }
+  return state_->jobCount.Release();
+}
+
+bool WorkerPool::IsIdle() const {
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return state_->BurstOverLocked();
+}
+
+void WorkerPool::DiscardQueued() { DiscardAll(state_->TakeQueue()); }
+
+void WorkerPool::StopAndWait(const Dispatch& dispatch, std::function<void()> afterWorkersStopped,
+                             std::chrono::milliseconds stopWait) {
+  if (!started_ || threads_.empty()) {
+    if (afterWorkersStopped) afterWorkersStopped();
+    return;
+  }
+  auto stopped = std::make_shared<platform::Event>(true, false);
+  std::thread stopper([state = state_, threads = std::move(threads_), stopped,
+                       after = std::move(afterWorkersStopped), stopWait]() mutable {
+    const bool allEnded = StopWorkers(*state, stopWait);
+    for (auto& thread : threads) {
+      if (allEnded) {
+        thread.join();
+      } else {
+        thread.detach();
+      }
+    }
+    if (after) after();
+    stopped->Set();
+  });
+  threads_.clear();
+  for (;;) {
+    if (dispatch && !dispatch()) {
+      stopper.detach();
+      return;
+    }
+    if (stopped->Wait(dispatch ? kDispatchInterval : platform::kInfinite)) break;
+  }
+  stopper.join();
+}
+
+}  // namespace lanternix::fetch
