@@ -1,0 +1,525 @@
+#include "platform/registry.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+namespace lanternix::platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyRetries = 10;
+
+// Keys: one row per key, including the hive's root (path ""). `path` is the
+// lower-cased full path used for lookups, `display` the full path as first
+// created, `name` its last part as first created.
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS keys(
+  id INTEGER PRIMARY KEY,
+  hive INTEGER NOT NULL,
+  path BLOB NOT NULL,
+  display BLOB NOT NULL,
+  name BLOB NOT NULL,
+  parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,
+  UNIQUE(hive, path));
+CREATE INDEX IF NOT EXISTS keys_parent ON keys(parent);
+CREATE TABLE IF NOT EXISTS key_values(
+  key_id INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  display BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  number INTEGER NOT NULL DEFAULT 0,
+  data BLOB NOT NULL DEFAULT x'',
+  PRIMARY KEY(key_id, name));
+)sql";
+
+constexpr const char* kFindKey = "SELECT id FROM keys WHERE hive = ?1 AND path = ?2";
+constexpr const char* kInsertKey =
+    "INSERT OR IGNORE INTO keys(hive, path, display, name, parent) VALUES(?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kDeleteKeyTree =
+    "DELETE FROM keys WHERE hive = ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4))";
+constexpr const char* kSubKeys =
+    "SELECT c.name FROM keys c JOIN keys p ON c.parent = p.id WHERE p.hive = ?1 AND p.path = ?2 "
+    "ORDER BY c.path";
+constexpr const char* kValueNames =
+    "SELECT v.display FROM key_values v JOIN keys k ON v.key_id = k.id "
+    "WHERE k.hive = ?1 AND k.path = ?2 ORDER BY v.name";
+constexpr const char* kReadValue =
+    "SELECT v.type, v.number, v.data FROM key_values v JOIN keys k ON v.key_id = k.id "
+    "WHERE k.hive = ?1 AND k.path = ?2 AND v.name = ?3";
+constexpr const char* kWriteValue =
+    "INSERT INTO key_values(key_id, name, display, type, number, data) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+    "ON CONFLICT(key_id, name) DO UPDATE SET type = excluded.type, number = excluded.number, "
+    "data = excluded.data";
+constexpr const char* kDeleteValue =
+    "DELETE FROM key_values WHERE name = ?2 AND key_id = (SELECT id FROM keys WHERE hive = ?1 AND path = ?3)";
+
+// Lower-cases the ASCII letters of single-byte characters only: the second
+// byte of a code-page character may look like a letter and must stay as it is.
+std::string Folded(std::string_view text) {
+  std::string result(text);
+  for (std::size_t pos = 0; pos < result.size();) {
+    const std::size_t length = CharacterLength(result, pos);
+    if (length == 1 && result[pos] >= 'A' && result[pos] <= 'Z') result[pos] = static_cast<char>(result[pos] + 32);
+    pos += length;
+  }
+  return result;
+}
+
+// The parts of a backslash path; empty parts (doubled or outer backslashes) are dropped.
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string JoinPath(const std::vector<std::string>& parts, std::size_t count) {
+  std::string result;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) result += '\\';
+    result += parts[i];
+  }
+  return result;
+}
+
+std::string LookupPath(std::string_view path) {
+  const auto parts = SplitPath(path);
+  return Folded(JoinPath(parts, parts.size()));
+}
+
+bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+
+std::string TimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+// A step or statement failed; carries SQLite's result code.
+struct SqlFailure {
+  int code;
+};
+
+}  // namespace
+
+struct Registry::Impl {
+  fs::path file;
+  mutable std::mutex lock;
+  sqlite3* db = nullptr;
+  std::unordered_map<const char*, sqlite3_stmt*> statements;
+
+  ~Impl() { Close(); }
+
+  void Close() {
+    for (auto& [sql, statement] : statements) sqlite3_finalize(statement);
+    statements.clear();
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  // Opens the database; a damaged file is moved aside once and a fresh one made.
+  void Open() {
+    std::error_code ignored;
+    if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ignored);
+    const int code = TryOpen();
+    if (code == SQLITE_OK) return;
+    Close();
+    if (IsDamage(code)) {
+      MoveDamagedAside();
+      if (TryOpen() != SQLITE_OK) Close();
+    }
+  }
+
+  int TryOpen() {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int code = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (code != SQLITE_OK) return code;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 0);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+      code = ExecuteWithRetry(sql);
+      if (code != SQLITE_OK) return code;
+    }
+    code = ExecuteWithRetry(kSchema);
+    if (code != SQLITE_OK) return code;
+    return CheckIntegrity();
+  }
+
+  int ExecuteWithRetry(const char* sql) {
+    int code = SQLITE_BUSY;
+    for (int attempt = 0; attempt < kBusyRetries && IsBusy(code); ++attempt)
+      code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    return code;
+  }
+
+  int CheckIntegrity() {
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+    if (code != SQLITE_OK) return code;
+    code = sqlite3_step(statement);
+    const bool ok = code == SQLITE_ROW &&
+                    std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) == "ok";
+    sqlite3_finalize(statement);
+    if (IsDamage(code) || IsBusy(code)) return code;
+    return ok ? SQLITE_OK : SQLITE_CORRUPT;
+  }
+
+  void MoveDamagedAside() {
+    std::error_code ignored;
+    fs::path aside = file.string() + ".damaged-" + TimeStamp();
+    for (int n = 1; fs::exists(aside, ignored); ++n)
+      aside = file.string() + ".damaged-" + TimeStamp() + "-" + std::to_string(n);
+    fs::rename(file, aside, ignored);
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const fs::path companion = file.string() + suffix;
+      if (fs::exists(companion, ignored)) fs::rename(companion, aside.string() + suffix, ignored);
+    }
+  }
+
+  sqlite3_stmt* Statement(const char* sql) {
+    auto found = statements.find(sql);
+    if (found != statements.end()) return found->second;
+    sqlite3_stmt* statement = nullptr;
+    const int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (code != SQLITE_OK) throw SqlFailure{code};
+    statements.emplace(sql, statement);
+    return statement;
+  }
+
+  // Runs work with the connection; a damaged database found on the way is
+  // replaced by a fresh one and the work runs once more.
+  // A read that meets a busy database (rare in WAL mode) is tried again.
+  template <typename Work>
+  auto WithDatabase(Work work) -> std::optional<decltype(work())> {
+    bool recovered = false;
+    for (int attempt = 0; attempt < kBusyRetries; ++attempt) {
+      if (!db) Open();
+      if (!db) return std::nullopt;
+      try {
+        return work();
+      } catch (const SqlFailure& failure) {
+        if (IsDamage(failure.code) && !recovered) {
+          recovered = true;
+          Close();
+          MoveDamagedAside();
+        } else if (IsBusy(failure.code)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5 * (attempt + 1)));
+        } else {
+          return std::nullopt;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::int64_t EnsureKey(Hive hive, std::string_view keyPath);
+
+  // One write transaction, retried whole while another writer holds the
+  // database; body returns false when there is nothing to change.
+  bool Write(const std::function<bool()>& body) {
+    std::lock_guard<std::mutex> guard(lock);
+    return WithDatabase([&] {
+             for (int attempt = 0;; ++attempt) {
+               int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+               if (code == SQLITE_OK) {
+                 bool changed = false;
+                 try {
+                   changed = body();
+                   code = sqlite3_exec(db, changed ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+                 } catch (const SqlFailure& failure) {
+                   code = failure.code;
+                 }
+                 if (code == SQLITE_OK) return changed;
+                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+               }
+               if (!IsBusy(code) || attempt + 1 >= kBusyRetries) {
+                 if (IsDamage(code)) throw SqlFailure{code};
+                 return false;
+               }
+               std::this_thread::sleep_for(std::chrono::milliseconds(5 * (attempt + 1)));
+             }
+           })
+        .value_or(false);
+  }
+};
+
+namespace {
+
+// A prepared statement in use: bindings go in, rows come out, and it is reset
+// for the next use however the scope ends.
+class Query {
+ public:
+  explicit Query(sqlite3_stmt* statement) : statement_(statement) {}
+  ~Query() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+  }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Query& Bind(int index, std::int64_t value) {
+    Check(sqlite3_bind_int64(statement_, index, value));
+    return *this;
+  }
+  Query& Bind(int index, std::string_view bytes) {
+    Check(sqlite3_bind_blob(statement_, index, bytes.empty() ? "" : bytes.data(),
+                            static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Query& BindNull(int index) {
+    Check(sqlite3_bind_null(statement_, index));
+    return *this;
+  }
+
+  // True while there is a row; throws on failure.
+  bool Step() {
+    const int code = sqlite3_step(statement_);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    throw SqlFailure{code};
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+
+  std::int64_t Integer(int column) const { return sqlite3_column_int64(statement_, column); }
+  std::string Bytes(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+    return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                : std::string();
+  }
+
+ private:
+  static void Check(int code) {
+    if (code != SQLITE_OK) throw SqlFailure{code};
+  }
+  sqlite3_stmt* statement_;
+};
+
+}  // namespace
+
+Registry::Registry(fs::path databaseFile) : impl_(std::make_unique<Impl>()) {
+  impl_->file = std::move(databaseFile);
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->Open();
+}
+
+Registry::~Registry() = default;
+
+Registry& Registry::User() {
+  static Registry registry(ToluConfigFolder() / "registry.sqlite");
+  return registry;
+}
+
+const fs::path& Registry::databaseFile() const { return impl_->file; }
+
+// The id of the key, creating it and its parents; inside a write transaction.
+std::int64_t Registry::Impl::EnsureKey(Hive hive, std::string_view keyPath) {
+  const auto parts = SplitPath(keyPath);
+  std::optional<std::int64_t> parent;
+  for (std::size_t depth = 0; depth <= parts.size(); ++depth) {
+    const std::string display = JoinPath(parts, depth);
+    const std::string path = Folded(display);
+    {
+      Query insert(Statement(kInsertKey));
+      insert.Bind(1, static_cast<int>(hive)).Bind(2, path).Bind(3, display);
+      insert.Bind(4, depth ? std::string_view(parts[depth - 1]) : std::string_view());
+      if (parent) insert.Bind(5, *parent);
+      else insert.BindNull(5);
+      insert.Run();
+    }
+    Query find(Statement(kFindKey));
+    find.Bind(1, static_cast<int>(hive)).Bind(2, path);
+    if (!find.Step()) throw SqlFailure{SQLITE_ERROR};
+    parent = find.Integer(0);
+  }
+  return *parent;
+}
+
+bool Registry::CreateKey(Hive hive, std::string_view keyPath) {
+  return impl_->Write([&] {
+    impl_->EnsureKey(hive, keyPath);
+    return true;
+  });
+}
+
+bool Registry::KeyExists(Hive hive, std::string_view keyPath) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  const std::string path = LookupPath(keyPath);
+  return impl_
+      ->WithDatabase([&] {
+        Query find(impl_->Statement(kFindKey));
+        find.Bind(1, static_cast<int>(hive)).Bind(2, path);
+        return path.empty() || find.Step();
+      })
+      .value_or(false);
+}
+
+bool Registry::DeleteKey(Hive hive, std::string_view keyPath) {
+  const std::string path = LookupPath(keyPath);
+  if (path.empty()) return false;  // a hive itself cannot be deleted
+  // Every descendant's path lies between "path\" and "path]" ('\' + 1 = ']').
+  return impl_->Write([&] {
+    Query remove(impl_->Statement(kDeleteKeyTree));
+    remove.Bind(1, static_cast<int>(hive)).Bind(2, path).Bind(3, path + "\\").Bind(4, path + "]");
+    remove.Run();
+    return sqlite3_changes(impl_->db) > 0;
+  });
+}
+
+std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view keyPath) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_
+      ->WithDatabase([&] {
+        std::vector<std::string> names;
+        Query list(impl_->Statement(kSubKeys));
+        list.Bind(1, static_cast<int>(hive)).Bind(2, LookupPath(keyPath));
+        while (list.Step()) names.push_back(list.Bytes(0));
+        return names;
+      })
+      .value_or(std::vector<std::string>());
+}
+
+std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view keyPath) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_
+      ->WithDatabase([&] {
+        std::vector<std::string> names;
+        Query list(impl_->Statement(kValueNames));
+        list.Bind(1, static_cast<int>(hive)).Bind(2, LookupPath(keyPath));
+        while (list.Step()) names.push_back(list.Bytes(0));
+        return names;
+      })
+      .value_or(std::vector<std::string>());
+}
+
+std::optional<RegistryValue> Registry::ReadValue(Hive hive, std::string_view keyPath,
+                                                 std::string_view name) const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_
+      ->WithDatabase([&]() -> std::optional<RegistryValue> {
+        Query read(impl_->Statement(kReadValue));
+        read.Bind(1, static_cast<int>(hive)).Bind(2, LookupPath(keyPath)).Bind(3, Folded(name));
+        if (!read.Step()) return std::nullopt;
+        RegistryValue value;
+        switch (read.Integer(0)) {
+          case static_cast<int>(ValueType::Number):
+            value.type = ValueType::Number;
+            value.number = static_cast<std::int32_t>(read.Integer(1));
+            break;
+          case static_cast<int>(ValueType::String):
+            value.type = ValueType::String;
+            value.text = read.Bytes(2);
+            break;
+          case static_cast<int>(ValueType::Binary): {
+            value.type = ValueType::Binary;
+            const std::string bytes = read.Bytes(2);
+            value.bytes.assign(bytes.begin(), bytes.end());
+            break;
+          }
+          default:
+            return std::nullopt;
+        }
+        return value;
+      })
+      .value_or(std::nullopt);
+}
+
+std::optional<std::int32_t> Registry::ReadNumber(Hive hive, std::string_view keyPath,
+                                                 std::string_view name) const {
+  const auto value = ReadValue(hive, keyPath, name);
+  if (!value || value->type != ValueType::Number) return std::nullopt;
+  return value->number;
+}
+
+std::optional<std::string> Registry::ReadString(Hive hive, std::string_view keyPath,
+                                                std::string_view name) const {
+  auto value = ReadValue(hive, keyPath, name);
+  if (!value || value->type != ValueType::String) return std::nullopt;
+  return std::move(value->text);
+}
+
+std::optional<std::vector<std::uint8_t>> Registry::ReadBinary(Hive hive, std::string_view keyPath,
+                                                              std::string_view name) const {
+  auto value = ReadValue(hive, keyPath, name);
+  if (!value || value->type != ValueType::Binary) return std::nullopt;
+  return std::move(value->bytes);
+}
+
+bool Registry::WriteValue(Hive hive, std::string_view keyPath, std::string_view name,
+                          const RegistryValue& value) {
+  return impl_->Write([&] {
+    const std::int64_t key = impl_->EnsureKey(hive, keyPath);
+    Query write(impl_->Statement(kWriteValue));
+    write.Bind(1, key).Bind(2, Folded(name)).Bind(3, name).Bind(4, static_cast<int>(value.type));
+    switch (value.type) {
+      case ValueType::Number:
+        write.Bind(5, value.number).Bind(6, std::string_view());
+        break;
+      case ValueType::String:
+        write.Bind(5, std::int64_t{0}).Bind(6, value.text);
+        break;
+      case ValueType::Binary:
+        write.Bind(5, std::int64_t{0}).Bind(6, std::string_view(reinterpret_cast<const char*>(value.bytes.data()),
+                                                  value.bytes.size()));
+        break;
+    }
+    write.Run();
+    return true;
+  });
+}
+
+bool Registry::WriteNumber(Hive hive, std::string_view keyPath, std::string_view name, std::int32_t value) {
+  RegistryValue stored;
+  stored.type = ValueType::Number;
+  stored.number = value;
+  return WriteValue(hive, keyPath, name, stored);
+}
+
+bool Registry::WriteString(Hive hive, std::string_view keyPath, std::string_view name,
+                           std::string_view value) {
+  RegistryValue stored;
+  stored.type = ValueType::String;
+  stored.text = value;
+  return WriteValue(hive, keyPath, name, stored);
+}
+
+bool Registry::WriteBinary(Hive hive, std::string_view keyPath, std::string_view name,
+                           const std::vector<std::uint8_t>& value) {
+  RegistryValue stored;
+  stored.type = ValueType::Binary;
+  stored.bytes = value;
+  return WriteValue(hive, keyPath, name, stored);
+}
+
+bool Registry::DeleteValue(Hive hive, std::string_view keyPath, std::string_view name) {
+  return impl_->Write([&] {
+    Query remove(impl_->Statement(kDeleteValue));
+    remove.Bind(1, static_cast<int>(hive)).Bind(2, Folded(name)).Bind(3, LookupPath(keyPath));
+    remove.Run();
+    return sqlite3_changes(impl_->db) > 0;
+  });
+}
+
+}  // namespace lanternix::platform

@@ -1,0 +1,101 @@
+// Several threads and several processes writing the same store at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace lanternix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWritesEach = 200;
+constexpr const char* kKey = "Software\\Tolu\\Race";
+
+fs::path StoreFile(const char* name) {
+  const fs::path folder = fs::path(std::getenv("HOME")) / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder / "registry.sqlite";
+}
+
+// Writes kWritesEach distinct values named after the writer; the number of
+// failed writes comes back.
+int WriteValues(Registry& registry, int writer) {
+  int failures = 0;
+  for (int i = 0; i < kWritesEach; ++i)
+    if (!registry.WriteNumber(Hive::CurrentUser, kKey, "w" + std::to_string(writer) + "_" + std::to_string(i), i))
+      ++failures;
+  return failures;
+}
+
+int CountMissing(Registry& registry, int writers) {
+  int missing = 0;
+  for (int w = 0; w < writers; ++w)
+    for (int i = 0; i < kWritesEach; ++i)
+      if (registry.ReadNumber(Hive::CurrentUser, kKey, "w" + std::to_string(w) + "_" + std::to_string(i)) != i)
+        ++missing;
+  return missing;
+}
+
+TEST(RegistryConcurrencyTest, ProcessesWritingTheSameStoreAtOnceLoseNoWrite) {
+  const fs::path file = StoreFile("processes");
+  constexpr int kProcesses = 3;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(gate[1]);
+      char start;
+      if (read(gate[0], &start, 1) < 0) _exit(3);
+      Registry registry(file);
+      _exit(WriteValues(registry, p) == 0 ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  // Closing the write end makes every child's read return: all start at once.
+  close(gate[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child's writes failed";
+  }
+  Registry registry(file);
+  EXPECT_EQ(CountMissing(registry, kProcesses), 0);
+  EXPECT_EQ(registry.ValueNames(Hive::CurrentUser, kKey).size(), std::size_t{kProcesses * kWritesEach});
+}
+
+TEST(RegistryConcurrencyTest, ThreadsSharingOneStoreAndThreadsWithTheirOwnLoseNoWrite) {
+  const fs::path file = StoreFile("threads");
+  Registry shared(file);
+  constexpr int kThreads = 4;
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      if (t % 2 == 0) {
+        failures[t] = WriteValues(shared, t);
+      } else {
+        Registry own(file);
+        failures[t] = WriteValues(own, t);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+  EXPECT_EQ(CountMissing(shared, kThreads), 0);
+}
+
+}  // namespace
+}  // namespace lanternix::platform
