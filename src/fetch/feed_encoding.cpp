@@ -1,0 +1,118 @@
+#include "fetch/feed_encoding.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "fetch/feed_markup_scan.h"
+#include "platform/codepage.h"
+
+namespace lanternix::fetch {
+namespace {
+
+std::string Lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool IsCodePageName(std::string_view lowercaseName) {
+  static constexpr std::array<std::string_view, 8> kNames = {
+      "gb2312", "gbk", "gb18030", "cp936", "x-gbk", "euc-cn", "windows-936", "csgb2312"};
+  for (std::string_view name : kNames)
+    if (lowercaseName == name) return true;
+  return false;
+}
+
+// Only plain charset names reach iconv: the name comes from the feed.
+bool IsPlainCharsetName(std::string_view name) {
+  if (name.empty() || name.size() > 40) return false;
+  for (char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == ':';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+// The text as code-page bytes; nullopt when iconv does not know the encoding.
+std::optional<std::string> ToCodePage(std::string_view text, const FeedEncoding& encoding) {
+  switch (encoding.kind) {
+    case FeedEncodingKind::kCodePage:
+      return std::string(text);
+    case FeedEncodingKind::kUtf8:
+      if (IsAscii(text)) return std::string(text);
+      return platform::Utf8ToCodePage(text);
+    case FeedEncodingKind::kOther:
+      break;
+  }
+  if (!IsPlainCharsetName(encoding.name)) return std::nullopt;
+  const std::optional<std::string> utf8 =
+      platform::ConvertEncoding(text, encoding.name.c_str(), "UTF-8");
+  if (!utf8) return std::nullopt;
+  return platform::Utf8ToCodePage(*utf8);
+}
+
+}  // namespace
+
+FeedEncoding ChooseFeedEncoding(const std::optional<std::string>& declared) {
+  if (!declared) return {};
+  const std::string name = Lowercase(*declared);
+  if (name.empty() || name.compare(0, 5, "utf-8") == 0) return {};
+  if (IsCodePageName(name)) return {FeedEncodingKind::kCodePage, {}};
+  return {FeedEncodingKind::kOther, *declared};
+}
+
+std::optional<std::string> PeekDeclaredEncoding(std::string_view text) {
+  text = WithoutByteOrderMark(text);
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  if (Lowercase(text.substr(0, 5)) != "<?xml") return std::nullopt;
+  const std::string declaration = Lowercase(text.substr(0, text.find('>')));
+  const std::size_t attribute = declaration.find("encoding", 5);
+  if (attribute == std::string::npos) return std::string();
+  std::size_t pos = attribute + 8;
+  while (pos < declaration.size() && IsSpace(declaration[pos])) ++pos;
+  if (pos >= declaration.size() || declaration[pos] != '=') return std::string();
+  ++pos;
+  while (pos < declaration.size() && IsSpace(declaration[pos])) ++pos;
+  if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\'')) return std::string();
+  const std::size_t end = declaration.find(declaration[pos], pos + 1);
+  if (end == std::string::npos) return std::string();
+  // Cut from the original text to keep the name's case.
+  return std::string(text.substr(pos + 1, end - pos - 1));
+}
+
+std::optional<std::string> PrepareFeedMarkup(std::string_view text, const FeedEncoding& encoding) {
+  text = WithoutByteOrderMark(text);
+  std::optional<std::string> codePage = ToCodePage(text, encoding);
+  if (!codePage) codePage = std::string(text);
+
+  // A feed that writes its text as references repeats the same few thousand
+  // characters; convert each once.
+  std::unordered_map<char32_t, std::string> converted;
+  const AppendCharacter appendCodePage = [&converted](char32_t codePoint, std::string& out) {
+    auto found = converted.find(codePoint);
+    if (found == converted.end()) {
+      std::string utf8;
+      AppendUtf8(codePoint, utf8);
+      found = converted.emplace(codePoint, platform::Utf8ToCodePage(utf8)).first;
+    }
+    out += found->second;
+  };
+  return ScanFeedMarkup(*codePage, appendCodePage);
+}
+
+}  // namespace lanternix::fetch

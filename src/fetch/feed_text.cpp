@@ -1,0 +1,71 @@
+#include "fetch/feed_text.h"
+
+#include <tinyxml.h>
+
+namespace lanternix::fetch {
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    char d = b[i];
+    if (d >= 'A' && d <= 'Z') d = static_cast<char>(d - 'A' + 'a');
+    if (c != d) return false;
+  }
+  return true;
+}
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+void GatherXhtmlText(const TiXmlNode& element, std::string& out) {
+  const TiXmlNode* first = element.FirstChild();
+  if (first == nullptr) return;
+  if (first->ToElement() != nullptr) GatherXhtmlText(*first, out);
+  for (const TiXmlNode* node = first; node != nullptr; node = node->NextSibling())
+    if (node->ToText() != nullptr) out += node->ValueStr();
+}
+
+}  // namespace
+
+std::string ElementText(const TiXmlElement& element) {
+  const TiXmlNode* first = element.FirstChild();
+  if (first == nullptr || first->ToText() == nullptr) return {};
+  return first->ValueStr();
+}
+
+std::string ContentText(const TiXmlElement& element) {
+  const TiXmlNode* first = element.FirstChild();
+  if (first == nullptr) return {};
+  if (first->ToText() != nullptr) return first->ValueStr();
+  const char* type = element.Attribute("type");
+  if (type == nullptr || !EqualsNoCase(type, "application/xhtml+xml")) return {};
+  std::string out;
+  GatherXhtmlText(element, out);
+  return out;
+}
+
+std::string WithoutFontElement(std::string title) {
+  constexpr std::string_view kOpen = "<font";
+  constexpr std::string_view kClose = "</font>";
+  const std::string_view text = title;
+  if (text.size() < kClose.size() || !EqualsNoCase(text.substr(0, kOpen.size()), kOpen) ||
+      !EqualsNoCase(text.substr(text.size() - kClose.size()), kClose)) {
+    return title;
+  }
+  const std::size_t afterOpen = text.find('>') + 1;
+  const std::size_t lastOpen = text.rfind('<');
+  if (afterOpen >= lastOpen) return {};
+  return std::string(text.substr(afterOpen, lastOpen - afterOpen));
+}
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace lanternix::fetch

@@ -1,0 +1,30 @@
+// Text rules of the feed parser over a TinyXML tree whose texts are code-page
+// bytes already (see feed_encoding.h). Pure functions; any thread may call them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TiXmlElement;
+
+namespace lanternix::fetch {
+
+// The value of the element's first child when that is a text node (CDATA
+// included), otherwise empty: unescaped markup inside an element gives no text.
+std::string ElementText(const TiXmlElement& element);
+
+// ElementText, except that an element of type "application/xhtml+xml" whose
+// first child is markup gives the text pieces of that markup: those of the
+// first child element's own content first, then every text node among its
+// children, in order, without the markup.
+std::string ContentText(const TiXmlElement& element);
+
+// A title written as an escaped font element ("<font ...>text</font>", any
+// case) becomes the part between its first ">" and its last "<"; any other
+// title is kept whole.
+std::string WithoutFontElement(std::string title);
+
+// The text without white space at either end.
+std::string_view TrimWhiteSpace(std::string_view text);
+
+}  // namespace lanternix::fetch

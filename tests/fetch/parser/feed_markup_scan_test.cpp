@@ -1,0 +1,77 @@
+// The pre-pass that bounds nesting and resolves numeric character references.
+#include "fetch/feed_markup_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lanternix::fetch {
+namespace {
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+bool Accepted(const std::string& markup) { return ScanFeedMarkup(markup, AppendUtf8).has_value(); }
+
+TEST(ScanFeedMarkup, CountsOnlyTheNestingTinyXmlWouldReach) {
+  const int over = kMaxFeedNesting + 1;
+  const struct {
+    const char* name;
+    std::string markup;
+    bool accepted;
+  } cases[] = {
+      {"at the limit", Repeat("<a>", kMaxFeedNesting) + Repeat("</a>", kMaxFeedNesting), true},
+      {"one over the limit", Repeat("<a>", over) + Repeat("</a>", over), false},
+      {"over the limit without end tags", Repeat("<a x='1'>", over), false},
+      {"many siblings", Repeat("<a>text</a>", 10000), true},
+      {"empty elements", Repeat("<a/>", 10000), true},
+      {"empty elements with attributes", Repeat("<a b=\"/\" c='>'/>", 10000), true},
+      {"tags inside comments", "<r><!--" + Repeat("<a>", over) + "--></r>", true},
+      {"tags inside CDATA", "<r><![CDATA[" + Repeat("<a>", over) + "]]></r>", true},
+      {"tags inside quoted attributes", "<r x='" + Repeat("<a>", over) + "'/>", true},
+      {"tags inside unknown nodes", "<r>" + Repeat("<!DOCTYPE x <a>", over) + "</r>", true},
+      {"end tags hidden in comments do not close", Repeat("<a><!--</a>-->", over), false},
+      {"end tags hidden in CDATA do not close", Repeat("<a><![CDATA[</a>]]>", over), false},
+      {"end tags hidden in attributes do not close", Repeat("<a x='</a>'>", over), false},
+      {"end tags hidden in declarations do not close", Repeat("<a><?xml version='</a>'?>", over), false},
+      {"slash and bracket in text do not close", Repeat("<a>/>", over), false},
+      {"names starting with high bytes open elements", Repeat("<\xD6\xD0>", over), false},
+      {"a less-than before a digit is no element", Repeat("<1>", over), true},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Accepted(row.markup), row.accepted);
+  }
+}
+
+TEST(ScanFeedMarkup, ReplacesReferencesOnlyWhereTheyAreReferences) {
+  const struct {
+    const char* markup;
+    const char* expected;
+  } cases[] = {
+      {"<t>&#x4E2D;&#25991;</t>", "<t>中文</t>"},
+      {"<t>&#x10FFFF;&#128;</t>", "<t>\xF4\x8F\xBF\xBF\xC2\x80</t>"},
+      {"<a href='&#x4E2D;' t=\"&#25991;\"/>", "<a href='中' t=\"文\"/>"},
+      // ASCII, named and malformed references stay for TinyXML to judge.
+      {"<t>&#65;&#x41;&amp;&lt;&#;&#x;&#x4E2D &#X4E2D;&#xD800;&#x110000;&#99999999999;&</t>",
+       "<t>&#65;&#x41;&amp;&lt;&#;&#x;&#x4E2D &#X4E2D;&#xD800;&#x110000;&#99999999999;&</t>"},
+      {"<!-- &#x4E2D; --><![CDATA[&#x4E2D;]]>", "<!-- &#x4E2D; --><![CDATA[&#x4E2D;]]>"},
+      {"<?xml version='&#x4E2D;'?><!DOCTYPE &#x4E2D;>", "<?xml version='&#x4E2D;'?><!DOCTYPE &#x4E2D;>"},
+      // Unterminated constructs run to the end without harm.
+      {"<t>&#x4E2D", "<t>&#x4E2D"},
+      {"<!-- &#x4E2D;", "<!-- &#x4E2D;"},
+      {"<a b='&#x4E2D;", "<a b='中"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.markup);
+    const auto out = ScanFeedMarkup(row.markup, AppendUtf8);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(*out, row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace lanternix::fetch
