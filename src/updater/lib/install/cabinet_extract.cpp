@@ -17,12 +17,15 @@ struct DecompressorDeleter {
 };
 using Decompressor = std::unique_ptr<mscab_decompressor, DecompressorDeleter>;
 
-// The cabinet open for reading, closed with its decompressor.
+// The cabinet open for reading, closed with its decompressor. libmspack keeps
+// the file name pointer and opens the file again for each member, so the name
+// lives as long as the cabinet.
 class OpenCabinet {
  public:
-  OpenCabinet(mscab_decompressor* decompressor, const std::filesystem::path& file)
+  OpenCabinet(mscab_decompressor* decompressor, std::filesystem::path file)
       : decompressor_(decompressor),
-        cabinet_(decompressor->open(decompressor, const_cast<char*>(file.c_str()))) {}
+        file_(std::move(file)),
+        cabinet_(decompressor->open(decompressor, const_cast<char*>(file_.c_str()))) {}
   ~OpenCabinet() {
     if (cabinet_) decompressor_->close(decompressor_, cabinet_);
   }
@@ -32,6 +35,7 @@ class OpenCabinet {
 
  private:
   mscab_decompressor* decompressor_;
+  const std::filesystem::path file_;
   mscabd_cabinet* cabinet_;
 };
 
