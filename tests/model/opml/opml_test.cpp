@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "../file_bytes.h"
+#include "../program_folder.h"
+#include "model/opml.h"
+
+namespace lanternix::model {
+namespace {
+
+using testing::ProgramFolderTest;
+using testing::WriteBytes;
+
+constexpr OpmlImportDefaults kDefaults{30, 200};
+// 新闻: UTF-8 in the documents, the code page in memory.
+constexpr const char* kNewsUtf8 = "新闻";
+constexpr const char* kNewsCp = "\xD0\xC2\xCE\xC5";
+
+std::string Opml(const std::string& body, const std::string& declaration =
+                                              "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
+  return declaration + "<opml version=\"1.1\"><head/><body>" + body + "</body></opml>";
+}
+
+std::string Describe(const ChannelList& list, NodeId parent = kTopLevel) {
+  std::string out;
+  for (NodeId node : list.Children(parent)) {
+    if (list.IsGroup(node)) {
+      out += "[" + list.Label(node) + ":" + Describe(list, node) + "]";
+    } else {
+      const ChannelInfo& record = list.Record(list.Payload(node));
+      out += "{" + record.name + "|" + record.link + "}";
+    }
+  }
+  return out;
+}
+
+ChannelList OneGroupOneChannel() {
+  ChannelList list;
+  const NodeId group = list.AddGroup(kNewsCp, false);
+  ChannelInfo record;
+  record.name = "c&1";
+  record.link = "http://a/rss?x=1&y=2";
+  record.UnReadNewsNum = 4;
+  list.AppendChannel(record, group);
+  return list;
+}
+
+TEST(WriteOpmlTest, WholeListAsNestedOutlines) {
+  const ChannelList list = OneGroupOneChannel();
+  EXPECT_EQ(PrintOpml(list, list.Children(kTopLevel)[0], true),
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+            "<opml version=\"1.1\">\n"
+            "    <head>\n"
+            "        <title>拓鲁羽帆宝阅读器</title>\n"
+            "    </head>\n"
+            "    <body>\n"
+            "        <outline title=\"新闻\">\n"
+            "            <outline title=\"c&amp;1\" text=\"c&amp;1\" type=\"rss\" "
+            "xmlUrl=\"http://a/rss?x=1&amp;y=2\" />\n"
+            "        </outline>\n"
+            "    </body>\n"
+            "</opml>\n");
+}
+
+TEST(WriteOpmlTest, StartNodeAloneWithItsSubtree) {
+  ChannelList list = OneGroupOneChannel();
+  list.AddGroup("second", false);
+  const NodeId channel = list.Children(list.Children(kTopLevel)[0])[0];
+  ChannelList back;
+  ASSERT_TRUE(ReadOpml(PrintOpml(list, channel, false), false, back, kTopLevel, kDefaults));
+  EXPECT_EQ(Describe(back), "{c&1|http://a/rss?x=1&y=2}");
+  ChannelList whole;
+  ASSERT_TRUE(ReadOpml(PrintOpml(list, kNoNode, true), false, whole, kTopLevel, kDefaults));
+  EXPECT_EQ(Describe(whole), std::string("[") + kNewsCp + ":{c&1|http://a/rss?x=1&y=2}][second:]");
+}
+
+TEST(ReadOpmlTest, OutlinesBecomeGroupsAndChannels) {
+  const struct {
+    const char* name;
+    std::string document;
+    std::string tree;
+  } cases[] = {
+      {"text when there is no title", Opml("<outline text=\"t\" xmlUrl=\"u\"/>"), "{t|u}"},
+      {"title wins over text", Opml("<outline title=\"a\" text=\"b\" xmlUrl=\"u\"/>"), "{a|u}"},
+      {"empty title counts as present", Opml("<outline title=\"\" text=\"b\" xmlUrl=\"u\"/>"), "{|u}"},
+      {"neither: dropped with its children",
+       Opml("<outline><outline title=\"c\" xmlUrl=\"u\"/></outline><outline title=\"k\" xmlUrl=\"v\"/>"),
+       "{k|v}"},
+      {"xmlUrl with children is one channel",
+       Opml("<outline title=\"a\" xmlUrl=\"u\"><outline title=\"lost\" xmlUrl=\"w\"/></outline>"), "{a|u}"},
+      {"empty xmlUrl still makes a channel, type not examined",
+       Opml("<outline title=\"a\" type=\"link\" xmlUrl=\"\"/>"), "{a|}"},
+      {"groups nest", Opml("<outline title=\"g\"><outline title=\"h\"><outline title=\"c\" xmlUrl=\"u\"/>"
+                           "</outline></outline>"),
+       "[g:[h:{c|u}]]"},
+      {"other elements skipped", Opml("<x><outline title=\"c\" xmlUrl=\"u\"/></x>"), ""},
+      {"UTF-8 declared", Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>"),
+       std::string("{") + kNewsCp + "|u}"},
+      {"UTF-8 in capitals", Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>",
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+       std::string("{") + kNewsCp + "|u}"},
+      {"no declaration", Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>", ""),
+       std::string("{") + kNewsCp + "|u}"},
+      {"gb2312 names taken byte for byte",
+       Opml(std::string("<outline title=\"") + kNewsCp + "\" xmlUrl=\"http://x/\xD0\xC2\"/>",
+            "<?xml version=\"1.0\" encoding=\"gb2312\"?>"),
+       std::string("{") + kNewsCp + "|http://x/\xD0\xC2}"},
+      {"links are never converted",
+       Opml(std::string("<outline title=\"a\" xmlUrl=\"http://x/") + kNewsUtf8 + "\"/>"),
+       std::string("{a|http://x/") + kNewsUtf8 + "}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelList list;
+    ASSERT_TRUE(ReadOpml(c.document, false, list, kTopLevel, kDefaults));
+    EXPECT_EQ(Describe(list), c.tree);
+  }
+}
+
+TEST(ReadOpmlTest, ChannelsTakeTheImportSettingsAndAppendAfterExistingChildren) {
+  ChannelList list;
+  const NodeId group = list.AddGroup("g", false);
+  list.AddGroup("existing", false, group);
+  ASSERT_TRUE(ReadOpml(Opml("<outline title=\"c\" xmlUrl=\"u\"/><outline title=\"c\" xmlUrl=\"u\"/>"),
+                       false, list, group, kDefaults));
+  EXPECT_EQ(Describe(list), "[g:[existing:]{c|u}{c|u}]");  // no duplicate check
+  const ChannelInfo& record = list.Record(0);
+  EXPECT_EQ(record.TTU, 30);
+  EXPECT_EQ(record.MaxNewsNum, 200);
+  EXPECT_EQ(record.AllNewsNum, 0);
+  EXPECT_EQ(record.Selected, 0);
+}
+
+TEST(ReadOpmlTest, FailsOnDocumentsThatAreNotOpmlAndKeepsTheTarget) {
+  const struct {
+    const char* name;
+    std::string document;
+  } cases[] = {
+      {"an RSS feed", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel/></rss>"},
+      {"no body", "<opml><head/></opml>"},
+      {"not well-formed", "<opml><body><outline title=\"a\"></body></opml>"},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelList list;
+    list.AddGroup("kept", false);
+    EXPECT_FALSE(ReadOpml(c.document, false, list, kTopLevel, kDefaults));
+    EXPECT_EQ(Describe(list), "[kept:]");
+  }
+  ChannelList list;
+  EXPECT_TRUE(ReadOpml(Opml(""), false, list, kTopLevel, kDefaults));  // no outlines: success
+}
+
+class OpmlFileTest : public ProgramFolderTest {};
+
+TEST_F(OpmlFileTest, ExportedFileImportsBack) {
+  const std::filesystem::path file = folder() / "list.opml";
+  const ChannelList list = OneGroupOneChannel();
+  ASSERT_TRUE(WriteOpml(list, kNoNode, true, file));
+  ChannelList back;
+  ASSERT_TRUE(ReadOpml(file.string(), true, back, kTopLevel, kDefaults));
+  EXPECT_EQ(Describe(back), Describe(list));
+  EXPECT_FALSE(ReadOpml((folder() / "absent.opml").string(), true, back, kTopLevel, kDefaults));
+  WriteBytes(folder() / "broken.opml", "<opml><body>");
+  EXPECT_FALSE(ReadOpml((folder() / "broken.opml").string(), true, back, kTopLevel, kDefaults));
+}
+
+}  // namespace
+}  // namespace lanternix::model
