@@ -156,7 +156,10 @@ struct Registry::Impl {
     if (code != SQLITE_OK) return code;
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL"}) {
+    // secure_delete zeroes freed space, so a replaced value (an old plain-text
+    // password) leaves no copy behind in the file.
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL",
+                          "PRAGMA secure_delete=ON"}) {
       code = ExecuteWithRetry(sql);
       if (code != SQLITE_OK) return code;
     }
