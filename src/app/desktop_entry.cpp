@@ -1,0 +1,117 @@
+#include "app/desktop_entry.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace lanternix::app {
+
+namespace {
+
+// Inside double quotes of an Exec line these four keep a meaning and take a backslash.
+bool NeedsQuoteEscape(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
+
+std::string EscapeStringValue(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool ProgramOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    const auto cut = rest.find(':');
+    const std::string_view folder = rest.substr(0, cut);
+    if (!folder.empty()) {
+      const std::string candidate = std::string(folder) + "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return true;
+    }
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::filesystem::path DesktopEntryFile() {
+  return platform::DataHomeFolder() / "applications" / kDesktopEntryName;
+}
+
+std::string QuoteExecArgument(std::string_view utf8Path) {
+  std::string quoted = "\"";
+  for (char c : utf8Path) {
+    if (NeedsQuoteEscape(c)) quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return EscapeStringValue(quoted);
+}
+
+std::string FillDesktopEntry(std::string_view templateText, const std::filesystem::path& program) {
+  static constexpr std::string_view kPlaceholder = "@PROGRAM@";
+  const std::string quoted = QuoteExecArgument(program.string());
+  std::string out;
+  std::string_view rest = templateText;
+  for (auto at = rest.find(kPlaceholder); at != std::string_view::npos;
+       at = rest.find(kPlaceholder)) {
+    out.append(rest.substr(0, at));
+    out += quoted;
+    rest.remove_prefix(at + kPlaceholder.size());
+  }
+  out.append(rest);
+  return out;
+}
+
+DesktopEntryWrite WriteDesktopEntry(std::string_view contents) {
+  const std::filesystem::path file = DesktopEntryFile();
+  std::string present;
+  if (platform::ReadWholeFile(file, present) && present == contents) {
+    return DesktopEntryWrite::Unchanged;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  return platform::ReplaceFileContents(file, contents) ? DesktopEntryWrite::Written
+                                                       : DesktopEntryWrite::Failed;
+}
+
+void RemoveDesktopEntry() {
+  std::error_code error;
+  std::filesystem::remove(DesktopEntryFile(), error);
+}
+
+void MakeDefaultSchemeHandler() {
+  if (!ProgramOnPath("xdg-mime")) return;
+  char program[] = "xdg-mime";
+  char verb[] = "default";
+  std::string entry = kDesktopEntryName;
+  std::string type = kRssfeedMimeType;
+  char* argv[] = {program, verb, entry.data(), type.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0) return;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace lanternix::app

@@ -1,0 +1,113 @@
+#include "app/shell_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_settings.h"
+#include "app/desktop_entry.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "shell_test_support.h"
+
+namespace lanternix::app {
+namespace {
+
+using platform::Hive;
+using platform::Registry;
+
+const char* const kComponentClassKey = "CLSID\\{E6DCC4F5-7620-43C1-8403-4E4ED0423628}";
+
+class ShellRegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry_.DeleteKey(Hive::ClassesRoot, kProtocolKey);
+    registry_.DeleteKey(Hive::CurrentUser, "Software");
+    registry_.DeleteKey(Hive::ClassesRoot, "CLSID");
+  }
+
+  ShellRegistration Shell() const {
+    return {folder_.path() / "lanternix",
+            testing::ReadFile(std::filesystem::path(LANTERNIX_SOURCE_DIR) /
+                              "resources/shell/rssfeed.desktop"),
+            false};
+  }
+
+  std::string MenuKey() const { return std::string(kMenuExtKey) + "\\" + MenuEntryKey(); }
+
+  Registry& registry_ = Registry::User();
+  testing::ProgramFolder folder_;
+};
+
+TEST_F(ShellRegistrationTest, RegisterWritesEveryEntryAndTheDesktopEntry) {
+  RegisterShell(registry_, Shell());
+  const std::string program = (folder_.path() / "lanternix").string();
+
+  struct Expected {
+    Hive hive;
+    std::string key;
+    const char* name;
+    std::string text;
+  };
+  const Expected strings[] = {
+      {Hive::ClassesRoot, "rssfeed", "", "URL:rssfeed protocol"},
+      {Hive::ClassesRoot, "rssfeed", "URL Protocol", ""},
+      {Hive::ClassesRoot, "rssfeed\\DefaultIcon", "", program},
+      {Hive::ClassesRoot, "rssfeed\\shell\\open\\command", "",
+       "\"" + program + "\" -newchannel \"%1\""},
+      {Hive::CurrentUser, MenuKey(), "", "res://" + program + "/RSSFEED.js"},
+  };
+  for (const Expected& e : strings) {
+    SCOPED_TRACE(e.key + " / " + e.name);
+    EXPECT_EQ(registry_.ReadString(e.hive, e.key, e.name), e.text);
+  }
+  EXPECT_EQ(registry_.ReadNumber(Hive::CurrentUser, MenuKey(), "Contexts"), 0x22);
+  EXPECT_EQ(testing::Utf8(MenuEntryKey()), " 添加到拓鲁羽帆宝阅读器");
+  EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, "SOFTWARE\\Tolu\\ToluBar"));
+  EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, "SOFTWARE\\Tolu\\COMMON"));
+
+  const std::string entry = testing::ReadFile(DesktopEntryFile());
+  EXPECT_NE(entry.find("Exec=\"" + program + "\" -newchannel %u"), std::string::npos);
+  EXPECT_NE(entry.find("MimeType=x-scheme-handler/rssfeed;"), std::string::npos);
+}
+
+TEST_F(ShellRegistrationTest, UnregisterRemovesEntriesAndSettingsButKeepsTheCompanyKeys) {
+  RegisterShell(registry_, Shell());
+  registry_.WriteNumber(Hive::CurrentUser, kConfigSection, "TTU", 30);
+  registry_.WriteNumber(Hive::CurrentUser, "Software\\Tolu\\Lanternix\\Frame", "Top", 5);
+
+  UnregisterShell(registry_);
+
+  EXPECT_FALSE(registry_.KeyExists(Hive::ClassesRoot, "rssfeed"));
+  EXPECT_FALSE(registry_.KeyExists(Hive::ClassesRoot, "rssfeed\\shell\\open\\command"));
+  EXPECT_FALSE(registry_.KeyExists(Hive::CurrentUser, MenuKey()));
+  EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, kMenuExtKey));
+  EXPECT_FALSE(registry_.KeyExists(Hive::CurrentUser, kSettingsRoot));
+  EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, "SOFTWARE\\Tolu\\ToluBar"));
+  EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, "SOFTWARE\\Tolu\\COMMON"));
+  EXPECT_FALSE(std::filesystem::exists(DesktopEntryFile()));
+
+  // Nothing left to remove is fine, and the next registration writes it all again.
+  UnregisterShell(registry_);
+  RegisterShell(registry_, Shell());
+  EXPECT_TRUE(registry_.KeyExists(Hive::ClassesRoot, "rssfeed\\shell\\open\\command"));
+  EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, MenuKey()));
+  EXPECT_TRUE(std::filesystem::exists(DesktopEntryFile()));
+}
+
+TEST_F(ShellRegistrationTest, TheUpdaterLibraryRegistersAndUnregistersItsComponent) {
+  if (!folder_.AddUpdaterLibrary()) GTEST_SKIP() << "YFBUpdate.so has not been built";
+  RegisterShell(registry_, Shell());
+  EXPECT_TRUE(registry_.KeyExists(Hive::ClassesRoot, kComponentClassKey));
+  UnregisterShell(registry_);
+  EXPECT_FALSE(registry_.KeyExists(Hive::ClassesRoot, kComponentClassKey));
+}
+
+TEST_F(ShellRegistrationTest, MissingLibraryIsSkippedSilently) {
+  RegisterShell(registry_, Shell());
+  EXPECT_FALSE(registry_.KeyExists(Hive::ClassesRoot, kComponentClassKey));
+  EXPECT_TRUE(registry_.KeyExists(Hive::ClassesRoot, "rssfeed"));
+}
+
+}  // namespace
+}  // namespace lanternix::app
