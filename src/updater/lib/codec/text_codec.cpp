@@ -131,6 +131,9 @@ const char* DecodeText(const char* encoded, char* output, int capacity, bool che
   if (payload.size() <= 6) return kBadChecksum;
   const std::uint32_t sum = ByteSum(payload.data() + 6, payload.size() - 6);
   if (sum == 0 || ReadLittleEndian(payload, 4, 2) != ((time % sum) & 0xFFFF)) return kBadChecksum;
+  // A zero byte cannot come from an encoded text: a stray character (such as a
+  // line end after the last group) decoded to it without changing the sum.
+  if (std::memchr(payload.data() + 6, 0, payload.size() - 6)) return kBadChecksum;
   const std::size_t textLength = payload.size() - 6;
   if (textLength >= static_cast<std::size_t>(capacity)) return kDestTooSmall;
   std::memcpy(output, payload.data() + 6, textLength);
