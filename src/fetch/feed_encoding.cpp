@@ -1,6 +1,8 @@
 #include "fetch/feed_encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "fetch/feed_markup_scan.h"
@@ -37,10 +39,51 @@ bool IsPlainCharsetName(std::string_view name) {
   return true;
 }
 
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+bool IsAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Index of the first byte of 0x80 or more at or after from, or text.size();
+// eight bytes at a time, as feeds are mostly ASCII.
+std::size_t NextNonAscii(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (from + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + from, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    from += 8;
+  }
+  while (from < text.size() && IsAsciiByte(text[from])) ++from;
+  return from;
+}
+
+std::size_t NextAscii(std::string_view text, std::size_t from) {
+  while (from < text.size() && !IsAsciiByte(text[from])) ++from;
+  return from;
+}
+
+// UTF-8 to code page with ASCII copied straight through: ASCII is the same in
+// both, and markup is mostly ASCII. Non-ASCII stretches go to iconv together
+// with the short ASCII gaps inside them (a number in a title, a blank), so that
+// iconv is called a few times per item rather than once per word. Cutting only
+// at ASCII never splits a character.
+std::string Utf8ToCodePageKeepingAscii(std::string_view text) {
+  constexpr std::size_t kAsciiGap = 32;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t stretchStart = NextNonAscii(text, pos);
+    out.append(text.substr(pos, stretchStart - pos));
+    if (stretchStart >= text.size()) break;
+    std::size_t stretchEnd = NextAscii(text, stretchStart);
+    for (;;) {
+      const std::size_t next = NextNonAscii(text, stretchEnd);
+      if (next >= text.size() || next - stretchEnd >= kAsciiGap) break;
+      stretchEnd = NextAscii(text, next);
+    }
+    out += platform::Utf8ToCodePage(text.substr(stretchStart, stretchEnd - stretchStart));
+    pos = stretchEnd;
+  }
+  return out;
 }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
@@ -54,8 +97,7 @@ std::optional<std::string> ToCodePage(std::string_view text, const FeedEncoding&
     case FeedEncodingKind::kCodePage:
       return std::string(text);
     case FeedEncodingKind::kUtf8:
-      if (IsAscii(text)) return std::string(text);
-      return platform::Utf8ToCodePage(text);
+      return Utf8ToCodePageKeepingAscii(text);
     case FeedEncodingKind::kOther:
       break;
   }
@@ -63,7 +105,7 @@ std::optional<std::string> ToCodePage(std::string_view text, const FeedEncoding&
   const std::optional<std::string> utf8 =
       platform::ConvertEncoding(text, encoding.name.c_str(), "UTF-8");
   if (!utf8) return std::nullopt;
-  return platform::Utf8ToCodePage(*utf8);
+  return Utf8ToCodePageKeepingAscii(*utf8);
 }
 
 }  // namespace
@@ -112,7 +154,7 @@ std::optional<std::string> PrepareFeedMarkup(std::string_view text, const FeedEn
     }
     out += found->second;
   };
-  return ScanFeedMarkup(*codePage, appendCodePage);
+  return ScanFeedMarkup(std::move(*codePage), appendCodePage);
 }
 
 }  // namespace lanternix::fetch

@@ -31,16 +31,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// Reads the markup once; the output is only assembled where a reference is
+// replaced, so a document without such references is returned as it came.
 class MarkupScan {
  public:
-  MarkupScan(std::string_view in, const AppendCharacter& appendCharacter)
-      : in_(in), append_(appendCharacter) {
-    out_.reserve(in.size());
-  }
+  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter)
+      : owned_(std::move(in)), in_(owned_), append_(appendCharacter) {}
 
   std::optional<std::string> Run() {
     while (pos_ < in_.size()) {
-      CopyText();
+      SkipText();
       if (pos_ >= in_.size()) break;
       if (in_[pos_] == '&') {
         Reference();
@@ -48,6 +48,8 @@ class MarkupScan {
         return std::nullopt;
       }
     }
+    if (!replaced_) return std::move(owned_);
+    out_.append(in_.substr(flushed_));
     return std::move(out_);
   }
 
@@ -57,34 +59,36 @@ class MarkupScan {
     return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0;
   }
 
-  void CopyTo(std::size_t end) {
-    if (end > in_.size()) end = in_.size();
-    out_.append(in_.data() + pos_, end - pos_);
-    pos_ = end;
-  }
-  // Copies through the first occurrence of terminator, or to the end.
-  void CopyThrough(std::string_view terminator, std::size_t searchFrom) {
+  void MoveTo(std::size_t pos) { pos_ = pos < in_.size() ? pos : in_.size(); }
+  // Moves past the first occurrence of terminator, or to the end.
+  void SkipThrough(std::string_view terminator, std::size_t searchFrom) {
     const std::size_t found = in_.find(terminator, searchFrom);
-    CopyTo(found == std::string_view::npos ? in_.size() : found + terminator.size());
+    MoveTo(found == std::string_view::npos ? in_.size() : found + terminator.size());
+  }
+  // Position of the first c in [from, end), or end.
+  std::size_t Find(char c, std::size_t from, std::size_t end) const {
+    if (from >= end) return end;
+    const void* found = std::memchr(in_.data() + from, c, end - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - in_.data()) : end;
   }
 
   // Text up to the next markup or reference.
-  void CopyText() {
-    const char* start = in_.data() + pos_;
-    const std::size_t left = in_.size() - pos_;
-    const void* lt = std::memchr(start, '<', left);
-    const std::size_t textEnd = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - start) : left;
-    const void* amp = std::memchr(start, '&', textEnd);
-    const std::size_t stop = amp ? static_cast<std::size_t>(static_cast<const char*>(amp) - start) : textEnd;
-    CopyTo(pos_ + stop);
+  void SkipText() { pos_ = Find('&', pos_, Find('<', pos_, in_.size())); }
+
+  void Replace(std::size_t start, std::size_t end, char32_t codePoint) {
+    if (!replaced_) out_.reserve(in_.size());
+    replaced_ = true;
+    out_.append(in_.substr(flushed_, start - flushed_));
+    append_(codePoint, out_);
+    flushed_ = end;
   }
 
-  // At "&": replaces a numeric reference of a non-ASCII character, copies
-  // anything else unchanged for TinyXML to resolve.
+  // At "&": replaces a numeric reference of a non-ASCII character and leaves
+  // anything else for TinyXML to resolve.
   void Reference() {
     std::size_t p = pos_ + 1;
     if (ByteAt(p) != '#') {
-      CopyTo(pos_ + 1);
+      MoveTo(pos_ + 1);
       return;
     }
     ++p;
@@ -92,123 +96,119 @@ class MarkupScan {
     if (hex) ++p;
     const std::size_t digitsStart = p;
     char32_t value = 0;
-    bool tooLarge = false;
     for (;; ++p) {
       const int digit = hex ? HexValue(ByteAt(p)) : (IsDigit(ByteAt(p)) ? ByteAt(p) - '0' : -1);
       if (digit < 0) break;
       value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
-      if (value > 0x10FFFF) tooLarge = true;
-      if (tooLarge) value = 0x110000;
+      if (value > 0x10FFFF) value = 0x110000;
     }
     const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (p == digitsStart || ByteAt(p) != ';' || value < 0x80 || tooLarge || surrogate) {
-      CopyTo(pos_ + 1);
+    if (p == digitsStart || ByteAt(p) != ';' || value < 0x80 || value > 0x10FFFF || surrogate) {
+      MoveTo(pos_ + 1);
       return;
     }
-    append_(value, out_);
+    Replace(pos_, p + 1, value);
     pos_ = p + 1;
   }
 
-  // At "<": copies one markup construct; false when it nests too deeply.
+  // At "<": moves past one markup construct; false when it nests too deeply.
   bool Markup() {
     const std::string_view rest = in_.substr(pos_);
     if (At("</")) {
       if (depth_ > 0) --depth_;
-      CopyThrough(">", pos_ + 2);
+      SkipThrough(">", pos_ + 2);
     } else if (StartsWithNoCase(rest, "<?xml")) {
       Declaration();
     } else if (At("<!--")) {
-      CopyThrough("-->", pos_ + 4);
+      SkipThrough("-->", pos_ + 4);
     } else if (At("<![CDATA[")) {
-      CopyThrough("]]>", pos_ + 9);
+      SkipThrough("]]>", pos_ + 9);
     } else if (StartsElementName(ByteAt(pos_ + 1))) {
       return ElementTag();
     } else {
-      CopyThrough(">", pos_ + 1);
+      SkipThrough(">", pos_ + 1);
     }
     return true;
   }
 
   // A start tag: attribute values in quotes may hold ">" and references.
   bool ElementTag() {
-    CopyTo(pos_ + 1);
+    ++pos_;
     while (pos_ < in_.size()) {
       const char c = in_[pos_];
       if (c == '"' || c == '\'') {
         QuotedValue(c);
       } else if (c == '>') {
-        CopyTo(pos_ + 1);
+        ++pos_;
         return ++depth_ <= kMaxFeedNesting;
       } else if (c == '/' && ByteAt(pos_ + 1) == '>') {
-        CopyTo(pos_ + 2);
+        pos_ += 2;
         return true;
       } else {
-        CopyTo(pos_ + 1);
+        ++pos_;
       }
     }
     return true;
   }
 
   void QuotedValue(char quote) {
-    CopyTo(pos_ + 1);
-    while (pos_ < in_.size() && in_[pos_] != quote) {
-      if (in_[pos_] == '&') {
-        Reference();
-      } else {
-        CopyTo(pos_ + 1);
-      }
+    const std::size_t close = Find(quote, pos_ + 1, in_.size());
+    pos_ = Find('&', pos_ + 1, close);
+    while (pos_ < close) {
+      Reference();
+      pos_ = Find('&', pos_, close);
     }
-    CopyTo(pos_ + 1);
+    MoveTo(close + 1);
   }
 
   // "<?xml ...>" as TinyXML reads it: the values of its version, encoding and
   // standalone attributes are read in quotes, anything else up to a blank or ">".
   void Declaration() {
-    CopyTo(pos_ + 5);
+    pos_ += 5;
     while (pos_ < in_.size()) {
       if (in_[pos_] == '>') {
-        CopyTo(pos_ + 1);
+        ++pos_;
         return;
       }
-      while (pos_ < in_.size() && IsSpace(ByteAt(pos_))) CopyTo(pos_ + 1);
+      while (pos_ < in_.size() && IsSpace(ByteAt(pos_))) ++pos_;
       const std::string_view rest = in_.substr(pos_);
       if (StartsWithNoCase(rest, "version") || StartsWithNoCase(rest, "encoding") ||
           StartsWithNoCase(rest, "standalone")) {
         DeclarationAttribute();
       } else {
-        while (pos_ < in_.size() && in_[pos_] != '>' && !IsSpace(ByteAt(pos_))) CopyTo(pos_ + 1);
+        while (pos_ < in_.size() && in_[pos_] != '>' && !IsSpace(ByteAt(pos_))) ++pos_;
       }
     }
   }
 
   void DeclarationAttribute() {
-    while (pos_ < in_.size() && IsNameByte(ByteAt(pos_))) CopyTo(pos_ + 1);
-    while (pos_ < in_.size() && IsSpace(ByteAt(pos_))) CopyTo(pos_ + 1);
+    while (pos_ < in_.size() && IsNameByte(ByteAt(pos_))) ++pos_;
+    while (pos_ < in_.size() && IsSpace(ByteAt(pos_))) ++pos_;
     if (ByteAt(pos_) != '=') return;
-    CopyTo(pos_ + 1);
-    while (pos_ < in_.size() && IsSpace(ByteAt(pos_))) CopyTo(pos_ + 1);
+    ++pos_;
+    while (pos_ < in_.size() && IsSpace(ByteAt(pos_))) ++pos_;
     const unsigned char c = ByteAt(pos_);
     if (c == '"' || c == '\'') {
-      CopyTo(pos_ + 1);
-      CopyThrough(std::string_view(reinterpret_cast<const char*>(&c), 1), pos_);
+      MoveTo(Find(static_cast<char>(c), pos_ + 1, in_.size()) + 1);
       return;
     }
-    while (pos_ < in_.size() && in_[pos_] != '>' && in_[pos_] != '/' && !IsSpace(ByteAt(pos_)))
-      CopyTo(pos_ + 1);
+    while (pos_ < in_.size() && in_[pos_] != '>' && in_[pos_] != '/' && !IsSpace(ByteAt(pos_))) ++pos_;
   }
 
+  std::string owned_;
   std::string_view in_;
   const AppendCharacter& append_;
   std::string out_;
   std::size_t pos_ = 0;
+  std::size_t flushed_ = 0;
+  bool replaced_ = false;
   int depth_ = 0;
 };
 
 }  // namespace
 
-std::optional<std::string> ScanFeedMarkup(std::string_view markup,
-                                          const AppendCharacter& appendCharacter) {
-  return MarkupScan(markup, appendCharacter).Run();
+std::optional<std::string> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter) {
+  return MarkupScan(std::move(markup), appendCharacter).Run();
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {

@@ -30,8 +30,7 @@ using AppendCharacter = std::function<void(char32_t codePoint, std::string& out)
 // The markup with its references replaced; nullopt when elements nest deeper
 // than kMaxFeedNesting. Bytes of 0x80 and more are never taken for markup, so
 // the text may be UTF-8 or code-page bytes.
-std::optional<std::string> ScanFeedMarkup(std::string_view markup,
-                                          const AppendCharacter& appendCharacter);
+std::optional<std::string> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter);
 
 // UTF-8 bytes of a code point.
 void AppendUtf8(char32_t codePoint, std::string& out);
