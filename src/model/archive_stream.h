@@ -24,6 +24,7 @@ class ArchiveWriter {
   void WriteUInt16(std::uint16_t value);
   void WriteDouble(double value);
   void WriteByte(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
+  void Reserve(std::size_t size) { bytes_.reserve(size); }
 
   const std::string& bytes() const { return bytes_; }
   std::string Take() { return std::move(bytes_); }

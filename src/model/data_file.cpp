@@ -68,17 +68,35 @@ std::filesystem::path DataFilePath(std::string_view address) {
   return DataDirectory() / key;
 }
 
+namespace {
+
+// An upper bound of the encoded size, so that the buffer grows only once.
+std::size_t EncodedSizeBound(const RssDoc& doc, std::size_t first) {
+  constexpr std::size_t kPrefix = 7;
+  std::size_t size = 64 + doc.address.size() + kPrefix;
+  for (const std::string& value : doc.channel) size += value.size() + kPrefix;
+  for (std::size_t i = first; i < doc.items.size(); ++i) {
+    const RssItem& item = doc.items[i];
+    size += 8 + 8 * kPrefix + item.author.size() + item.category.size() + item.description.size() +
+            item.link.size() + item.comments.size() + item.pubDate.size() + item.subject.size() +
+            item.title.size();
+  }
+  return size;
+}
+
+}  // namespace
+
 std::string EncodeDataFile(const RssDoc& doc) {
+  const std::size_t n = doc.items.size();
+  const std::size_t m = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
+  const std::size_t first = n > m ? n - m : 0;
   ArchiveWriter out;
+  out.Reserve(EncodedSizeBound(doc, first));
   out.WriteText(kHeaderV11);
   out.WriteInt32(doc.lastUpdate.status);
   out.WriteDouble(doc.lastUpdate.days);
   out.WriteText(doc.address);
   for (const std::string& value : doc.channel) out.WriteText(value);
-
-  const std::size_t n = doc.items.size();
-  const std::size_t m = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
-  const std::size_t first = n > m ? n - m : 0;
   out.WriteUInt32(static_cast<std::uint32_t>(n - first));
   for (std::size_t i = first; i < n; ++i) WriteItem(out, doc.items[i]);
   return out.Take();

@@ -29,8 +29,8 @@ std::string RssDoc::SaveDocument(std::mutex& dataFileLock) const {
   return WriteDataFile(*this, dataFileLock);
 }
 
-std::vector<RssItem> RssDoc::MergeFeed(const RssDoc& source, const ChannelValues& values,
-                                       const std::vector<RssItem>& fresh) {
+std::vector<std::size_t> RssDoc::FindNewItems(const RssDoc& source, const ChannelValues& values,
+                                              const std::vector<RssItem>& fresh) {
   if (&source != this) address = source.address;
   if (&values != &channel) channel = values;
 
@@ -41,14 +41,36 @@ std::vector<RssItem> RssDoc::MergeFeed(const RssDoc& source, const ChannelValues
   stored.reserve(items.size());
   for (const RssItem& item : items) stored.emplace(item.link, item.linkHash);
 
-  std::vector<RssItem> added;
-  for (const RssItem& item : fresh) {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    const RssItem& item = fresh[i];
     const auto [begin, end] = stored.equal_range(item.link);
     const bool duplicate = std::any_of(begin, end, [&](const auto& entry) {
       return entry.second == item.linkHash || entry.second == 0 || item.linkHash == 0;
     });
-    if (!duplicate) added.push_back(item);
+    if (!duplicate) found.push_back(i);
   }
+  return found;
+}
+
+std::vector<RssItem> RssDoc::MergeFeed(const RssDoc& source, const ChannelValues& values,
+                                       const std::vector<RssItem>& fresh) {
+  const std::vector<std::size_t> found = FindNewItems(source, values, fresh);
+  std::vector<RssItem> added;
+  added.reserve(found.size());
+  for (std::size_t i : found) added.push_back(fresh[i]);
+  items.reserve(items.size() + added.size());
+  items.insert(items.end(), added.begin(), added.end());
+  return added;
+}
+
+std::vector<RssItem> RssDoc::MergeFeed(const RssDoc& source, const ChannelValues& values,
+                                       std::vector<RssItem>&& fresh) {
+  const std::vector<std::size_t> found = FindNewItems(source, values, fresh);
+  std::vector<RssItem> added;
+  added.reserve(found.size());
+  for (std::size_t i : found) added.push_back(std::move(fresh[i]));
+  items.reserve(items.size() + added.size());
   items.insert(items.end(), added.begin(), added.end());
   return added;
 }

@@ -98,6 +98,10 @@ struct RssDoc {
   // `values` and `source` may be this document itself.
   std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values,
                                  const std::vector<RssItem>& fresh);
+  // The same for fresh items the caller no longer needs: new items are moved
+  // out of `fresh` (duplicates stay), which saves one copy of each new item.
+  std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values,
+                                 std::vector<RssItem>&& fresh);
 
   void SetMaxItems(std::int32_t n) { maxItems = n; }
   void SetLastUpdate(UpdateTime time) { lastUpdate = time; }
@@ -108,6 +112,12 @@ struct RssDoc {
 
   int TotalCount() const { return static_cast<int>(items.size()); }
   int UnreadCount() const;
+
+ private:
+  // Indices of the fresh items whose link no stored item has; takes address and
+  // channel values from the source first.
+  std::vector<std::size_t> FindNewItems(const RssDoc& source, const ChannelValues& values,
+                                        const std::vector<RssItem>& fresh);
 };
 
 }  // namespace lanternix::model

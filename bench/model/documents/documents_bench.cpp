@@ -87,9 +87,34 @@ void MergeBench(benchmark::State& state, int firstFresh) {
     state.PauseTiming();
     RssDoc doc = stored;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(doc.MergeFeed(fresh, fresh.channel, fresh.items));
+    auto added = doc.MergeFeed(fresh, fresh.channel, fresh.items);
+    benchmark::DoNotOptimize(added);
+    state.PauseTiming();  // freeing the copies is not part of the merge
+    added = {};
+    doc = {};
+    state.ResumeTiming();
   }
 }
+
+// The engine's case: the freshly parsed items are no longer needed and move.
+void BM_MergeFeedAllNewMoved(benchmark::State& state) {
+  const RssDoc stored = MakeDocument(1000, 0, 1024);
+  const RssDoc fresh = MakeDocument(1000, 1000, 1024);
+  for (auto _ : state) {
+    state.PauseTiming();
+    RssDoc doc = stored;
+    std::vector<RssItem> parsed = fresh.items;
+    state.ResumeTiming();
+    auto added = doc.MergeFeed(fresh, fresh.channel, std::move(parsed));
+    benchmark::DoNotOptimize(added);
+    state.PauseTiming();
+    added = {};
+    doc = {};
+    parsed = {};
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MergeFeedAllNewMoved)->Unit(benchmark::kMicrosecond);
 
 void BM_MergeFeedAllStored(benchmark::State& state) { MergeBench(state, 0); }
 void BM_MergeFeedAllNew(benchmark::State& state) { MergeBench(state, 1000); }

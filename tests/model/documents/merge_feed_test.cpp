@@ -48,15 +48,20 @@ TEST(MergeFeedTest, NewMeansNoStoredItemHasTheSameLink) {
   ASSERT_EQ(LinkHash("Aa"), LinkHash("BB"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    RssDoc doc;
-    doc.items = c.stored;
-    RssDoc source;
-    source.items = c.fresh;
-    const auto added = doc.MergeFeed(source, source.channel, source.items);
-    EXPECT_EQ(Links(added), c.added);
     std::vector<std::string> expected = Links(c.stored);
     expected.insert(expected.end(), c.added.begin(), c.added.end());
+    RssDoc source;
+    source.items = c.fresh;
+
+    RssDoc doc;
+    doc.items = c.stored;
+    EXPECT_EQ(Links(doc.MergeFeed(source, source.channel, source.items)), c.added);
     EXPECT_EQ(Links(doc.items), expected);
+
+    RssDoc moving;
+    moving.items = c.stored;
+    EXPECT_EQ(Links(moving.MergeFeed(source, source.channel, std::vector<RssItem>(c.fresh))), c.added);
+    EXPECT_EQ(moving.items, doc.items);
   }
 }
 
