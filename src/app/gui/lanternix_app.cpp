@@ -1,0 +1,302 @@
+#include "app/gui/lanternix_app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "app/command_line.h"
+#include "app/gui/handover_server.h"
+#include "app/gui/qt_message_boxes.h"
+#include "app/gui/termination_signals.h"
+#include "app/gui/tray_icon.h"
+#include "app/handover_protocol.h"
+#include "app/old_list_import.h"
+#include "app/program_files.h"
+#include "app/server_settings.h"
+#include "app/shell_registration.h"
+#include "app/updater_launch.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void InitShellResources() { Q_INIT_RESOURCE(lanternix_shell); }
+
+namespace lanternix::app {
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("拓鲁羽帆宝阅读器");
+
+QIcon IconOrFallback(const QString& resource, QStyle::StandardPixmap fallback) {
+  if (QFile::exists(resource)) return QIcon(resource);
+  return QApplication::style()->standardIcon(fallback);
+}
+
+std::string DesktopEntryTemplate() {
+  QFile file(QStringLiteral(":/shell/rssfeed.desktop"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+std::vector<std::string> ToCodePage(const std::vector<std::string>& arguments) {
+  std::vector<std::string> converted;
+  converted.reserve(arguments.size());
+  for (const auto& argument : arguments) converted.push_back(platform::Utf8ToCodePage(argument));
+  return converted;
+}
+
+}  // namespace
+
+CLanternixApp::CLanternixApp(AppOptions options)
+    : options_(std::move(options)), messages_(options_.messageBoxes) {
+  InitShellResources();
+  if (!messages_) {
+    ownMessageBoxes_ = std::make_unique<QtMessageBoxes>();
+    messages_ = ownMessageBoxes_.get();
+  }
+  ResetSettings(context_.settings);
+}
+
+CLanternixApp::~CLanternixApp() { Exit(); }
+
+bool CLanternixApp::Start() {
+  Step(StartStep::ComponentRuntime);
+  Step(StartStep::CommandLine);
+  switches_ = ParseCommandLine(ToCodePage(options_.arguments));
+  Step(StartStep::MaintenanceSwitch);
+  if (RunMaintenanceSwitch()) return false;
+  Step(StartStep::SingleInstance);
+  if (!BecomeFirstInstance()) return false;
+  Step(StartStep::WindowClass);
+  QGuiApplication::setApplicationDisplayName(kProgramTitle);
+  QGuiApplication::setDesktopFileName(QStringLiteral("lanternix"));
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  Step(StartStep::Updater);
+  if (!LaunchUpdater()) return false;
+  Step(StartStep::ControlHosting);
+  Step(StartStep::SettingsRoot);
+  Step(StartStep::Icons);
+  LoadIcons();
+  Step(StartStep::ShellRegistration);
+  RegisterShellAgain();
+  Step(StartStep::PageScripting);
+  Step(StartStep::StopEvent);
+  context_.updateStopFlag = 0;
+  context_.updateStopEvent.Reset();
+  Step(StartStep::MainWindow);
+  if (!CreateMainWindow()) return false;
+  ShowMainWindow();
+  return true;
+}
+
+int CLanternixApp::Run() {
+  if (Start()) {
+    Step(StartStep::MessageLoop);
+    QApplication::exec();
+  }
+  Exit();
+  return 0;
+}
+
+void CLanternixApp::Exit() {
+  if (exited_) return;
+  exited_ = true;
+  if (mainWindow_ && mainWindow_->window()) mainWindow_->window()->removeEventFilter(this);
+  mainWindow_.reset();
+  termination_.reset();
+  tray_.reset();
+  updaterLibrary_.Release();
+  handOverServer_.reset();
+  instanceLock_.Release();
+}
+
+bool CLanternixApp::RunMaintenanceSwitch() {
+  auto& registry = platform::Registry::User();
+  switch (ChooseStartAction(switches_)) {
+    case StartAction::Register:
+      RegisterShell(registry, {ProgramFile(), DesktopEntryTemplate(),
+                               options_.makeDefaultSchemeHandler});
+      return true;
+    case StartAction::Unregister:
+      UnregisterShell(registry);
+      return true;
+    case StartAction::GetYfbConfig:
+      ImportOldChannelList(registry, *messages_);
+      return true;
+    case StartAction::NormalStart:
+      break;
+  }
+  return false;
+}
+
+bool CLanternixApp::BecomeFirstInstance() {
+  if (!instanceLock_.Acquire()) {
+    HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress());
+    return false;
+  }
+  const int listening = instanceLock_.Listen();
+  if (listening >= 0) {
+    handOverServer_ = std::make_unique<HandOverServer>(
+        listening, [this](const HandOverMessage& message) { return OnHandOver(message); });
+  }
+  return true;
+}
+
+bool CLanternixApp::LaunchUpdater() {
+  auto& registry = platform::Registry::User();
+  context_.servers = LoadServerSettings(registry);
+  return UpdaterLaunchSucceeded(StartUpdater(registry, context_.servers, *messages_, updaterLibrary_));
+}
+
+void CLanternixApp::LoadIcons() {
+  mainIcon_ = IconOrFallback(QStringLiteral(":/icons/lanternix.svg"), QStyle::SP_ComputerIcon);
+  trayIconImage_ = IconOrFallback(QStringLiteral(":/icons/tray.svg"), QStyle::SP_ComputerIcon);
+  QApplication::setWindowIcon(mainIcon_);
+}
+
+void CLanternixApp::RegisterShellAgain() {
+  RegisterShell(platform::Registry::User(),
+                {ProgramFile(), DesktopEntryTemplate(), options_.makeDefaultSchemeHandler});
+}
+
+bool CLanternixApp::CreateMainWindow() {
+  if (!options_.createMainWindow) return false;
+  tray_ = std::make_unique<TrayIcon>(
+      trayIconImage_, kProgramTitle,
+      TrayCommands{[this] { RestoreFromTray(); },
+                   [this] { if (mainWindow_) mainWindow_->UpdateAllChannels(); },
+                   [this] { if (mainWindow_) mainWindow_->ShowAbout(); },
+                   [this] { if (mainWindow_) mainWindow_->RequestExit(); }});
+  if (options_.trayAvailable) {
+    tray_->SetAvailabilityProbe([available = *options_.trayAvailable] { return available; });
+  }
+  mainWindow_ = options_.createMainWindow(context_, *this);
+  if (!mainWindow_ || !mainWindow_->window()) {
+    mainWindow_.reset();
+    return false;
+  }
+  mainWindow_->window()->installEventFilter(this);
+  termination_ = std::make_unique<TerminationSignals>();
+  connect(termination_.get(), &TerminationSignals::terminationRequested, this,
+          [this] { RequestExit(); });
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { RequestExit(); });
+  return true;
+}
+
+void CLanternixApp::ShowMainWindow() {
+  QMainWindow* window = mainWindow_->window();
+  Step(StartStep::Caption);
+  if (const std::string* title = Switch(kSwitchTitle)) {
+    window->setWindowTitle(QString::fromStdString(platform::CodePageToUtf8(*title)));
+  }
+  Step(StartStep::ShowState);
+  if (Switch(kSwitchRunMini)) {
+    MinimizeToTray();
+  } else {
+    window->show();
+  }
+  Step(StartStep::NewChannel);
+  if (auto address = NewChannelAddress()) OpenAddChannelWizard(*address);
+}
+
+void CLanternixApp::MinimizeToTray() {
+  if (!mainWindow_ || !tray_) return;
+  QMainWindow* window = mainWindow_->window();
+  // Without a notification area a hidden window could not be reached again.
+  if (!TrayAvailable()) {
+    if (!window->isMinimized()) window->showMinimized();
+    return;
+  }
+  window->hide();
+  tray_->Add();
+}
+
+void CLanternixApp::RestoreFromTray() {
+  if (!mainWindow_) return;
+  QMainWindow* window = mainWindow_->window();
+  if (window->isHidden() || window->isMinimized()) {
+    window->showMaximized();
+    if (tray_) tray_->Remove();
+  }
+  window->raise();
+  window->activateWindow();
+}
+
+void CLanternixApp::OnTrayMessage(std::uint32_t lParam) {
+  switch (lParam & 0xFFFF) {
+    case kLeftButtonUp:
+      RestoreFromTray();
+      break;
+    case kRightButtonDown:
+      if (tray_) tray_->ShowMenu(QCursor::pos());
+      break;
+    default:
+      break;
+  }
+}
+
+void CLanternixApp::OnTaskbarCreated() {
+  if (tray_) tray_->AddAgain();
+}
+
+bool CLanternixApp::trayIconAdded() const { return tray_ && tray_->isAdded(); }
+
+HandOverReply CLanternixApp::OnHandOver(const HandOverMessage& message) {
+  if (!mainWindow_) return HandOverReply::NoWindow;
+  if (message.message == kTrayMessage) {
+    OnTrayMessage(message.lParam);
+    return HandOverReply::Handled;
+  }
+  if (auto address = app::NewChannelAddress(message)) {
+    OpenAddChannelWizard(*address);
+    return HandOverReply::Handled;
+  }
+  return HandOverReply::Ignored;
+}
+
+void CLanternixApp::OpenAddChannelWizard(const std::string& address) {
+  QMainWindow* window = mainWindow_->window();
+  window->raise();
+  window->activateWindow();
+  mainWindow_->OpenAddChannelWizard(address);
+}
+
+bool CLanternixApp::TrayAvailable() const {
+  return options_.trayAvailable ? *options_.trayAvailable : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CLanternixApp::RequestExit() {
+  if (mainWindow_) {
+    mainWindow_->RequestExit();
+  } else {
+    QCoreApplication::quit();
+  }
+}
+
+// The event loop ends when the main window has accepted its close: the window
+// handles the event here first, so that its answer is known.
+bool CLanternixApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Close || !mainWindow_ || watched != mainWindow_->window()) {
+    return QObject::eventFilter(watched, event);
+  }
+  watched->event(event);  // the window's own handling; filters are not run again
+  if (event->isAccepted()) QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+  return true;
+}
+
+std::optional<std::string> CLanternixApp::NewChannelAddress() const {
+  return app::NewChannelAddress(switches_);
+}
+
+const std::string* CLanternixApp::Switch(const char* name) const {
+  auto found = switches_.find(name);
+  return found == switches_.end() ? nullptr : &found->second;
+}
+
+}  // namespace lanternix::app

@@ -1,0 +1,133 @@
+// CLanternixApp: the reader's application object.
+//
+// It owns, for the whole run, the shared context (settings, data-file lock,
+// update stop flag and event, server addresses), the updater library, the
+// single-instance lock with its hand-over server, the main window made by the
+// factory, the tray icon and the program's icons. Start runs the start-up in its
+// order: a maintenance switch (register, unregister, getyfbconfig) or a second
+// instance's hand-over ends it early, as does a failed step; Run adds the event
+// loop, which lasts until the main window closes, and the exit in its order.
+// The exit status is 0 in every case.
+//
+// GUI thread only. Needs a QApplication. Message boxes go to the MessageBoxes
+// given in the options (tests record them), or real dialogs.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/gui/main_window_host.h"
+#include "app/instance_lock.h"
+#include "app/message_boxes.h"
+#include "app/shared_library.h"
+
+namespace lanternix::app {
+
+class HandOverServer;
+class TerminationSignals;
+class TrayIcon;
+struct HandOverMessage;
+enum class HandOverReply : std::uint32_t;
+
+// The steps of the start-up, in their order.
+enum class StartStep {
+  ComponentRuntime = 1,
+  CommandLine,
+  MaintenanceSwitch,
+  SingleInstance,
+  WindowClass,
+  Updater,
+  ControlHosting,
+  SettingsRoot,
+  Icons,
+  ShellRegistration,
+  PageScripting,
+  StopEvent,
+  MainWindow,
+  Caption,
+  ShowState,
+  NewChannel,
+  MessageLoop,
+};
+
+struct AppOptions {
+  std::vector<std::string> arguments;  // the command line without the program name
+  MainWindowFactory createMainWindow;
+  MessageBoxes* messageBoxes = nullptr;  // null: real message boxes
+  bool makeDefaultSchemeHandler = true;  // run xdg-mime when the desktop entry changes
+  std::optional<bool> trayAvailable;     // null: ask the platform
+};
+
+class CLanternixApp : public QObject, public TrayHost {
+  Q_OBJECT
+
+ public:
+  explicit CLanternixApp(AppOptions options);
+  ~CLanternixApp() override;
+
+  // The start-up; true when the event loop should run.
+  bool Start();
+  // Start, the event loop until the main window closes, and the exit. Always 0.
+  int Run();
+  // The exit: main window, tray icon, updater library, single-instance lock.
+  void Exit();
+
+  void MinimizeToTray() override;
+  void RestoreFromTray() override;
+  // The tray icon's callback message (and a second instance's): 0x202
+  // restores, 0x204 opens the tray menu at the cursor.
+  void OnTrayMessage(std::uint32_t lParam);
+  // The desktop's tray was re-created: the icon comes back.
+  void OnTaskbarCreated();
+
+  AppContext& context() { return context_; }
+  MainWindowInterface* mainWindow() const { return mainWindow_.get(); }
+  const std::vector<StartStep>& stepsTaken() const { return steps_; }
+  bool trayIconAdded() const;
+  TrayIcon* trayIcon() const { return tray_.get(); }
+  const std::map<std::string, std::string>& switches() const { return switches_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Step(StartStep step) { steps_.push_back(step); }
+  bool RunMaintenanceSwitch();
+  bool BecomeFirstInstance();
+  bool LaunchUpdater();
+  void LoadIcons();
+  void RegisterShellAgain();
+  bool CreateMainWindow();
+  void ShowMainWindow();
+  HandOverReply OnHandOver(const HandOverMessage& message);
+  void OpenAddChannelWizard(const std::string& address);
+  bool TrayAvailable() const;
+  void RequestExit();
+  std::optional<std::string> NewChannelAddress() const;
+  const std::string* Switch(const char* name) const;
+
+  AppOptions options_;
+  std::unique_ptr<MessageBoxes> ownMessageBoxes_;
+  MessageBoxes* messages_;
+  AppContext context_;
+  std::map<std::string, std::string> switches_;
+  std::vector<StartStep> steps_;
+  InstanceLock instanceLock_;
+  std::unique_ptr<HandOverServer> handOverServer_;
+  SharedLibrary updaterLibrary_;
+  QIcon mainIcon_;
+  QIcon trayIconImage_;
+  std::unique_ptr<TrayIcon> tray_;
+  std::unique_ptr<TerminationSignals> termination_;
+  std::unique_ptr<MainWindowInterface> mainWindow_;
+  bool exited_ = false;
+};
+
+}  // namespace lanternix::app

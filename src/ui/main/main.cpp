@@ -1,0 +1,25 @@
+// The reader program: the application object runs the start-up and the event
+// loop with the main frame as its main window. The exit status is always 0.
+#include <QApplication>
+
+#include <string>
+#include <vector>
+
+#include "app/gui/lanternix_app.h"
+#include "ui/reading/main_frame_factory.h"
+
+int main(int argc, char** argv) {
+  // Taken before Qt sees them: on X11 Qt consumes "-title" and a few more.
+  lanternix::app::AppOptions options;
+  for (int i = 1; i < argc; ++i) options.arguments.emplace_back(argv[i]);
+  QApplication application(argc, argv);
+#ifdef LANTERNIX_HAVE_RESOURCES
+  Q_INIT_RESOURCE(lanternix);
+#endif
+  options.createMainWindow = [](lanternix::app::AppContext& context,
+                                lanternix::app::TrayHost& tray) {
+    return lanternix::ui::CreateMainFrame(context, tray);
+  };
+  lanternix::app::CLanternixApp app(std::move(options));
+  return app.Run();
+}

@@ -1,0 +1,145 @@
+// The hand-over between two processes: the test program runs itself again as
+// the second instance, pointed at this process's runtime folder.
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "app/handover_protocol.h"
+#include "app/instance_lock.h"
+#include "app_test_fixture.h"
+#include "platform/paths.h"
+
+namespace lanternix::app::testing {
+namespace {
+
+constexpr char kArgumentsVariable[] = "LANTERNIX_SECOND_INSTANCE_ARGS";
+constexpr char kRuntimeVariable[] = "LANTERNIX_FIRST_INSTANCE_RUNTIME";
+
+// Runs only when started by the tests below: this process is the second instance.
+TEST(SecondInstance, DISABLED_StartAsSecondInstance) {
+  const char* arguments = std::getenv(kArgumentsVariable);
+  const char* runtime = std::getenv(kRuntimeVariable);
+  ASSERT_TRUE(arguments && runtime);
+  setenv("XDG_RUNTIME_DIR", runtime, 1);
+  AppOptions options;
+  std::istringstream split(arguments);
+  for (std::string argument; std::getline(split, argument, '\n');) options.arguments.push_back(argument);
+  int windowsMade = 0;
+  options.createMainWindow = [&](AppContext&, TrayHost&) -> std::unique_ptr<MainWindowInterface> {
+    ++windowsMade;
+    return nullptr;
+  };
+  RecordedMessages messages;
+  options.messageBoxes = &messages;
+  options.makeDefaultSchemeHandler = false;
+  CLanternixApp app(std::move(options));
+  EXPECT_EQ(app.Run(), 0);
+  EXPECT_EQ(app.stepsTaken().back(), StartStep::SingleInstance);
+  EXPECT_EQ(windowsMade, 0);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+class HandOverTest : public AppTest {
+ protected:
+  void StartSecondInstance(QProcess& process, const std::string& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kArgumentsVariable, QString::fromStdString(arguments));
+    environment.insert(kRuntimeVariable, QString::fromStdString(platform::RuntimeFolder().string()));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_also_run_disabled_tests",
+                   "--gtest_filter=SecondInstance.DISABLED_StartAsSecondInstance"});
+    ASSERT_TRUE(process.waitForStarted());
+  }
+
+  static bool Finished(QProcess& process) {
+    return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
+  }
+};
+
+TEST_F(HandOverTest, SecondInstanceRestoresTheTrayWindowAndHandsOverTheAddress) {
+  SkipUpdaterThroughMarker();
+  auto first = MakeApp({"-runmini"});
+  ASSERT_TRUE(first->Start());
+  TestMainWindow& window = *windows_.last;
+  ASSERT_FALSE(window.window()->isVisible());
+
+  QProcess second;
+  bool secondWaitedForTheWizard = false;
+  bool restoredBeforeTheWizard = false;
+  window.whileWizardOpen = [&](const std::string&) {
+    restoredBeforeTheWizard = window.window()->isVisible() && !first->trayIconAdded();
+    // The second instance waits for the answer while the wizard is open.
+    QTest::qWait(300);
+    secondWaitedForTheWizard = second.state() == QProcess::Running;
+  };
+  StartSecondInstance(second, "-newchannel\nrssfeed://news.example.org/feed 1.xml");
+  ASSERT_TRUE(Finished(second));
+
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(window.wizardAddresses, std::vector<std::string>{"http://news.example.org/feed 1.xml"});
+  EXPECT_TRUE(restoredBeforeTheWizard);
+  EXPECT_TRUE(secondWaitedForTheWizard);
+  EXPECT_TRUE(window.window()->isMaximized());
+  EXPECT_EQ(windows_.made, 1);
+}
+
+TEST_F(HandOverTest, SecondInstanceWithoutAddressOnlyRestores) {
+  SkipUpdaterThroughMarker();
+  auto first = MakeApp({"-runmini"});
+  ASSERT_TRUE(first->Start());
+  QProcess second;
+  StartSecondInstance(second, "-title\nother");
+  ASSERT_TRUE(Finished(second));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_TRUE(windows_.last->window()->isVisible());
+  EXPECT_TRUE(windows_.last->wizardAddresses.empty());
+  EXPECT_NE(windows_.last->window()->windowTitle(), QStringLiteral("other"));
+}
+
+TEST_F(HandOverTest, ARecordOfAnotherKindIsIgnored) {
+  SkipUpdaterThroughMarker();
+  auto first = MakeApp({});
+  ASSERT_TRUE(first->Start());
+
+  std::optional<HandOverReply> otherKind, malformed, newChannel;
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    HandOverConnection connection;
+    if (connection.Connect(InstanceLock::SocketFile())) {
+      const std::chrono::milliseconds wait{10000};
+      otherKind = connection.Send({kCopyDataMessage, 0, 2, std::string("http://x/\0", 10)}, wait);
+      malformed = connection.Send({kCopyDataMessage, 0, 1, "http://no-zero/"}, wait);
+      newChannel = connection.Send(NewChannelRecord("http://y/"), wait);
+    }
+    done = true;
+  });
+  const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
+  client.join();
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(otherKind, HandOverReply::Ignored);
+  EXPECT_EQ(malformed, HandOverReply::Ignored);
+  EXPECT_EQ(newChannel, HandOverReply::Handled);
+  EXPECT_EQ(windows_.last->wizardAddresses, std::vector<std::string>{"http://y/"});
+}
+
+TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoListener) {
+  InstanceLock held;  // a first instance that is still starting: lock taken, no socket yet
+  ASSERT_TRUE(held.Acquire());
+  QProcess second;
+  StartSecondInstance(second, "-newchannel\nhttp://dropped/");
+  ASSERT_TRUE(Finished(second));
+  EXPECT_EQ(second.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace lanternix::app::testing
