@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +37,8 @@ int Keygen(const Arguments& args) {
   const SigningKeys keys = GenerateSigningKeys();
   if (!Write(args[0], keys.publicKey + "\n") || !Write(args[1], keys.secretKey + "\n"))
     return Failure("cannot write the key files");
+  // The secret key is for its owner's eyes only.
+  if (::chmod(args[1].c_str(), S_IRUSR | S_IWUSR) != 0) return Failure("cannot protect " + args[1]);
   return 0;
 }
 
