@@ -209,9 +209,9 @@ struct Registry::Impl {
     return statement;
   }
 
-  // Runs work with the connection; a damaged database found on the way is
-  // replaced by a fresh one and the work runs once more.
-  // A read that meets a busy database (rare in WAL mode) is tried again.
+  // Runs work with the connection. A damaged database found on the way is
+  // replaced by a fresh one and the work runs once more; work that meets a busy
+  // database (rare in WAL mode) is tried again after a short pause.
   template <typename Work>
   auto WithDatabase(Work work) -> std::optional<decltype(work())> {
     bool recovered = false;
