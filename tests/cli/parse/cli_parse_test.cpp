@@ -1,0 +1,148 @@
+// lanternix-cli parse and date, run as the real program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "model/data_file.h"
+#include "model/data_file_key.h"
+
+namespace lanternix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  std::string command = std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
+  for (const auto& arg : args) {
+    command += " '";
+    for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    command += "'";
+  }
+  command += " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, {}};
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string FeedFixture(const std::string& name) {
+  return std::string(LANTERNIX_SOURCE_DIR) + "/tests/fetch/parser/fixtures/" + name;
+}
+
+class CliParseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "cli-parse-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path WriteFeed(const std::string& text) {
+    const fs::path file = folder_ / "feed.xml";
+    FILE* out = fopen(file.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), out);
+    fclose(out);
+    return file;
+  }
+  fs::path folder_;
+};
+
+TEST_F(CliParseTest, PrintsTheParsedDocumentAsJson) {
+  const CliRun run = RunCli({"parse", FeedFixture("rss2_gb2312.xml"), "--max", "1", "--address", "http://news/新.xml"});
+  ASSERT_EQ(run.status, 0);
+  const auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["result"], "");
+  EXPECT_EQ(json["address"], "http://news/新.xml");
+  EXPECT_EQ(json["channel"][0], "灯笼新闻");
+  ASSERT_EQ(json["items"].size(), 1u);
+  EXPECT_EQ(json["items"][0]["title"], "头条：春节");
+  EXPECT_EQ(json["items"][0]["link"], "http://news.example.cn/a/1.html");
+}
+
+TEST_F(CliParseTest, SavesTheDocumentAsTheDataFileOfTheAddress) {
+  const std::string address = "http://news.example.cn/rss.xml";
+  const CliRun run = RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
+  ASSERT_EQ(run.status, 0);
+  model::RssDoc saved;
+  std::mutex lock;
+  const fs::path file = folder_ / "Data" / model::DataFileKey(address);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(model::ReadDataFile(saved, file, lock), "");
+  EXPECT_EQ(saved.address, address);
+  ASSERT_EQ(saved.items.size(), 2u);
+  EXPECT_EQ(saved.items[1].link, "http://news.example.cn/a/2.html");
+  EXPECT_EQ(saved.channel[model::kChannelTtl], "30");
+}
+
+TEST_F(CliParseTest, ReportsAnInvalidFeedAndSavesNothing) {
+  const fs::path feed = WriteFeed("<rss><channel></channel></rss>");
+  const CliRun shown = RunCli({"parse", feed.string()});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["result"], "不是有效RSS文件格式。");
+
+  const CliRun saved = RunCli({"parse", feed.string(), "--address", "http://a/b", "--save", folder_.string()});
+  EXPECT_EQ(saved.status, 1);
+  EXPECT_FALSE(fs::exists(folder_ / "Data" / model::DataFileKey("http://a/b")));
+}
+
+TEST_F(CliParseTest, RefusesWrongUsageAndMissingFiles) {
+  const std::string feed = FeedFixture("atom.xml");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"parse"}, 2},
+      {{"parse", feed, "--max"}, 2},
+      {{"parse", feed, "--max", "ten"}, 2},
+      {{"parse", feed, "--save", folder_.string()}, 2},
+      {{"parse", feed, "--bogus"}, 2},
+      {{"parse", feed, feed}, 2},
+      {{"parse", (folder_ / "missing.xml").string()}, 1},
+      {{"parse", folder_.string()}, 1},
+      {{"date"}, 2},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    EXPECT_EQ(RunCli(row.args).status, row.status);
+  }
+}
+
+TEST(CliDateTest, PrintsTheDisplayFormInTheLocalZone) {
+  // The test main runs at UTC+8; the program inherits the zone.
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"date", "Wed, 01 Jun 2005 12:30:00 GMT"}, "2005/06/01 20:30\n"},
+      {{"date", "Wed,", "01", "Jun", "2005", "12:30:00", "EST"}, "2005/06/02 01:30\n"},
+      {{"date", "2005-06-01t12:30"}, "2005-06-01T12:30\n"},
+      {{"date", "星期三 2005"}, "星期三\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.out);
+    const CliRun run = RunCli(row.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, row.out);
+  }
+}
+
+}  // namespace
+}  // namespace lanternix::cli
