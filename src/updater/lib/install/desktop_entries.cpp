@@ -97,9 +97,9 @@ bool SetStartupEntry(Hive hive, const std::filesystem::path& file, const std::st
   if (entry.empty()) return false;
   auto& registry = Registry::User();
   if (!set) {
+    // Removing what is not there counts as done.
     registry.DeleteValue(hive, kRunKey, name);
-    RemoveFile(entry);
-    return registry.KeyExists(hive, kRunKey);
+    return RemoveFile(entry);
   }
   if (!registry.WriteString(hive, kRunKey, name, file.string())) return false;
   std::error_code error;
