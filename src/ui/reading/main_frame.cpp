@@ -1,0 +1,263 @@
+#include "ui/reading/main_frame.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/app_context.h"
+#include "app/app_settings.h"
+#include "model/channel_list_file.h"
+#include "model/data_file.h"
+#include "model/favorites_file.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "ui/infra/bi_splitter_wnd.h"
+#include "ui/infra/image_tool_bar.h"
+#include "ui/reading/about_dialog.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/html_frame.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_status_bar.h"
+#include "ui/reading/tab_wnd.h"
+#include "ui/tools/channel_tree.h"
+#include "ui/tools/fav_tree.h"
+#include "ui/tools/search_view.h"
+
+namespace lanternix::ui {
+namespace {
+
+constexpr QSize kIconSize(32, 32);
+constexpr int kSearchPaneHeight = 200;
+
+}  // namespace
+
+CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptions options)
+    : context_(context),
+      tray_(tray),
+      options_(std::move(options)),
+      registry_(options_.registry ? *options_.registry : platform::Registry::User()) {
+  setObjectName(QStringLiteral("YFBLanternixMainWndClsName"));
+  setWindowTitle(QString::fromUtf8(kProgramTitle));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/lanternix.svg")));
+
+  // 1. The saved placement decides the first geometry.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const InitialGeometry geometry =
+      ChooseInitialGeometry(ReadFramePlacement(registry_), WorkArea(),
+                            screen ? screen->geometry().size() : QSize(1024, 768), kIconSize);
+  setGeometry(geometry.normal);
+  normalGeometry_ = geometry.normal;
+  if (geometry.maximised) {
+    setWindowState(Qt::WindowMaximized);
+  } else if (geometry.minimised) {
+    setWindowState(Qt::WindowMinimized);
+  }
+
+  // 2. Client area, data; 3. bars, background work.
+  MapCommands();
+  CreateClientArea(geometry);
+  CreateBars();
+  StartBackgroundWork();
+  commands_.RefreshWhenIdle();
+  commands_.RefreshStates();
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainFrame::ShutDown);
+}
+
+CMainFrame::~CMainFrame() { ShutDown(); }
+
+QRect CMainFrame::WorkArea() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
+  outer_ = new CBiSplitterWnd(this, kSplitSideBySide);
+  setCentralWidget(outer_);
+  leftColumn_ = outer_->CreateSplitter(0, 0, {}, kSplitStacked);
+  rightSide_ = outer_->CreateSplitter(1, 0, {}, kSplitStacked);
+
+  tabs_ = new CTabWnd(leftColumn_);
+  leftColumn_->SetPane(0, 0, {}, tabs_);
+  searchView_ = new CSearchView(leftColumn_);
+  leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
+                       searchView_);
+  itemList_ = rightSide_->CreateView<CLanternixView>(0, 0, {});
+  browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
+  rightSide_->SetPane(1, 0, {}, browser_);
+
+  channelTree_ = new CChannelTree(tabs_);
+  favTree_ = new CFavTree(tabs_);
+  tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
+  tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
+  leftColumn_->ClosePane(1);
+
+  LoadData();
+  itemList_->SetColumnWidths(geometry.columns);
+  outer_->SetPosition(geometry.leftWidth);
+  rightSide_->SetPosition(geometry.listHeight);
+  leftColumn_->SetPositionFromEnd(kSearchPaneHeight);
+  commands_.AddIdleHook([this] { tabs_->LayoutViews(); });
+}
+
+void CMainFrame::LoadData() {
+  model::EnsureDataDirectory();
+  app::LoadSettings(context_.settings, registry_);
+  itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
+  model::LoadChannelList(channelTree_->list());
+  model::LoadFavorites(favTree_->list());
+}
+
+bool CMainFrame::CreateBars() {
+  toolbar_ = new CImageToolBar(QStringLiteral("工具栏"), this);
+  toolbar_->setObjectName(QStringLiteral("MainToolBar"));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  if (!toolbar_->LoadToolBar(MainToolBarResource(), commands_, true)) return false;
+  if (auto* button = qobject_cast<QToolButton*>(
+          toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
+    button->setMenu(menus_.recommended);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+
+  hiddenToolbar_ = new CImageToolBar(QStringLiteral("工具栏"), this);
+  hiddenToolbar_->setObjectName(QStringLiteral("HiddenToolBar"));
+  if (!hiddenToolbar_->LoadToolBar(HiddenToolBarResource(), commands_, true)) return false;
+  addToolBar(Qt::TopToolBarArea, hiddenToolbar_);
+  hiddenToolbar_->hide();
+
+  AddMenuToolBar(toolbar_);
+  AddMenuToolBar(hiddenToolbar_);
+  for (QMenu* menu : {menus_.file, menus_.view, menus_.recommended, menus_.help}) {
+    InstallMenuImages(menu);
+    connect(menu, &QMenu::aboutToShow, &commands_, &CommandTable::RefreshStates);
+  }
+
+  status_ = new CMainStatusBar(this);
+  setStatusBar(status_);
+  browser_->SetProgressBar(status_->progressBar());
+  commands_.AddIdleHook([this] { status_->RefreshDate(); });
+  return true;
+}
+
+void CMainFrame::StartBackgroundWork() {
+  // The update schedule (timer 1) and the daily check (timer 2) start with the
+  // update engine and the recommended channels; until then they stay idle.
+  scheduleTimer_.setInterval(kScheduleInterval);
+  dailyCheckTimer_.setInterval(kDailyCheckInterval);
+}
+
+void CMainFrame::SetStatusText(const QString& text) {
+  if (status_) status_->SetMessage(text);
+}
+
+void CMainFrame::ShowMessage(const QString& title, const QString& text) {
+  if (options_.messageBox) {
+    options_.messageBox(title, text);
+  } else {
+    QMessageBox::information(this, title, text);
+  }
+}
+
+void CMainFrame::OpenAddChannelWizard(const std::string& address) {
+  ShowMessage(QString::fromUtf8(kProgramTitle),
+              QString::fromStdString(platform::CodePageToUtf8(address)));
+}
+
+void CMainFrame::UpdateAllChannels() { commands_.Execute(cmd::kUpdateAll); }
+
+void CMainFrame::ShowAbout() {
+  if (aboutOpen_) return;
+  aboutOpen_ = true;
+  CAboutDialog dialog(this);
+  dialog.exec();
+  aboutOpen_ = false;
+}
+
+void CMainFrame::RequestExit() { close(); }
+
+void CMainFrame::ToggleBrowserMaximised() {
+  const bool maximise = !browser_->maximised();
+  browser_->SetMaximised(maximise);
+  for (CBiSplitterWnd* splitter : {outer_, rightSide_}) {
+    if (maximise && splitter->IsPaneVisible(0)) splitter->ClosePane(0);
+    if (!maximise && !splitter->IsPaneVisible(0)) splitter->ShowPane(0);
+  }
+}
+
+void CMainFrame::ToggleSearchPane() {
+  if (leftColumn_->IsPaneVisible(1) && !leftColumn_->isHidden()) {
+    leftColumn_->ClosePane(1);
+  } else {
+    leftColumn_->ShowPane(1);
+    searchView_->searchText()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void CMainFrame::RememberNormalGeometry() {
+  if (isVisible() && windowState() == Qt::WindowNoState) normalGeometry_ = geometry();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+  CIconMenuFrame::moveEvent(event);
+  RememberNormalGeometry();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  CIconMenuFrame::resizeEvent(event);
+  RememberNormalGeometry();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  CIconMenuFrame::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && !shutDown_) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized() && !shutDown_) tray_.MinimizeToTray();
+    });
+  }
+}
+
+FramePlacement CMainFrame::CurrentPlacement() const {
+  FramePlacement placement;
+  // A window in the tray comes back maximised, so that is what it reopens as.
+  if (isMaximized() || isMinimized() || isHidden()) {
+    placement.status = kShowMaximized;
+  } else {
+    placement.status = kShowNormal;
+  }
+  placement.normal = normalGeometry_.translated(-WorkArea().topLeft());
+  placement.leftWidth = outer_->GetPosition();
+  placement.listHeight = rightSide_->GetPosition();
+  placement.columns = itemList_->ColumnWidths();
+  return placement;
+}
+
+void CMainFrame::SaveEverything() {
+  if (!shownDoc_.address.empty()) shownDoc_.SaveDocument(context_.dataFileLock);
+  context_.settings.ListColumn = itemList_->sortColumn();
+  context_.settings.ListAsc = itemList_->ascending();
+  app::SaveSettings(context_.settings, registry_);
+  WriteFramePlacement(registry_, CurrentPlacement());
+  model::SaveChannelList(channelTree_->list());
+  model::SaveFavorites(favTree_->list());
+}
+
+void CMainFrame::ShutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  SaveEverything();
+  scheduleTimer_.stop();
+  dailyCheckTimer_.stop();
+  hide();
+  context_.updateStopFlag = 1;
+  context_.updateStopEvent.Set();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  ShutDown();
+  event->accept();
+}
+
+}  // namespace lanternix::ui

@@ -1,0 +1,155 @@
+// CMainFrame: the program's top-level window. It lays out the channel tree,
+// the favorites tree and the search pane on the left, the item list and the
+// browser pane on the right (nested CBiSplitterWnds), carries the main menu,
+// the toolbars and the status bar, routes every command through its command
+// table, restores and saves its placement, and runs the orderly shut-down.
+//
+// Created by the application object through CreateMainFrame, which owns it;
+// the frame keeps references to the application's context and tray host,
+// which outlive it. It owns the channel list and favorites (through their
+// trees) and the shown channel's document. GUI thread only. Saving failures at
+// shut-down are not reported, as the files' writers say.
+#pragma once
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/gui/main_window_host.h"
+#include "model/rss_doc.h"
+#include "ui/infra/command_table.h"
+#include "ui/infra/icon_menu_frame.h"
+#include "ui/reading/frame_placement.h"
+#include "ui/reading/main_frame_resources.h"
+
+namespace lanternix::platform {
+class Registry;
+}
+namespace lanternix::app {
+struct AppContext;
+}
+
+namespace lanternix::ui {
+
+class CBiSplitterWnd;
+class CChannelTree;
+class CFavTree;
+class CHtmlFrame;
+class CImageToolBar;
+class CLanternixView;
+class CMainStatusBar;
+class CSearchView;
+class CTabWnd;
+
+struct FrameOptions {
+  // The settings store; the current user's when null.
+  platform::Registry* registry = nullptr;
+  // Host an embedded browser in the browser pane (tests mostly go without).
+  bool withBrowser = true;
+  // Shows a message to the user; a QMessageBox when empty.
+  std::function<void(const QString& title, const QString& text)> messageBox;
+};
+
+// The panes the delete command can act on, by where the focus is.
+enum class FocusPane { None, ChannelTree, ItemList, FavoritesTree };
+
+class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
+  Q_OBJECT
+
+ public:
+  static constexpr int kScheduleInterval = 900000;    // timer 1, update schedule
+  static constexpr int kDailyCheckInterval = 600000;  // timer 2, daily check
+
+  CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptions options = {});
+  ~CMainFrame() override;
+
+  QMainWindow* window() override { return this; }
+  void OpenAddChannelWizard(const std::string& address) override;
+  void UpdateAllChannels() override;
+  void ShowAbout() override;
+  void RequestExit() override;
+
+  CommandTable& commands() { return commands_; }
+  CChannelTree* channelTree() const { return channelTree_; }
+  CFavTree* favoritesTree() const { return favTree_; }
+  CSearchView* searchView() const { return searchView_; }
+  CLanternixView* itemList() const { return itemList_; }
+  CHtmlFrame* browserPane() const { return browser_; }
+  CTabWnd* leftTabs() const { return tabs_; }
+  CMainStatusBar* mainStatusBar() const { return status_; }
+  CImageToolBar* mainToolBar() const { return toolbar_; }
+  CBiSplitterWnd* mainSplitter() const { return outer_; }
+  CBiSplitterWnd* leftColumn() const { return leftColumn_; }
+  CBiSplitterWnd* rightSide() const { return rightSide_; }
+  const MainMenus& menus() const { return menus_; }
+  model::RssDoc& shownDoc() { return shownDoc_; }
+
+  // Any part may put a text into pane 0 of the status bar.
+  void SetStatusText(const QString& text);
+  // F11: hides or shows the left column and the item list.
+  void ToggleBrowserMaximised();
+  void ToggleSearchPane();
+
+  FocusPane FocusedPane() const;
+  // The pane's delete action; the delete command is enabled only for a pane
+  // with an action and a selection.
+  void SetPaneDelete(FocusPane pane, std::function<void()> action);
+
+  // The placement as it would be saved now.
+  FramePlacement CurrentPlacement() const;
+  // Saves everything, stops the timers and background work and hides the
+  // window; runs once (the close, the end of the session, the end of the loop).
+  void ShutDown();
+  bool isShutDown() const { return shutDown_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateClientArea(const InitialGeometry& geometry);
+  void LoadData();
+  bool CreateBars();
+  void MapCommands();
+  void MapEditCommand(int command, const char* method);
+  void StartBackgroundWork();
+  void SaveEverything();
+  void RememberNormalGeometry();
+  bool CanDelete() const;
+  void ShowMessage(const QString& title, const QString& text);
+  QRect WorkArea() const;
+
+  app::AppContext& context_;
+  app::TrayHost& tray_;
+  FrameOptions options_;
+  platform::Registry& registry_;
+  CommandTable commands_;
+  MainMenus menus_;
+
+  CBiSplitterWnd* outer_ = nullptr;
+  CBiSplitterWnd* leftColumn_ = nullptr;
+  CBiSplitterWnd* rightSide_ = nullptr;
+  CTabWnd* tabs_ = nullptr;
+  CChannelTree* channelTree_ = nullptr;
+  CFavTree* favTree_ = nullptr;
+  CSearchView* searchView_ = nullptr;
+  CLanternixView* itemList_ = nullptr;
+  CHtmlFrame* browser_ = nullptr;
+  CImageToolBar* toolbar_ = nullptr;
+  CImageToolBar* hiddenToolbar_ = nullptr;
+  CMainStatusBar* status_ = nullptr;
+
+  std::function<void()> paneDelete_[4];
+  model::RssDoc shownDoc_;
+  QTimer scheduleTimer_;
+  QTimer dailyCheckTimer_;
+  QRect normalGeometry_;
+  bool aboutOpen_ = false;
+  bool shutDown_ = false;
+};
+
+}  // namespace lanternix::ui

@@ -1,0 +1,67 @@
+#include "ui/reading/main_status_bar.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace lanternix::ui {
+
+QString FormatStatusDate(const QDate& date) {
+  static const char* const kWeekdays[7] = {"星期一", "星期二", "星期三", "星期四",
+                                           "星期五", "星期六", "星期日"};
+  return QStringLiteral("   %1年%2月%3日 %4")
+      .arg(date.year(), 4, 10, QChar('0'))
+      .arg(date.month(), 2, 10, QChar('0'))
+      .arg(date.day(), 2, 10, QChar('0'))
+      .arg(QString::fromUtf8(kWeekdays[(date.dayOfWeek() + 6) % 7]));
+}
+
+CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setSizeGripEnabled(false);
+  setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
+  message_ = new QLabel(this);
+  message_->setMinimumWidth(1);
+  date_ = new QLabel(this);
+  date_->setFixedWidth(QFontMetrics(date_->font())
+                           .horizontalAdvance(QStringLiteral("   2000年00月00日 星期一   ")));
+  addWidget(message_, 1);
+  addPermanentWidget(date_);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  message_->installEventFilter(this);
+  RefreshDate();
+}
+
+void CMainStatusBar::SetMessage(const QString& text) {
+  message_->setText(text);
+  message_->repaint();
+}
+
+void CMainStatusBar::RefreshDate() {
+  const QString text = FormatStatusDate(QDate::currentDate());
+  if (date_->text() != text) date_->setText(text);
+}
+
+void CMainStatusBar::PlaceProgressBar() {
+  const QRect pane = message_->geometry();
+  const int width = std::min(300, pane.width());
+  progress_->setGeometry(pane.right() + 1 - width, pane.top(), width, pane.height());
+  progress_->raise();
+}
+
+bool CMainStatusBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == message_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    PlaceProgressBar();
+  }
+  return QStatusBar::eventFilter(watched, event);
+}
+
+void CMainStatusBar::resizeEvent(QResizeEvent* event) {
+  QStatusBar::resizeEvent(event);
+  PlaceProgressBar();
+}
+
+}  // namespace lanternix::ui

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/app_context.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "ui/infra/bi_splitter_wnd.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/html_frame.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame.h"
+#include "ui/reading/tab_wnd.h"
+#include "ui/tools/channel_tree.h"
+
+namespace lanternix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Hive;
+
+// Runs a real event loop, which refreshes the command states when it goes idle.
+void RunEventLoop(int milliseconds = 30) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The application object's side of the tray, recorded.
+class RecordingTray : public app::TrayHost {
+ public:
+  void MinimizeToTray() override { ++minimised; }
+  void RestoreFromTray() override { ++restored; }
+  int minimised = 0;
+  int restored = 0;
+};
+
+class MainFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(getenv("HOME")) /
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder_);
+    platform::OverrideProgramDirectoryForTesting(folder_.string() + "/");
+    registry_ = std::make_unique<platform::Registry>(folder_ / "registry.sqlite");
+  }
+  void TearDown() override { platform::OverrideProgramDirectoryForTesting(""); }
+
+  std::unique_ptr<CMainFrame> MakeFrame() {
+    FrameOptions options;
+    options.registry = registry_.get();
+    options.withBrowser = false;
+    options.messageBox = [this](const QString&, const QString& text) { messages_.push_back(text); };
+    auto frame = std::make_unique<CMainFrame>(context_, tray_, options);
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    QApplication::processEvents();
+    return frame;
+  }
+
+  void Save(const char* name, int value) {
+    registry_->WriteNumber(Hive::CurrentUser, kFrameSection, name, value);
+  }
+  int Saved(const char* name) {
+    return registry_->ReadNumber(Hive::CurrentUser, kFrameSection, name).value_or(-1);
+  }
+
+  fs::path folder_;
+  std::unique_ptr<platform::Registry> registry_;
+  app::AppContext context_;
+  RecordingTray tray_;
+  std::vector<QString> messages_;
+};
+
+TEST_F(MainFrameTest, FirstStartOpensMaximisedWithDefaultSizes) {
+  auto frame = MakeFrame();
+  EXPECT_TRUE(frame->isMaximized());
+  EXPECT_EQ(frame->windowTitle(), QStringLiteral("拓鲁羽帆宝阅读器"));
+  EXPECT_EQ(frame->mainSplitter()->GetPosition(), 200);
+  EXPECT_EQ(frame->rightSide()->GetPosition(), 150);
+  EXPECT_EQ(frame->itemList()->ColumnWidths(), (std::array<int, 4>{25, 450, 100, 200}));
+  EXPECT_EQ(frame->leftColumn()->geometry().width(), 200);
+  EXPECT_EQ(frame->itemList()->geometry().height(), 150);
+  // The search pane starts hidden; the channel list is the current tab.
+  EXPECT_FALSE(frame->leftColumn()->IsPaneVisible(1));
+  EXPECT_EQ(frame->leftTabs()->activeView(), frame->channelTree());
+  EXPECT_EQ(frame->leftTabs()->count(), 2);
+  EXPECT_TRUE(fs::is_directory(folder_ / "Data"));
+}
+
+TEST_F(MainFrameTest, PlacementRoundTrip) {
+  const std::pair<const char*, int> saved[] = {
+      {"Status", kShowNormal}, {"Top", 10}, {"Left", 20}, {"Bottom", 410}, {"Right", 620},
+      {"RightSP", 180}, {"LeftSP", 120}, {"Col0", 30}, {"Col1", 300}, {"Col2", 90}, {"Col3", 150}};
+  for (const auto& [name, value] : saved) Save(name, value);
+
+  {
+    auto frame = MakeFrame();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->geometry(), QRect(20, 10, 600, 400));
+    EXPECT_EQ(frame->mainSplitter()->GetPosition(), 180);
+    EXPECT_EQ(frame->rightSide()->GetPosition(), 120);
+    EXPECT_EQ(frame->itemList()->ColumnWidths(), (std::array<int, 4>{30, 300, 90, 150}));
+
+    // The user moves things about, then closes the window while maximised.
+    frame->setGeometry(40, 50, 500, 350);
+    QApplication::processEvents();
+    frame->mainSplitter()->SetPosition(210);
+    frame->rightSide()->SetPosition(130);
+    frame->itemList()->setColumnWidth(1, 333);
+    frame->showMaximized();
+    QApplication::processEvents();
+    frame->close();
+    EXPECT_TRUE(frame->isShutDown());
+  }
+  EXPECT_EQ(Saved("Status"), kShowMaximized);
+  EXPECT_EQ(Saved("Left"), 40);
+  EXPECT_EQ(Saved("Top"), 50);
+  EXPECT_EQ(Saved("Right"), 540);
+  EXPECT_EQ(Saved("Bottom"), 400);
+  EXPECT_EQ(Saved("RightSP"), 210);
+  EXPECT_EQ(Saved("LeftSP"), 130);
+  EXPECT_EQ(Saved("Col1"), 333);
+
+  auto again = MakeFrame();
+  EXPECT_TRUE(again->isMaximized());
+  EXPECT_EQ(again->mainSplitter()->GetPosition(), 210);
+  EXPECT_EQ(again->itemList()->columnWidth(1), 333);
+  again->showNormal();
+  QApplication::processEvents();
+  EXPECT_EQ(again->geometry(), QRect(40, 50, 500, 350));
+}
+
+TEST_F(MainFrameTest, F11TwiceRestoresTheLayout) {
+  auto frame = MakeFrame();
+  frame->commands().Execute(cmd::kSearch);  // the search pane shown too
+  QApplication::processEvents();
+  const QRect browser = frame->browserPane()->geometry();
+  const QRect list = frame->itemList()->geometry();
+  const QRect left = frame->leftColumn()->geometry();
+  const QRect tabs = frame->leftTabs()->geometry();
+
+  QTest::keyClick(frame.get(), Qt::Key_F11);
+  EXPECT_TRUE(frame->browserPane()->maximised());
+  EXPECT_TRUE(frame->leftColumn()->isHidden());
+  EXPECT_TRUE(frame->itemList()->isHidden());
+  EXPECT_EQ(frame->browserPane()->size(), frame->mainSplitter()->size());
+
+  QTest::keyClick(frame.get(), Qt::Key_F11);
+  EXPECT_FALSE(frame->browserPane()->maximised());
+  EXPECT_EQ(frame->browserPane()->geometry(), browser);
+  EXPECT_EQ(frame->itemList()->geometry(), list);
+  EXPECT_EQ(frame->leftColumn()->geometry(), left);
+  EXPECT_EQ(frame->leftTabs()->geometry(), tabs);
+  EXPECT_TRUE(frame->leftColumn()->IsPaneVisible(1));
+}
+
+TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
+  auto frame = MakeFrame();
+  int channelDeletes = 0, itemDeletes = 0;
+  frame->SetPaneDelete(FocusPane::ChannelTree, [&] { ++channelDeletes; });
+  frame->SetPaneDelete(FocusPane::ItemList, [&] { ++itemDeletes; });
+  auto* row = new QTreeWidgetItem(frame->itemList(), {QString(), QStringLiteral("标题")});
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+
+  frame->browserPane()->currentView()->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));
+
+  frame->itemList()->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // nothing selected
+  row->setSelected(true);
+  RunEventLoop();  // the idle refresh enables the key
+  EXPECT_TRUE(frame->commands().IsEnabled(cmd::kDelete));
+  QTest::keyClick(frame->itemList(), Qt::Key_Delete);
+  EXPECT_EQ(itemDeletes, 1);
+  EXPECT_TRUE(frame->commands().Execute(cmd::kDelete));
+  EXPECT_EQ(itemDeletes, 2);
+
+  frame->channelTree()->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // no node selected
+  EXPECT_EQ(channelDeletes, 0);
+}
+
+TEST_F(MainFrameTest, MinimisingGoesToTheTrayAndAddressesAreShown) {
+  auto frame = MakeFrame();
+  frame->showMinimized();
+  for (int i = 0; i < 100 && tray_.minimised == 0; ++i) QTest::qWait(20);
+  EXPECT_EQ(tray_.minimised, 1);
+  frame->commands().Execute(cmd::kRestoreWindow);
+  EXPECT_EQ(tray_.restored, 1);
+
+  frame->OpenAddChannelWizard("http://127.0.0.1/feed.xml");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QStringLiteral("http://127.0.0.1/feed.xml"));
+}
+
+TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
+  auto frame = MakeFrame();
+  frame->commands().RefreshStates();
+  for (int command : {cmd::kAddChannel, cmd::kImportChannels, cmd::kOptions, cmd::kProperties}) {
+    SCOPED_TRACE(command);
+    const QList<QAction*> actions = frame->commands().ActionsOf(command);
+    ASSERT_FALSE(actions.isEmpty());
+    for (QAction* action : actions) EXPECT_FALSE(action->isEnabled());
+  }
+  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar}) {
+    SCOPED_TRACE(command);
+    EXPECT_TRUE(frame->commands().IsEnabled(command));
+  }
+}
+
+}  // namespace
+}  // namespace lanternix::ui
