@@ -87,7 +87,7 @@ std::filesystem::path ChannelListFilePath() {
 
 void LoadChannelListText(ChannelList& list, std::string_view text) {
   TiXmlDocument doc;
-  if (!ParseXmlText(doc, text)) return;
+  if (!ParseXmlBytes(doc, text)) return;
   const TiXmlElement* config = doc.FirstChildElement("config");
   const TiXmlElement* tree = config ? config->FirstChildElement("tree") : nullptr;
   if (tree) ReadChildren(list, kTopLevel, *tree);

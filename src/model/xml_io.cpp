@@ -7,15 +7,29 @@
 
 namespace lanternix::model {
 
-bool ParseXmlText(TiXmlDocument& doc, std::string_view text) {
+namespace {
+
+// Through a memory stream, so that text and files follow TinyXML's one file rule.
+bool ParseThroughStream(TiXmlDocument& doc, std::string_view text, TiXmlEncoding encoding) {
   if (text.empty()) return false;
-  // Through a memory stream, so that text and files follow TinyXML's one file rule.
   std::string copy(text);
   FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
   if (!stream) return false;
-  const bool ok = doc.LoadFile(stream) && !doc.Error();
+  const bool ok = doc.LoadFile(stream, encoding) && !doc.Error();
   std::fclose(stream);
   return ok;
+}
+
+}  // namespace
+
+bool ParseXmlText(TiXmlDocument& doc, std::string_view text) {
+  return ParseThroughStream(doc, text, TIXML_DEFAULT_ENCODING);
+}
+
+bool ParseXmlBytes(TiXmlDocument& doc, std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  return ParseThroughStream(doc, text, TIXML_ENCODING_LEGACY);
 }
 
 bool LoadXmlFile(TiXmlDocument& doc, const std::filesystem::path& file) {

@@ -16,6 +16,11 @@ namespace lanternix::model {
 // Parses the text as TinyXML parses a file's bytes (line ends normalised,
 // encoding from the declaration). False when it is not well-formed or empty.
 bool ParseXmlText(TiXmlDocument& doc, std::string_view text);
+// Parses the text byte for byte (a leading UTF-8 byte-order mark skipped), for
+// the program's own files, whose links hold code-page bytes that are not UTF-8:
+// read as UTF-8, such a byte could swallow the markup after it. Texts come back
+// as the bytes of the file.
+bool ParseXmlBytes(TiXmlDocument& doc, std::string_view text);
 // Reads and parses a file; false when it cannot be read or is not well-formed.
 bool LoadXmlFile(TiXmlDocument& doc, const std::filesystem::path& file);
 // The document as TinyXML prints it to a file.

@@ -89,6 +89,8 @@ TEST(ChannelListFileTest, ReadsTolerantly) {
               "<AllNewsNum>-7</AllNewsNum><UnReadNewsNum></UnReadNewsNum><extra/></channel>"),
        "<channel><name>n</name><link></link><AllNewsNum>-7</AllNewsNum><UnReadNewsNum>0</UnReadNewsNum>"
        "<Selected>0</Selected><TTU>30</TTU><MaxNewsNum>0</MaxNewsNum></channel>"},
+      {"byte-order mark before the declaration", "\xEF\xBB\xBF" + InTree("<folder name=\"g\"/>"),
+       "<foldername=\"g\"open=\"0\"/>"},
       {"not well-formed", "<config><tree><channel></tree>", ""},
       {"no config", "<tree><channel/></tree>", ""},
       {"no tree", "<config><channel/></config>", ""},
@@ -104,6 +106,27 @@ TEST(ChannelListFileTest, ReadsTolerantly) {
     const std::string tree =
         from == std::string::npos ? "" : printed.substr(from + open.size(), to - from - open.size());
     EXPECT_EQ(tree, c.printedTree);
+  }
+}
+
+// Links are stored as the code-page bytes held in memory, which need not be
+// UTF-8; reading the file must not let such a byte swallow the markup after it.
+TEST(ChannelListFileTest, LinksWithCodePageBytesSurviveSaveAndLoad) {
+  ChannelList list;
+  const std::string links[] = {"http://x/\xE9\xA3", "http://x/\xF0\xA1", "http://x/\xD0\xC2&a=\xC0",
+                               "http://plain/"};
+  for (const auto& link : links) {
+    ChannelInfo record;
+    record.name = kNewsCp;
+    record.link = link;
+    list.AppendChannel(record);
+  }
+  const ChannelList back = Parse(PrintChannelList(list));
+  ASSERT_EQ(back.RecordCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.Record(i).link, links[i]);
+    EXPECT_EQ(back.Record(i).name, kNewsCp);
   }
 }
 
