@@ -1,0 +1,72 @@
+#include "fetch/channel_update_job.h"
+
+#include <utility>
+#include <vector>
+
+#include "fetch/feed_parser.h"
+#include "model/rss_doc.h"
+#include "model/update_time.h"
+
+namespace lanternix::fetch {
+namespace {
+
+// 更新频道" ... "失败！ and 请查看网络连接稍后再试。
+constexpr std::string_view kUpdatingChannel = "\xB8\xFC\xD0\xC2\xC6\xB5\xB5\xC0\x22";
+constexpr std::string_view kFailed = "\x22\xCA\xA7\xB0\xDC\xA3\xA1";
+constexpr std::string_view kCheckNetwork =
+    "\xC7\xEB\xB2\xE9\xBF\xB4\xCD\xF8\xC2\xE7\xC1\xAC\xBD\xD3\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4\xA1\xA3";
+
+}  // namespace
+
+std::string UpdateFailedText(const std::string& name, const std::string& reason) {
+  std::string text(kUpdatingChannel);
+  text.append(name).append(kFailed).append(reason);
+  return text;
+}
+
+std::string DownloadFailedText(const std::string& name) {
+  return UpdateFailedText(name, std::string(kCheckNetwork));
+}
+
+ChannelUpdateJob::ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher,
+                                   std::mutex& dataFileLock, std::shared_ptr<SinkGate> sink)
+    : channel_(std::move(channel)),
+      fetcher_(std::move(fetcher)),
+      dataFileLock_(dataFileLock),
+      sink_(std::move(sink)) {}
+
+void ChannelUpdateJob::Run() {
+  if (channel_.Deleted) return;
+  const model::NodeId node = channel_.item;
+  sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(node); });
+  std::string text;
+  const std::string failure =
+      fetcher_.Fetch(channel_.link, text) ? MergeDownload(text) : DownloadFailedText(channel_.name);
+  if (!failure.empty()) sink_->Call([&](UpdateSink& sink) { sink.OnStatusText(failure); });
+  sink_->Call([&](UpdateSink& sink) { sink.OnJobEnded(node); });
+}
+
+std::string ChannelUpdateJob::MergeDownload(const std::string& text) {
+  const model::NodeId node = channel_.item;
+  model::RssDoc fresh;
+  fresh.address = channel_.link;
+  fresh.maxItems = channel_.MaxNewsNum;
+  const std::string parsed = ParseFeed(text, fresh, channel_.MaxNewsNum);
+  if (!parsed.empty()) return UpdateFailedText(channel_.name, parsed);
+
+  model::RssDoc stored;
+  const std::string loaded = stored.LoadDocument(channel_.link, channel_.MaxNewsNum, dataFileLock_);
+  if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
+  const std::vector<model::RssItem> added = stored.MergeFeed(fresh, fresh.channel, fresh.items);
+  stored.SetLastUpdate(model::CurrentUpdateTime());
+  stored.SaveDocument(dataFileLock_);  // a failed save is not reported: the items stay new
+
+  if (!added.empty()) {
+    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForPopup(added, node); });
+    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForShown(added, node); });
+  }
+  sink_->Call([&](UpdateSink& sink) { sink.OnRecount(stored, node); });
+  return {};
+}
+
+}  // namespace lanternix::fetch

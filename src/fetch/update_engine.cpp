@@ -1,0 +1,125 @@
+#include "fetch/update_engine.h"
+
+#include <algorithm>
+
+#include "fetch/channel_update_job.h"
+
+namespace lanternix::fetch {
+
+UpdateEngine::UpdateEngine(UpdateContext context, UpdateSink& sink, FetchLimits limits)
+    : context_(context),
+      limits_(std::move(limits)),
+      gate_(std::make_shared<SinkGate>(sink)),
+      sink_(sink) {}
+
+UpdateEngine::~UpdateEngine() { Shutdown({}); }
+
+bool UpdateEngine::Start(int threadCount) { return pool_.Start(threadCount, this); }
+
+void UpdateEngine::SaveShownDocument() {
+  if (saveShownDocument_) saveShownDocument_();
+}
+
+bool UpdateEngine::QueueChannel(int index) {
+  if (index < 0 || index >= context_.channels.RecordCount()) return false;
+  HttpFetcher fetcher(context_.stopFlag, context_.stopEvent, limits_);
+  return pool_.AddJob(std::make_unique<ChannelUpdateJob>(context_.channels.Record(index), std::move(fetcher),
+                                                         context_.dataFileLock, gate_));
+}
+
+void UpdateEngine::OnScheduleTick() {
+  SaveShownDocument();
+  context_.stopFlag.store(0);
+  bool added = false;
+  for (int index = 0; index < context_.channels.RecordCount(); ++index) {
+    const model::ChannelInfo& record = context_.channels.Record(index);
+    if (record.Deleted) continue;
+    const std::int32_t units = std::max(record.TTU, kTickMinutes) / kTickMinutes;
+    if (tickCounter_ % units == 0) added = QueueChannel(index) || added;
+  }
+  if (added) StartRun();
+  ++tickCounter_;
+}
+
+void UpdateEngine::UpdateAll() { UpdateSelected(model::kTopLevel); }
+
+void UpdateEngine::UpdateSelected(model::NodeId node) {
+  SaveShownDocument();
+  StartRun();
+  QueueSubtree(context_.channels.Contains(node) ? node : model::kTopLevel);
+  if (pool_.IsIdle()) EndRun();
+}
+
+void UpdateEngine::QueueSubtree(model::NodeId node) {
+  const model::ChannelList& channels = context_.channels;
+  if (node != model::kTopLevel && !channels.IsGroup(node)) {
+    QueueChannel(channels.Payload(node));
+    return;
+  }
+  for (const model::NodeId child : channels.Children(node)) QueueSubtree(child);
+}
+
+void UpdateEngine::StartRun() {
+  updating_ = true;
+  stopping_ = false;
+  context_.stopFlag.store(0);
+  sink_.OnRunStateChanged(true);
+}
+
+void UpdateEngine::EndRun() {
+  const bool wasUpdating = updating_;
+  updating_ = false;
+  stopping_ = false;
+  context_.stopFlag.store(0);
+  context_.stopEvent.Reset();
+  if (wasUpdating) sink_.OnRunStateChanged(false);
+}
+
+void UpdateEngine::StopUpdating() {
+  stopping_ = true;
+  context_.stopFlag.store(1);
+  context_.stopEvent.Set();
+  pool_.DiscardQueued();
+  // Discarding the whole queue before any worker took a job leaves a burst
+  // without an all-done notification; end the run here instead of waiting.
+  if (pool_.IsIdle()) EndRun();
+}
+
+void UpdateEngine::Shutdown(const WorkerPool::Dispatch& dispatch) {
+  if (shutDown_) return;
+  shutDown_ = true;
+  context_.stopFlag.store(1);
+  context_.stopEvent.Set();
+  pool_.StopAndWait(dispatch, [gate = gate_] { gate->Close(); });
+}
+
+void UpdateEngine::OnAllJobsDone() {
+  gate_->Call([](UpdateSink& sink) { sink.OnAllDone(); });
+}
+
+void UpdateEngine::MarkChannels(model::NodeId node, bool read, model::NodeId selected,
+                                const std::function<void()>& markShown) {
+  model::ChannelList& channels = context_.channels;
+  const model::NodeId from = channels.Contains(node) ? node : model::kTopLevel;
+  for (const int index : channels.ChannelsInSubtree(from)) {
+    const model::ChannelInfo record = channels.Record(index);
+    if (record.item == selected && channels.Contains(selected)) {
+      if (markShown) markShown();
+      continue;
+    }
+    model::RssDoc doc;
+    if (!doc.LoadDocument(record.link, record.MaxNewsNum, context_.dataFileLock).empty()) continue;
+    for (model::RssItem& item : doc.items) item.read = read ? 1 : 0;
+    doc.SaveDocument(context_.dataFileLock);
+    RecountNode(channels, record.item, doc);
+  }
+}
+
+void RecountNode(model::ChannelList& channels, model::NodeId node, const model::RssDoc& doc) {
+  if (!channels.Contains(node) || channels.IsGroup(node)) return;
+  const int index = channels.Payload(node);
+  if (index < 0 || index >= channels.RecordCount()) return;
+  channels.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
+}
+
+}  // namespace lanternix::fetch
