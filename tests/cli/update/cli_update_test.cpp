@@ -1,0 +1,165 @@
+// lanternix-cli update, run as the real program against a local feed server.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "local_http_server.h"
+#include "model/channel_list.h"
+#include "model/channel_list_file.h"
+#include "model/data_file.h"
+#include "model/data_file_key.h"
+#include "model/rss_doc.h"
+
+namespace lanternix::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  std::string command = std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
+  for (const auto& arg : args) command += " '" + arg + "'";
+  command += " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, {}};
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Channel N's feed has N % 7 + 1 items.
+int ItemsOf(int channel) { return channel % 7 + 1; }
+
+std::string Feed(int channel, int items) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>频道" +
+                     std::to_string(channel) + "</title>";
+  for (int i = 0; i < items; ++i)
+    text += "<item><title>条目" + std::to_string(i) + "</title><link>http://example.invalid/" +
+            std::to_string(channel) + "/" + std::to_string(i) + "</link></item>";
+  return text + "</channel></rss>";
+}
+
+class CliUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder_);
+    server_.server().Get("/feed/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
+      const int channel = std::stoi(request.matches[1]);
+      response.set_content(Feed(channel, ItemsOf(channel)), "text/xml");
+    });
+    server_.Start();
+  }
+
+  // count channels, spread over the top level and two nested groups.
+  void WriteList(int count, const std::vector<std::string>& extraLinks = {}) {
+    model::ChannelList list;
+    const auto group = list.AddGroup("group", false);
+    const auto inner = list.AddGroup("inner", false, group);
+    for (int i = 0; i < count; ++i) {
+      model::ChannelInfo record;
+      record.name = "channel" + std::to_string(i);
+      record.link = Link(i);
+      list.AppendChannel(record, i % 3 == 0 ? model::kTopLevel : i % 3 == 1 ? group : inner);
+    }
+    for (const auto& link : extraLinks) {
+      model::ChannelInfo record;
+      record.name = "broken";
+      record.link = link;
+      list.AppendChannel(record);
+    }
+    ASSERT_TRUE(model::SaveChannelList(list, folder_ / "config.xml"));
+  }
+  std::string Link(int i) const { return server_.Url("/feed/" + std::to_string(i)); }
+
+  model::ChannelList LoadList() {
+    model::ChannelList list;
+    model::LoadChannelList(list, folder_ / "config.xml");
+    return list;
+  }
+
+  fs::path folder_;
+  testing::LocalHttpServer server_;
+};
+
+TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
+  constexpr int kChannels = 200;
+  WriteList(kChannels);
+  int expectedNew = 0;
+  for (int i = 0; i < kChannels; ++i) expectedNew += ItemsOf(i);
+
+  const CliRun first = RunCli({"update", "--dir", folder_.string()});
+  ASSERT_EQ(first.status, 0) << first.out;
+  const auto lines = Lines(first.out);
+  ASSERT_EQ(lines.size(), kChannels + 1u);
+  EXPECT_EQ(lines.back(), "200 of 200 channels updated, " + std::to_string(expectedNew) + " new items, 0 failed");
+
+  const model::ChannelList list = LoadList();
+  ASSERT_EQ(list.RecordCount(), kChannels);
+  std::mutex lock;
+  for (int index = 0; index < list.RecordCount(); ++index) {
+    const model::ChannelInfo& record = list.Record(index);
+    const int channel = std::stoi(record.name.substr(7));
+    SCOPED_TRACE(record.name);
+    EXPECT_EQ(record.AllNewsNum, ItemsOf(channel));
+    EXPECT_EQ(record.UnReadNewsNum, ItemsOf(channel));
+    model::RssDoc doc;
+    ASSERT_EQ(model::ReadDataFile(doc, folder_ / "Data" / model::DataFileKey(record.link), lock), "");
+    EXPECT_EQ(doc.address, record.link);
+    EXPECT_EQ(doc.TotalCount(), ItemsOf(channel));
+    EXPECT_EQ(doc.UnreadCount(), ItemsOf(channel));
+  }
+
+  const CliRun second = RunCli({"update", "--dir", folder_.string()});
+  ASSERT_EQ(second.status, 0) << second.out;
+  const auto again = Lines(second.out);
+  ASSERT_EQ(again.size(), kChannels + 1u);
+  EXPECT_EQ(again.back(), "200 of 200 channels updated, 0 new items, 0 failed");
+  for (std::size_t i = 0; i + 1 < again.size(); ++i) EXPECT_TRUE(again[i].ends_with(": 0 new items")) << again[i];
+}
+
+TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
+  WriteList(2, {server_.Url("/missing")});
+  const CliRun run = RunCli({"update", "--dir", folder_.string()});
+  EXPECT_EQ(run.status, 1);
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  // Tree order: group { inner { }, channel1 }, channel0, broken.
+  EXPECT_EQ(lines[0], "channel1: 2 new items");
+  EXPECT_EQ(lines[1], "channel0: 1 new item");
+  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。");
+  EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");
+  const model::ChannelList list = LoadList();
+  ASSERT_EQ(list.RecordCount(), 3);
+  EXPECT_EQ(list.Record(2).name, "broken");
+  EXPECT_EQ(list.Record(2).AllNewsNum, 0);
+  EXPECT_EQ(list.Record(1).AllNewsNum, 1);
+}
+
+TEST_F(CliUpdateTest, MissingListOrWrongUsageFails) {
+  EXPECT_EQ(RunCli({"update", "--dir", (folder_ / "nowhere").string()}).status, 1);
+  EXPECT_EQ(RunCli({"update", "--bogus"}).status, 2);
+}
+
+}  // namespace
+}  // namespace lanternix::cli
