@@ -20,6 +20,11 @@ namespace {
 // Inside double quotes of an Exec line these four keep a meaning and take a backslash.
 bool NeedsQuoteEscape(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
 
+// An argument holding any of these must be quoted.
+bool NeedsQuotes(std::string_view text) {
+  return text.empty() || text.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string_view::npos;
+}
+
 std::string EscapeStringValue(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -57,15 +62,18 @@ std::filesystem::path DesktopEntryFile() {
   return platform::DataHomeFolder() / "applications" / kDesktopEntryName;
 }
 
+// Plain paths stay unquoted: simple launchers (xdg-open without a desktop
+// environment) take the first word of Exec as the program, quotes and all.
 std::string QuoteExecArgument(std::string_view utf8Path) {
-  std::string quoted = "\"";
+  const bool quote = NeedsQuotes(utf8Path);
+  std::string argument = quote ? "\"" : "";
   for (char c : utf8Path) {
-    if (NeedsQuoteEscape(c)) quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
+    if (quote && NeedsQuoteEscape(c)) argument += '\\';
+    if (c == '%') argument += '%';
+    argument += c;
   }
-  quoted += '"';
-  return EscapeStringValue(quoted);
+  if (quote) argument += '"';
+  return EscapeStringValue(argument);
 }
 
 std::string FillDesktopEntry(std::string_view templateText, const std::filesystem::path& program) {

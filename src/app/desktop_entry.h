@@ -15,9 +15,9 @@ inline constexpr const char* kRssfeedMimeType = "x-scheme-handler/rssfeed";
 
 std::filesystem::path DesktopEntryFile();
 
-// The program file as one argument of an Exec line: always double-quoted, with
-// the characters that quoting leaves special escaped, '%' doubled, and the
-// result escaped again as a desktop-entry string value.
+// The program file as one argument of an Exec line: double-quoted when it holds
+// a reserved character (with the characters that quoting leaves special
+// escaped), '%' doubled, and the result escaped again as a string value.
 std::string QuoteExecArgument(std::string_view utf8Path);
 
 // The template with every "@PROGRAM@" replaced by the quoted program file.

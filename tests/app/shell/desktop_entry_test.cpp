@@ -66,13 +66,34 @@ TEST(DesktopEntry, LauncherStartsTheProgramWithTheAddressWhateverItsPath) {
 // A '%' stays literal as "%%" (GLib's launcher checks the program path before
 // it undoes that, so such a folder is left to launchers that follow the rule).
 TEST(DesktopEntry, PercentInTheProgramPathIsNotAFieldCode) {
-  EXPECT_EQ(QuoteExecArgument("/opt/100%u/lanternix"), "\"/opt/100%%u/lanternix\"");
+  EXPECT_EQ(QuoteExecArgument("/opt/100%u/lanternix"), "/opt/100%%u/lanternix");
+  EXPECT_EQ(QuoteExecArgument("/opt/100 %u/lanternix"), "\"/opt/100 %%u/lanternix\"");
+}
+
+// The whole route of an rssfeed address on a desktop without a desktop
+// environment: xdg-mime makes the entry the default handler and xdg-open runs it.
+TEST(DesktopEntry, XdgOpenOfAnRssfeedAddressStartsTheProgram) {
+  if (std::system("command -v xdg-open >/dev/null && command -v xdg-mime >/dev/null") != 0) {
+    GTEST_SKIP() << "xdg-utils not installed";
+  }
+  const std::filesystem::path folder = platform::TempFolder() / ("lanternix-xdg-" + std::to_string(getpid()));
+  const std::filesystem::path program = MakeArgumentRecorder(folder);
+  ASSERT_EQ(WriteDesktopEntry(FillDesktopEntry(ShippedTemplate(), program)), DesktopEntryWrite::Written);
+  MakeDefaultSchemeHandler();
+  const int opened = std::system(
+      "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID "
+      "-u WAYLAND_DISPLAY -u BROWSER DISPLAY=:99 xdg-open 'rssfeed://news.example.org/feed?a=1&b=2'");
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(WaitForFile(program.string() + ".args"),
+            "-newchannel\nrssfeed://news.example.org/feed?a=1&b=2\n");
+  RemoveDesktopEntry();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DesktopEntry, DeclaresTheSchemeAndIsWrittenOnlyWhenItChanges) {
   const std::string contents = FillDesktopEntry(ShippedTemplate(), "/opt/lanternix/lanternix");
   EXPECT_NE(contents.find("MimeType=x-scheme-handler/rssfeed;"), std::string::npos);
-  EXPECT_NE(contents.find("Exec=\"/opt/lanternix/lanternix\" -newchannel %u"), std::string::npos);
+  EXPECT_NE(contents.find("Exec=/opt/lanternix/lanternix -newchannel %u"), std::string::npos);
   EXPECT_EQ(DesktopEntryFile(), platform::DataHomeFolder() / "applications/lanternix-rssfeed.desktop");
 
   EXPECT_EQ(WriteDesktopEntry(contents), DesktopEntryWrite::Written);

@@ -67,7 +67,7 @@ TEST_F(ShellRegistrationTest, RegisterWritesEveryEntryAndTheDesktopEntry) {
   EXPECT_TRUE(registry_.KeyExists(Hive::CurrentUser, "SOFTWARE\\Tolu\\COMMON"));
 
   const std::string entry = testing::ReadFile(DesktopEntryFile());
-  EXPECT_NE(entry.find("Exec=\"" + program + "\" -newchannel %u"), std::string::npos);
+  EXPECT_NE(entry.find("Exec=" + program + " -newchannel %u"), std::string::npos);
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/rssfeed;"), std::string::npos);
 }
 
