@@ -10,6 +10,7 @@
 #include "app/old_installation.h"
 #include "local_http_server.h"
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "shell_test_support.h"
 
@@ -113,6 +114,20 @@ TEST_F(UpdaterLaunchTest, WithoutAManifestAddressTheLibraryIsLoadedButNotStarted
   if (!program_.AddUpdaterLibrary()) GTEST_SKIP() << "YFBUpdate.so has not been built";
   EXPECT_EQ(StartUpdater(registry_, {}, messages_, library_), UpdaterLaunch::LoadedNotStarted);
   EXPECT_TRUE(library_.IsOpen());
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+// The library keeps each text in 260 bytes: a longer install folder would be
+// cut into another folder, so the update is not started.
+TEST_F(UpdaterLaunchTest, InstallFolderTooLongForTheLibraryIsNotHandedOver) {
+  const std::filesystem::path deep = program_.path() / std::string(120, 'd') / std::string(120, 'e');
+  std::filesystem::create_directories(deep);
+  if (!program_.AddUpdaterLibrary()) GTEST_SKIP() << "YFBUpdate.so has not been built";
+  std::filesystem::copy_file(program_.path() / "YFBUpdate.so", deep / "YFBUpdate.so");
+  platform::OverrideProgramDirectoryForTesting(deep.string());
+  ServerSettings servers;
+  servers.updateManifestUrl = "http://127.0.0.1:9/allnews/download/config/updaterss.yfb";
+  EXPECT_EQ(StartUpdater(registry_, servers, messages_, library_), UpdaterLaunch::LoadedNotStarted);
   EXPECT_TRUE(messages_.shown.empty());
 }
 
