@@ -35,38 +35,47 @@ ChannelUpdateJob::ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetch
       dataFileLock_(dataFileLock),
       sink_(std::move(sink)) {}
 
+MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
+                                 std::mutex& dataFileLock) {
+  MergeOutcome outcome;
+  model::RssDoc fresh;
+  fresh.address = channel.link;
+  fresh.maxItems = channel.MaxNewsNum;
+  const std::string parsed = ParseFeed(text, fresh, channel.MaxNewsNum);
+  if (!parsed.empty()) {
+    outcome.failure = UpdateFailedText(channel.name, parsed);
+    return outcome;
+  }
+  model::RssDoc& stored = outcome.stored;
+  const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLock);
+  if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
+  outcome.added = stored.MergeFeed(fresh, fresh.channel, fresh.items);
+  stored.SetLastUpdate(model::CurrentUpdateTime());
+  stored.SaveDocument(dataFileLock);
+  return outcome;
+}
+
 void ChannelUpdateJob::Run() {
   if (channel_.Deleted) return;
   const model::NodeId node = channel_.item;
   sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(node); });
   std::string text;
-  const std::string failure =
-      fetcher_.Fetch(channel_.link, text) ? MergeDownload(text) : DownloadFailedText(channel_.name);
+  std::string failure = DownloadFailedText(channel_.name);
+  if (fetcher_.Fetch(channel_.link, text)) {
+    MergeOutcome merged = MergeDownloadedFeed(channel_, text, dataFileLock_);
+    failure = std::move(merged.failure);
+    if (failure.empty()) Report(merged, node);
+  }
   if (!failure.empty()) sink_->Call([&](UpdateSink& sink) { sink.OnStatusText(failure); });
   sink_->Call([&](UpdateSink& sink) { sink.OnJobEnded(node); });
 }
 
-std::string ChannelUpdateJob::MergeDownload(const std::string& text) {
-  const model::NodeId node = channel_.item;
-  model::RssDoc fresh;
-  fresh.address = channel_.link;
-  fresh.maxItems = channel_.MaxNewsNum;
-  const std::string parsed = ParseFeed(text, fresh, channel_.MaxNewsNum);
-  if (!parsed.empty()) return UpdateFailedText(channel_.name, parsed);
-
-  model::RssDoc stored;
-  const std::string loaded = stored.LoadDocument(channel_.link, channel_.MaxNewsNum, dataFileLock_);
-  if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
-  const std::vector<model::RssItem> added = stored.MergeFeed(fresh, fresh.channel, fresh.items);
-  stored.SetLastUpdate(model::CurrentUpdateTime());
-  stored.SaveDocument(dataFileLock_);  // a failed save is not reported: the items stay new
-
-  if (!added.empty()) {
-    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForPopup(added, node); });
-    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForShown(added, node); });
+void ChannelUpdateJob::Report(const MergeOutcome& merged, model::NodeId node) {
+  if (!merged.added.empty()) {
+    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForPopup(merged.added, node); });
+    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForShown(merged.added, node); });
   }
-  sink_->Call([&](UpdateSink& sink) { sink.OnRecount(stored, node); });
-  return {};
+  sink_->Call([&](UpdateSink& sink) { sink.OnRecount(merged.stored, node); });
 }
 
 }  // namespace lanternix::fetch

@@ -10,13 +10,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fetch/http_fetcher.h"
 #include "fetch/sink_gate.h"
 #include "fetch/worker_pool.h"
 #include "model/channel_info.h"
+#include "model/rss_doc.h"
 
 namespace lanternix::fetch {
+
+struct MergeOutcome;
 
 class ChannelUpdateJob : public WorkerJob {
  public:
@@ -28,14 +33,26 @@ class ChannelUpdateJob : public WorkerJob {
   const model::ChannelInfo& channel() const { return channel_; }
 
  private:
-  // Steps after a successful download; returns the failure text, if any.
-  std::string MergeDownload(const std::string& text);
+  void Report(const MergeOutcome& merged, model::NodeId node);
 
   model::ChannelInfo channel_;
   HttpFetcher fetcher_;
   std::mutex& dataFileLock_;
   std::shared_ptr<SinkGate> sink_;
 };
+
+// What merging a download into the channel's stored document gave.
+struct MergeOutcome {
+  std::string failure;  // the status text when the feed is not valid; empty otherwise
+  model::RssDoc stored;  // the stored document after the merge
+  std::vector<model::RssItem> added;  // the new items, in feed order
+};
+
+// The steps after a successful download: parse the text into a fresh document,
+// load the stored one (an unreadable file counts as none), merge, stamp the
+// current time and save (a failed save is not reported: the items stay new).
+MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
+                                 std::mutex& dataFileLock);
 
 // "更新频道"%s"失败！请查看网络连接稍后再试。" and "更新频道"%s"失败！%s" in the code page.
 std::string DownloadFailedText(const std::string& name);
