@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "fetch/feed_codepage_table.h"
 #include "fetch/feed_markup_scan.h"
 #include "platform/codepage.h"
 
@@ -61,10 +62,11 @@ std::size_t NextAscii(std::string_view text, std::size_t from) {
 }
 
 // UTF-8 to code page with ASCII copied straight through: ASCII is the same in
-// both, and markup is mostly ASCII. Non-ASCII stretches go to iconv together
-// with the short ASCII gaps inside them (a number in a title, a blank), so that
-// iconv is called a few times per item rather than once per word. Cutting only
-// at ASCII never splits a character.
+// both, and markup is mostly ASCII. Non-ASCII stretches, with the short ASCII
+// gaps inside them (a number in a title, a blank), go to the character table
+// or, when they hold anything it lacks, to iconv, which is then called a few
+// times per item rather than once per word. Cutting only at ASCII never splits
+// a character.
 std::string Utf8ToCodePageKeepingAscii(std::string_view text) {
   constexpr std::size_t kAsciiGap = 32;
   std::string out;
@@ -80,7 +82,8 @@ std::string Utf8ToCodePageKeepingAscii(std::string_view text) {
       if (next >= text.size() || next - stretchEnd >= kAsciiGap) break;
       stretchEnd = NextAscii(text, next);
     }
-    out += platform::Utf8ToCodePage(text.substr(stretchStart, stretchEnd - stretchStart));
+    const std::string_view stretch = text.substr(stretchStart, stretchEnd - stretchStart);
+    if (!AppendCodePageFromTable(stretch, out)) out += platform::Utf8ToCodePage(stretch);
     pos = stretchEnd;
   }
   return out;

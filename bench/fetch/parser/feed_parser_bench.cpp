@@ -45,6 +45,13 @@ std::string MakeFeedGb2312() {
   return feed;
 }
 
+void ParseOnce(const std::string& feed) {
+  RssDoc doc;
+  benchmark::DoNotOptimize(ParseFeed(feed, doc, lanternix::model::kUnlimitedItems));
+}
+
+// The measured loop; profiles collect this function only (the warm-up parse
+// before it builds the per-process conversion table).
 void ParseWholeFeed(benchmark::State& state, const std::string& feed) {
   for (auto _ : state) {
     RssDoc doc;
@@ -57,12 +64,14 @@ void ParseWholeFeed(benchmark::State& state, const std::string& feed) {
 
 void BM_ParseRss2Utf8(benchmark::State& state) {
   static const std::string feed = MakeFeedUtf8();
+  ParseOnce(feed);
   ParseWholeFeed(state, feed);
 }
 BENCHMARK(BM_ParseRss2Utf8)->Unit(benchmark::kMillisecond);
 
 void BM_ParseRss2Gb2312(benchmark::State& state) {
   static const std::string feed = MakeFeedGb2312();
+  ParseOnce(feed);
   ParseWholeFeed(state, feed);
 }
 BENCHMARK(BM_ParseRss2Gb2312)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "fetch/feed_codepage_table.h"
+#include "fetch/feed_markup_scan.h"
 #include "parser_test_support.h"
 
 namespace lanternix::fetch {
@@ -79,6 +81,32 @@ TEST(FeedEncoding, FollowsTinyXmlWhenTheQuickLookMisreadsTheDeclaration) {
   const Parsed parsed = Parse(FeedWithTitle("<?xml version='1.0' x='encoding=\"gbk\"'?>", "中文"));
   ASSERT_EQ(parsed.result, "");
   EXPECT_EQ(Utf8(parsed.doc.channel[model::kChannelTitle]), "中文");
+}
+
+TEST(CodePageTable, AgreesWithIconvOnEveryCharacterOfTheBasicPlane) {
+  std::string all;
+  for (char32_t c = 1; c < 0x10000; ++c)
+    if (c < 0xD800 || c > 0xDFFF) AppendUtf8(c, all);
+  std::string fromTable = "kept:";
+  ASSERT_TRUE(AppendCodePageFromTable(all, fromTable));
+  EXPECT_EQ(fromTable, "kept:" + platform::Utf8ToCodePage(all));
+}
+
+TEST(CodePageTable, LeavesWhatItLacksToIconv) {
+  const char* cases[] = {
+      "\xF0\x9F\x98\x80",  // a four-byte character
+      "ab\xFF",               // an invalid byte
+      "\xE4\xB8",            // a character cut off
+      "\xC0\xAF",            // an overlong form
+      "\xED\xA0\x80",       // a surrogate
+      "\xE4\xB8\x41",       // a lead byte followed by ASCII
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    std::string out = "kept";
+    EXPECT_FALSE(AppendCodePageFromTable(text, out));
+    EXPECT_EQ(out, "kept");
+  }
 }
 
 TEST(ChooseFeedEncoding, DecidesByTheDeclaredName) {
