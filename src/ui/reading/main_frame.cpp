@@ -1,6 +1,7 @@
 #include "ui/reading/main_frame.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -9,6 +10,8 @@
 
 #include "app/app_context.h"
 #include "app/app_settings.h"
+#include "fetch/proxy_settings.h"
+#include "fetch/update_engine.h"
 #include "model/channel_list_file.h"
 #include "model/data_file.h"
 #include "model/favorites_file.h"
@@ -18,6 +21,7 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/command_ids.h"
+#include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_status_bar.h"
@@ -26,11 +30,30 @@
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/search_view.h"
 
+// The icons live in a static library, whose resources must be registered by name.
+static void InitResources() { Q_INIT_RESOURCE(lanternix); }
+
 namespace lanternix::ui {
 namespace {
 
 constexpr QSize kIconSize(32, 32);
 constexpr int kSearchPaneHeight = 200;
+
+fetch::ProxyChoice ProxyOf(const app::AppSettings& settings) {
+  fetch::ProxyChoice choice;
+  choice.proxyType = settings.ProxyType;
+  if (settings.ProxyType == 1) {
+    const fetch::BrowserProxy browser = fetch::ReadBrowserProxy();
+    choice.server = browser.server;
+    choice.port = browser.port;
+  } else if (settings.ProxyType == 2) {
+    choice.server = settings.ProxySvr;
+    choice.port = settings.ProxyPort;
+    choice.user = settings.ProxyUsr;
+    choice.password = settings.ProxyPwd;
+  }
+  return choice;
+}
 
 }  // namespace
 
@@ -39,6 +62,7 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
       tray_(tray),
       options_(std::move(options)),
       registry_(options_.registry ? *options_.registry : platform::Registry::User()) {
+  InitResources();
   setObjectName(QStringLiteral("YFBLanternixMainWndClsName"));
   setWindowTitle(QString::fromUtf8(kProgramTitle));
   setWindowIcon(QIcon(QStringLiteral(":/icons/lanternix.svg")));
@@ -143,10 +167,47 @@ bool CMainFrame::CreateBars() {
 }
 
 void CMainFrame::StartBackgroundWork() {
-  // The update schedule (timer 1) and the daily check (timer 2) start with the
-  // update engine and the recommended channels; until then they stay idle.
-  scheduleTimer_.setInterval(kScheduleInterval);
+  fetch::ApplyProxy(ProxyOf(context_.settings));
+  // Timer 2 (the daily check) belongs to the recommended channels and waits for them.
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
+
+  FrameUpdateHandlers handlers;
+  handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
+    fetch::RecountNode(channelTree_->list(), node, doc);
+  };
+  handlers.statusText = [this](const std::string& text) {
+    SetStatusText(QString::fromStdString(platform::CodePageToUtf8(text)));
+  };
+  handlers.allDone = [this] {
+    if (engine_) engine_->EndRun();
+  };
+  handlers.runState = [this](bool updating) { OnRunStateChanged(updating); };
+  sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
+  engine_ = std::make_unique<fetch::UpdateEngine>(
+      fetch::UpdateContext{channelTree_->list(), context_.dataFileLock, context_.updateStopFlag,
+                           context_.updateStopEvent},
+      *sink_, options_.fetchLimits);
+  engine_->SetSaveShownDocument([this] { SaveShownDocument(); });
+  engine_->Start(fetch::UpdateEngine::kPoolThreads);
+  if (context_.settings.UpdateAll) engine_->UpdateAll();
+
+  scheduleTimer_.setInterval(kScheduleInterval);
+  connect(&scheduleTimer_, &QTimer::timeout, this, [this] { engine_->OnScheduleTick(); });
+  scheduleTimer_.start();
+}
+
+void CMainFrame::OnRunStateChanged(bool updating) {
+  if (updating) {
+    toolbar_->ReplaceButton(cmd::kUpdateAll, cmd::kStopUpdating, kStopUpdatingImage,
+                            QStringLiteral("停止更新"), commands_);
+  } else {
+    toolbar_->ReplaceButton(cmd::kStopUpdating, cmd::kUpdateAll, kUpdateAllImage,
+                            QStringLiteral("全部更新"), commands_);
+  }
+}
+
+void CMainFrame::SaveShownDocument() {
+  if (!shownDoc_.address.empty()) shownDoc_.SaveDocument(context_.dataFileLock);
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -235,7 +296,7 @@ FramePlacement CMainFrame::CurrentPlacement() const {
 }
 
 void CMainFrame::SaveEverything() {
-  if (!shownDoc_.address.empty()) shownDoc_.SaveDocument(context_.dataFileLock);
+  SaveShownDocument();
   context_.settings.ListColumn = itemList_->sortColumn();
   context_.settings.ListAsc = itemList_->ascending();
   app::SaveSettings(context_.settings, registry_);
@@ -251,8 +312,17 @@ void CMainFrame::ShutDown() {
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();
   hide();
-  context_.updateStopFlag = 1;
-  context_.updateStopEvent.Set();
+  // Running jobs report through blocking calls to this thread: keep handling
+  // them while the pool stops.
+  if (engine_) {
+    engine_->Shutdown([] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      return true;
+    });
+  } else {
+    context_.updateStopFlag = 1;
+    context_.updateStopEvent.Set();
+  }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/gui/main_window_host.h"
+#include "fetch/http_fetcher.h"
 #include "model/rss_doc.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/icon_menu_frame.h"
@@ -30,11 +31,15 @@ class Registry;
 namespace lanternix::app {
 struct AppContext;
 }
+namespace lanternix::fetch {
+class UpdateEngine;
+}
 
 namespace lanternix::ui {
 
 class CBiSplitterWnd;
 class CChannelTree;
+class CFrameUpdateSink;
 class CFavTree;
 class CHtmlFrame;
 class CImageToolBar;
@@ -50,6 +55,8 @@ struct FrameOptions {
   bool withBrowser = true;
   // Shows a message to the user; a QMessageBox when empty.
   std::function<void(const QString& title, const QString& text)> messageBox;
+  // Time limits of the channel downloads.
+  fetch::FetchLimits fetchLimits;
 };
 
 // The panes the delete command can act on, by where the focus is.
@@ -85,6 +92,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CBiSplitterWnd* rightSide() const { return rightSide_; }
   const MainMenus& menus() const { return menus_; }
   model::RssDoc& shownDoc() { return shownDoc_; }
+  fetch::UpdateEngine* updateEngine() const { return engine_.get(); }
 
   // Any part may put a text into pane 0 of the status bar.
   void SetStatusText(const QString& text);
@@ -117,6 +125,9 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void MapCommands();
   void MapEditCommand(int command, const char* method);
   void StartBackgroundWork();
+  void MapUpdateCommands();
+  void OnRunStateChanged(bool updating);
+  void SaveShownDocument();
   void SaveEverything();
   void RememberNormalGeometry();
   bool CanDelete() const;
@@ -148,6 +159,9 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
   QRect normalGeometry_;
+  // Declared in this order so that the engine goes before the sink it reports to.
+  std::unique_ptr<CFrameUpdateSink> sink_;
+  std::unique_ptr<fetch::UpdateEngine> engine_;
   bool aboutOpen_ = false;
   bool shutDown_ = false;
 };

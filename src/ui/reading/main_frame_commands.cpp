@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QToolBar>
 
+#include "fetch/update_engine.h"
 #include "ui/infra/bi_splitter_wnd.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
@@ -49,6 +50,7 @@ void CMainFrame::MapCommands() {
     const FocusPane pane = FocusedPane();
     if (CanDelete()) paneDelete_[static_cast<int>(pane)]();
   }, [this] { return CanDelete(); });
+  MapUpdateCommands();
   MapEditCommand(cmd::kEditCopy, "copy");
   MapEditCommand(cmd::kEditCut, "cut");
   MapEditCommand(cmd::kEditPaste, "paste");
@@ -59,6 +61,16 @@ void CMainFrame::MapCommands() {
     key->setShortcutContext(Qt::WindowShortcut);
     addAction(key);
   }
+}
+
+// Update commands act on the whole tree until the channel tree has selections.
+void CMainFrame::MapUpdateCommands() {
+  const auto canUpdate = [this] { return engine_ && engine_->CanUpdate(); };
+  commands_.Map(cmd::kUpdateAll, [this] { engine_->UpdateAll(); }, canUpdate);
+  commands_.Map(cmd::kUpdateSelected, [this] { engine_->UpdateSelected(model::kTopLevel); },
+                canUpdate);
+  commands_.Map(cmd::kStopUpdating, [this] { engine_->StopUpdating(); },
+                [this] { return engine_ && engine_->CanStop(); });
 }
 
 void CMainFrame::MapEditCommand(int command, const char* method) {

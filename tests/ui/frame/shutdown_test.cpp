@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/app_context.h"
+#include "fetch/update_engine.h"
+#include "local_http_server.h"
+#include "model/channel_list_file.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "ui/infra/image_tool_bar.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/main_frame.h"
+
+namespace lanternix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class NoTray : public app::TrayHost {
+ public:
+  void MinimizeToTray() override {}
+  void RestoreFromTray() override {}
+};
+
+// A feed server that keeps every request waiting until the test releases it.
+class StallingFeedServer {
+ public:
+  StallingFeedServer() {
+    server_.server().Get(R"(/feed/\d+)", [this](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      const auto until = Clock::now() + std::chrono::seconds(20);
+      while (!released_ && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      res.set_content("<rss version=\"2.0\"><channel><title>t</title></channel></rss>", "text/xml");
+    });
+    server_.Start();
+  }
+  ~StallingFeedServer() {
+    released_ = true;
+    server_.Stop();
+  }
+  std::string Url(int index) const { return server_.Url("/feed/" + std::to_string(index)); }
+  std::atomic<int> requests{0};
+
+ private:
+  testing::LocalHttpServer server_;
+  std::atomic<bool> released_{false};
+};
+
+TEST(MainFrameShutDown, ClosingDuringAnUpdateRunStopsItAndSavesTheChannelList) {
+  const fs::path folder = fs::path(getenv("HOME")) / "shutdown";
+  fs::create_directories(folder);
+  platform::OverrideProgramDirectoryForTesting(folder.string() + "/");
+  StallingFeedServer feeds;
+  {
+    model::ChannelList list;
+    for (int index = 0; index < 6; ++index) {
+      model::ChannelInfo record;
+      record.name = "channel " + std::to_string(index);
+      record.link = feeds.Url(index);
+      list.AppendChannel(record);
+    }
+    ASSERT_TRUE(model::SaveChannelList(list, folder / "config.xml"));
+  }
+  platform::Registry registry(folder / "registry.sqlite");
+  app::AppContext context;
+  NoTray tray;
+  FrameOptions options;
+  options.registry = &registry;
+  options.withBrowser = false;
+  options.fetchLimits.requestTimeout = std::chrono::seconds(30);
+  options.fetchLimits.stallTimeout = std::chrono::seconds(30);
+
+  CMainFrame frame(context, tray, options);  // UpdateAll is on by default
+  frame.show();
+  for (int i = 0; i < 200 && feeds.requests < 3; ++i) QTest::qWait(10);
+  ASSERT_GE(feeds.requests.load(), 3);
+  ASSERT_TRUE(frame.updateEngine()->updating());
+  EXPECT_NE(frame.mainToolBar()->ActionOf(cmd::kStopUpdating), nullptr);
+  EXPECT_EQ(frame.mainToolBar()->ActionOf(cmd::kUpdateAll), nullptr);
+  fs::remove(folder / "config.xml");
+
+  const auto start = Clock::now();
+  frame.close();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_LT(elapsed.count(), 5000);
+  EXPECT_TRUE(frame.isShutDown());
+  EXPECT_TRUE(frame.isHidden());
+
+  model::ChannelList saved;
+  model::LoadChannelList(saved, folder / "config.xml");
+  EXPECT_EQ(saved.RecordCount(), 6);
+  platform::OverrideProgramDirectoryForTesting("");
+}
+
+}  // namespace
+}  // namespace lanternix::ui
