@@ -64,6 +64,8 @@ void RunJob(std::unique_ptr<WorkerJob> job) {
 void WorkerLoop(const std::shared_ptr<WorkerPoolState>& state, std::size_t index) {
   for (;;) {
     if (platform::WaitForAny({&state->stop, &state->jobCount}) == 0) break;
+    // A stop signalled while this worker was being woken for a job wins too.
+    if (state->stop.IsSet()) break;
     std::unique_ptr<WorkerJob> job;
     {
       std::lock_guard<std::mutex> hold(state->lock);
@@ -157,6 +159,9 @@ void WorkerPool::StopAndWait(const Dispatch& dispatch, std::function<void()> aft
     if (afterWorkersStopped) afterWorkersStopped();
     return;
   }
+  // Signalled here, before any dispatching, so that no worker freed by a
+  // dispatched call takes another job.
+  state_->stop.Set();
   auto stopped = std::make_shared<platform::Event>(true, false);
   std::thread stopper([state = state_, threads = std::move(threads_), stopped,
                        after = std::move(afterWorkersStopped), stopWait]() mutable {
