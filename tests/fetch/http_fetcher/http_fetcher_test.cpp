@@ -151,6 +151,24 @@ TEST_F(HttpFetcherTest, SilentStalledAndOversizedAnswersFail) {
   }
 }
 
+// A connection that closes before the declared length (or before the last
+// chunk) has arrived is a failed download, not a success with a cut text.
+TEST_F(HttpFetcherTest, BodyCutShortFails) {
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"shorter than declared", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<rss><channel>"},
+      {"chunks without end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n<rss>\r\n"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    testing::RawAnswerServer raw(row.answer);
+    std::string text;
+    EXPECT_FALSE(MakeFetcher().Fetch(raw.Url("/feed"), text));
+  }
+}
+
 TEST_F(HttpFetcherTest, StopEndsThreeWaitingFetchesAtOnce) {
   const HttpFetcher fetcher = MakeFetcher();
   std::vector<int> results(3, -1);

@@ -47,6 +47,57 @@ class SilentServer {
   int port_ = 0;
 };
 
+// Answers one connection with a fixed raw text and closes it: for answers no
+// well-behaved server library would send, such as a body shorter than its
+// declared length.
+class RawAnswerServer {
+ public:
+  explicit RawAnswerServer(std::string answer) : answer_(std::move(answer)) {
+    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(socket_, 4) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot open a local port");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  RawAnswerServer(const RawAnswerServer&) = delete;
+  RawAnswerServer& operator=(const RawAnswerServer&) = delete;
+  ~RawAnswerServer() {
+    ::shutdown(socket_, SHUT_RDWR);
+    thread_.join();
+    ::close(socket_);
+  }
+
+  std::string Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  void Serve() {
+    const int client = ::accept(socket_, nullptr, nullptr);
+    if (client < 0) return;
+    std::string request;
+    char buffer[1024];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+    ::close(client);
+  }
+
+  std::string answer_;
+  int socket_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 // A self-signed certificate for 127.0.0.1 in a folder of its own.
 struct TestCertificate {
   std::filesystem::path certFile;
