@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/protect.h"
 #include "platform/registry.h"
+#include "test_folder.h"
 
 namespace lanternix::app {
 namespace {
@@ -24,16 +25,15 @@ constexpr const char* kNumberNames[] = {"TTU",       "MaxSave",    "NewsTime",  
                                         "bReadTimer", "nReadTimer", "bShowMemo", "nShowMemo",    "CssStyle",
                                         "NewViewAtBack", "ProxyType"};
 
-class AppSettingsTest : public ::testing::Test {
+class AppSettingsTest : public lanternix::testing::FolderTest {
  protected:
   void SetUp() override {
-    folder_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(folder_);
+    FolderTest::SetUp();
     registry_ = std::make_unique<Registry>(folder_ / "registry.sqlite");
   }
   void TearDown() override {
     registry_.reset();
-    fs::remove_all(folder_);
+    FolderTest::TearDown();
   }
 
   // Every field away from its default.
@@ -58,7 +58,6 @@ class AppSettingsTest : public ::testing::Test {
     return all;
   }
 
-  fs::path folder_;
   std::unique_ptr<Registry> registry_;
 };
 

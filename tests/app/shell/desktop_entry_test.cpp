@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "run_program.h"
 #include "shell_test_support.h"
 
 namespace lanternix::app {
@@ -40,8 +41,7 @@ std::string WaitForFile(const std::filesystem::path& file) {
 }
 
 int RunLauncher(const std::filesystem::path& entry, const std::string& address) {
-  const std::string command = "gio launch '" + entry.string() + "' '" + address + "' 2>/dev/null";
-  return std::system(command.c_str());
+  return lanternix::testing::RunProgram({"gio", "launch", entry.string(), address}).status;
 }
 
 // The desktop's own launcher reads the entry: whatever the program's folder is

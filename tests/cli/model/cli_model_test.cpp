@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -10,35 +8,15 @@
 #include "../../model/file_bytes.h"
 #include "../../model/program_folder.h"
 #include "model/data_file.h"
+#include "run_program.h"
 
 namespace lanternix::model {
 namespace {
 
 using testing::ProgramFolderTest;
 using testing::WriteBytes;
-
-struct CliRun {
-  int status;
-  std::string out;
-};
-
-// Runs lanternix-cli with the arguments (quoted for the shell) and collects stdout.
-CliRun RunCli(const std::vector<std::string>& args) {
-  std::string command = std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
-  for (const auto& arg : args) {
-    command += " '";
-    for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "'";
-  }
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, {}};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using lanternix::testing::ProgramRun;
+using lanternix::testing::RunCli;
 
 TEST(CliKeyTest, PrintsTheDataFileNameOfAnAddress) {
   const struct {
@@ -51,9 +29,9 @@ TEST(CliKeyTest, PrintsTheDataFileNameOfAnAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    const CliRun run = RunCli({"key", c.address});
+    const ProgramRun run = RunCli({"key", c.address});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, c.key);
+    EXPECT_EQ(run.output, c.key);
   }
   EXPECT_EQ(RunCli({"key"}).status, 2);
 }
@@ -77,9 +55,9 @@ TEST_F(CliDumpTest, PrintsTheDocumentAsJsonInUtf8) {
   const std::filesystem::path file = folder() / "doc";
   ASSERT_EQ(WriteDataFile(doc, file, lock), "");
 
-  const CliRun run = RunCli({"dump", file.string()});
+  const ProgramRun run = RunCli({"dump", file.string()});
   ASSERT_EQ(run.status, 0);
-  const auto json = nlohmann::json::parse(run.out);
+  const auto json = nlohmann::json::parse(run.output);
   EXPECT_EQ(json["result"], "");
   EXPECT_EQ(json["version"], "1.1");
   EXPECT_EQ(json["address"], "http://x/新");
@@ -94,16 +72,16 @@ TEST_F(CliDumpTest, PrintsTheDocumentAsJsonInUtf8) {
                             {"pubDate", "2024/01/02 03:04"}, {"subject", ""}, {"title", "新"},
                             {"read", 1}, {"linkHash", item.linkHash}}));
   // The keys come in the order of the shared shape.
-  EXPECT_LT(run.out.find("\"result\""), run.out.find("\"version\""));
-  EXPECT_LT(run.out.find("\"address\""), run.out.find("\"channel\""));
-  EXPECT_LT(run.out.find("\"lastUpdate\""), run.out.find("\"items\""));
+  EXPECT_LT(run.output.find("\"result\""), run.output.find("\"version\""));
+  EXPECT_LT(run.output.find("\"address\""), run.output.find("\"channel\""));
+  EXPECT_LT(run.output.find("\"lastUpdate\""), run.output.find("\"items\""));
 }
 
 TEST_F(CliDumpTest, DamagedFileStillExitsZeroWithTheResultText) {
   WriteBytes(folder() / "damaged", "\x1DTolu Lanternix RssDoc Ver:1.1\x01\x02");
-  const CliRun damaged = RunCli({"dump", (folder() / "damaged").string()});
+  const ProgramRun damaged = RunCli({"dump", (folder() / "damaged").string()});
   EXPECT_EQ(damaged.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(damaged.out)["result"], "读取文件失败！");
+  EXPECT_EQ(nlohmann::json::parse(damaged.output)["result"], "读取文件失败！");
 
   EXPECT_EQ(RunCli({"dump", (folder() / "absent").string()}).status, 1);
   EXPECT_EQ(RunCli({"dump", folder().string()}).status, 1);

@@ -1,6 +1,5 @@
 // lanternix-cli parse and date, run as the real program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,49 +11,22 @@
 
 #include "model/data_file.h"
 #include "model/data_file_key.h"
+#include "run_program.h"
+#include "test_folder.h"
 
 namespace lanternix::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int status;
-  std::string out;
-};
-
-CliRun RunCli(const std::vector<std::string>& args) {
-  std::string command = std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
-  for (const auto& arg : args) {
-    command += " '";
-    for (char c : arg) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += "'";
-  }
-  command += " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, {}};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testing::ProgramRun;
+using testing::RunCli;
 
 std::string FeedFixture(const std::string& name) {
   return std::string(LANTERNIX_SOURCE_DIR) + "/tests/fetch/parser/fixtures/" + name;
 }
 
-class CliParseTest : public ::testing::Test {
+class CliParseTest : public testing::FolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "cli-parse-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   fs::path WriteFeed(const std::string& text) {
     const fs::path file = folder_ / "feed.xml";
     FILE* out = fopen(file.c_str(), "wb");
@@ -62,13 +34,12 @@ class CliParseTest : public ::testing::Test {
     fclose(out);
     return file;
   }
-  fs::path folder_;
 };
 
 TEST_F(CliParseTest, PrintsTheParsedDocumentAsJson) {
-  const CliRun run = RunCli({"parse", FeedFixture("rss2_gb2312.xml"), "--max", "1", "--address", "http://news/新.xml"});
+  const ProgramRun run = RunCli({"parse", FeedFixture("rss2_gb2312.xml"), "--max", "1", "--address", "http://news/新.xml"});
   ASSERT_EQ(run.status, 0);
-  const auto json = nlohmann::json::parse(run.out);
+  const auto json = nlohmann::json::parse(run.output);
   EXPECT_EQ(json["result"], "");
   EXPECT_EQ(json["address"], "http://news/新.xml");
   EXPECT_EQ(json["channel"][0], "灯笼新闻");
@@ -79,7 +50,7 @@ TEST_F(CliParseTest, PrintsTheParsedDocumentAsJson) {
 
 TEST_F(CliParseTest, SavesTheDocumentAsTheDataFileOfTheAddress) {
   const std::string address = "http://news.example.cn/rss.xml";
-  const CliRun run = RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
+  const ProgramRun run = RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
   ASSERT_EQ(run.status, 0);
   model::RssDoc saved;
   std::mutex lock;
@@ -94,11 +65,11 @@ TEST_F(CliParseTest, SavesTheDocumentAsTheDataFileOfTheAddress) {
 
 TEST_F(CliParseTest, ReportsAnInvalidFeedAndSavesNothing) {
   const fs::path feed = WriteFeed("<rss><channel></channel></rss>");
-  const CliRun shown = RunCli({"parse", feed.string()});
+  const ProgramRun shown = RunCli({"parse", feed.string()});
   EXPECT_EQ(shown.status, 0);
-  EXPECT_EQ(nlohmann::json::parse(shown.out)["result"], "不是有效RSS文件格式。");
+  EXPECT_EQ(nlohmann::json::parse(shown.output)["result"], "不是有效RSS文件格式。");
 
-  const CliRun saved = RunCli({"parse", feed.string(), "--address", "http://a/b", "--save", folder_.string()});
+  const ProgramRun saved = RunCli({"parse", feed.string(), "--address", "http://a/b", "--save", folder_.string()});
   EXPECT_EQ(saved.status, 1);
   EXPECT_FALSE(fs::exists(folder_ / "Data" / model::DataFileKey("http://a/b")));
 }
@@ -138,9 +109,9 @@ TEST(CliDateTest, PrintsTheDisplayFormInTheLocalZone) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.out);
-    const CliRun run = RunCli(row.args);
+    const ProgramRun run = RunCli(row.args);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, row.out);
+    EXPECT_EQ(run.output, row.out);
   }
 }
 

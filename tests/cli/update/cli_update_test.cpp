@@ -1,6 +1,5 @@
 // lanternix-cli update, run as the real program against a local feed server.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,29 +15,16 @@
 #include "model/data_file.h"
 #include "model/data_file_key.h"
 #include "model/rss_doc.h"
+#include "run_program.h"
+#include "test_folder.h"
 
 namespace lanternix::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-  int status;
-  std::string out;
-};
-
-CliRun RunCli(const std::vector<std::string>& args) {
-  std::string command = std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
-  for (const auto& arg : args) command += " '" + arg + "'";
-  command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, {}};
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using testing::ErrorOutput;
+using testing::ProgramRun;
+using testing::RunCli;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -59,11 +45,10 @@ std::string Feed(int channel, int items) {
   return text + "</channel></rss>";
 }
 
-class CliUpdateTest : public ::testing::Test {
+class CliUpdateTest : public testing::FolderTest {
  protected:
   void SetUp() override {
-    folder_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(folder_);
+    FolderTest::SetUp();
     server_.server().Get("/feed/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
       const int channel = std::stoi(request.matches[1]);
       response.set_content(Feed(channel, ItemsOf(channel)), "text/xml");
@@ -98,7 +83,6 @@ class CliUpdateTest : public ::testing::Test {
     return list;
   }
 
-  fs::path folder_;
   testing::LocalHttpServer server_;
 };
 
@@ -108,9 +92,9 @@ TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
   int expectedNew = 0;
   for (int i = 0; i < kChannels; ++i) expectedNew += ItemsOf(i);
 
-  const CliRun first = RunCli({"update", "--dir", folder_.string()});
-  ASSERT_EQ(first.status, 0) << first.out;
-  const auto lines = Lines(first.out);
+  const ProgramRun first = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
+  ASSERT_EQ(first.status, 0) << first.output;
+  const auto lines = Lines(first.output);
   ASSERT_EQ(lines.size(), kChannels + 1u);
   EXPECT_EQ(lines.back(), "200 of 200 channels updated, " + std::to_string(expectedNew) + " new items, 0 failed");
 
@@ -130,9 +114,9 @@ TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
     EXPECT_EQ(doc.UnreadCount(), ItemsOf(channel));
   }
 
-  const CliRun second = RunCli({"update", "--dir", folder_.string()});
-  ASSERT_EQ(second.status, 0) << second.out;
-  const auto again = Lines(second.out);
+  const ProgramRun second = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
+  ASSERT_EQ(second.status, 0) << second.output;
+  const auto again = Lines(second.output);
   ASSERT_EQ(again.size(), kChannels + 1u);
   EXPECT_EQ(again.back(), "200 of 200 channels updated, 0 new items, 0 failed");
   for (std::size_t i = 0; i + 1 < again.size(); ++i) EXPECT_TRUE(again[i].ends_with(": 0 new items")) << again[i];
@@ -140,10 +124,10 @@ TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
 
 TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
   WriteList(2, {server_.Url("/missing")});
-  const CliRun run = RunCli({"update", "--dir", folder_.string()});
+  const ProgramRun run = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
   EXPECT_EQ(run.status, 1);
-  const auto lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 4u) << run.out;
+  const auto lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 4u) << run.output;
   // Tree order: group { inner { }, channel1 }, channel0, broken.
   EXPECT_EQ(lines[0], "channel1: 2 new items");
   EXPECT_EQ(lines[1], "channel0: 1 new item");
@@ -157,8 +141,8 @@ TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
 }
 
 TEST_F(CliUpdateTest, MissingListOrWrongUsageFails) {
-  EXPECT_EQ(RunCli({"update", "--dir", (folder_ / "nowhere").string()}).status, 1);
-  EXPECT_EQ(RunCli({"update", "--bogus"}).status, 2);
+  EXPECT_EQ(RunCli({"update", "--dir", (folder_ / "nowhere").string()}, ErrorOutput::Collect).status, 1);
+  EXPECT_EQ(RunCli({"update", "--bogus"}, ErrorOutput::Collect).status, 2);
 }
 
 }  // namespace

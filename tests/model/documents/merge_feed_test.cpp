@@ -2,19 +2,13 @@
 
 #include <vector>
 
+#include "item_maker.h"
 #include "model/rss_doc.h"
 
 namespace lanternix::model {
 namespace {
 
-RssItem Item(std::string link, std::int32_t read = 0) {
-  RssItem item;
-  item.title = "title of " + link;
-  item.link = std::move(link);
-  item.linkHash = LinkHash(item.link);
-  item.read = read;
-  return item;
-}
+using testing::Item;
 
 std::vector<std::string> Links(const std::vector<RssItem>& items) {
   std::vector<std::string> links;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "../program_folder.h"
+#include "item_maker.h"
 #include "model/data_file.h"
 #include "model/rss_doc.h"
 #include "model/update_time.h"
@@ -10,16 +11,8 @@
 namespace lanternix::model {
 namespace {
 
+using testing::Item;
 using testing::ProgramFolderTest;
-
-RssItem Item(std::string link, std::int32_t read = 0) {
-  RssItem item;
-  item.title = "title of " + link;
-  item.link = std::move(link);
-  item.linkHash = LinkHash(item.link);
-  item.read = read;
-  return item;
-}
 
 TEST(LinkHashTest, SignedBytesTimesThirtyOneWithWrapAround) {
   const struct {

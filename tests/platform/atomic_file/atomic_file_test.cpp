@@ -1,4 +1,5 @@
 #include "platform/atomic_file.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,20 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
   // Only the named file may be left: no temporary file after success or failure.
   std::size_t EntriesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
-  fs::path folder_;
 };
 
 TEST_F(AtomicFileTest, CreatesAndReplacesAFileAndReadsItBack) {

@@ -12,21 +12,16 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "test_folder.h"
 
 namespace lanternix::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProtectTest : public ::testing::Test {
+class ProtectTest : public testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
-  fs::path folder_;
 };
 
 bool Contains(const std::vector<std::uint8_t>& haystack, const std::string& needle) {

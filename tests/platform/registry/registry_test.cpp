@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "test_folder.h"
 
 namespace lanternix::platform {
 namespace {
@@ -17,16 +18,10 @@ namespace fs = std::filesystem;
 
 constexpr Hive kUser = Hive::CurrentUser;
 
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
   fs::path file() const { return folder_ / "registry.sqlite"; }
 
-  fs::path folder_;
 };
 
 RegistryValue Number(std::int32_t n) {

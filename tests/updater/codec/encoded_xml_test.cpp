@@ -7,20 +7,15 @@
 
 #include "updater/lib/codec/encoded_xml.h"
 #include "updater/lib/codec/text_codec.h"
+#include "test_folder.h"
 
 namespace yfb {
 namespace {
 
 namespace fs = std::filesystem;
 
-class EncodedXmlTest : public ::testing::Test {
+class EncodedXmlTest : public lanternix::testing::FolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::path(std::getenv("HOME")) /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
 
   std::string File(const std::string& name) const { return (folder_ / name).string(); }
   static void Write(const std::string& path, const std::string& text) {
@@ -33,7 +28,6 @@ class EncodedXmlTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path folder_;
 };
 
 TEST_F(EncodedXmlTest, SavedDocumentIsOneEncodedLineAndLoadsBack) {
