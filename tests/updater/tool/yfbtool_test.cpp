@@ -304,14 +304,17 @@ TEST_F(ToolTest, UpdateOptionsReachTheLibrary) {
   EXPECT_TRUE(fs::exists(fs::path(installDir()) / "doc" / "readme.txt"));
 }
 
-TEST_F(ToolTest, LibraryRejectsAManifestTheTrustedKeyDidNotSign) {
+TEST_F(ToolTest, LibraryAdoptsOnlyManifestsTheTrustedKeySigned) {
   PublishWithTool(PackageFile{}, 1000);
   const fs::path manifest = desk() / "updaterss.yfb";
   const struct {
     const char* what;
     bool otherKey;
     bool tamper;
-  } cases[] = {{"signed with another key", true, false}, {"changed after signing", false, true}};
+    int status;
+  } cases[] = {{"signed with another key", true, false, 3},
+               {"changed after signing", false, true, 3},
+               {"signed with the trusted key", false, false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string secret = (desk() / "other.sec").string();
@@ -322,9 +325,17 @@ TEST_F(ToolTest, LibraryRejectsAManifestTheTrustedKeyDidNotSign) {
       ASSERT_EQ(Tool({"sign", manifest.string(), sec()}).status, 0);
     }
     Serve("/upd/updaterss.yfb.sig", ReadBytes(manifest.string() + ".sig"));
-    Serve("/upd/updaterss.yfb", c.tamper ? ReadBytes(manifest) + "0" : ReadBytes(manifest));
-    EXPECT_EQ(Update().status, 3);
-    EXPECT_FALSE(fs::exists(fs::path(installDir()) / "doc" / "readme.txt"));
+    Serve("/upd/updaterss.yfb", ReadBytes(manifest));
+    if (c.tamper) {
+      // A well-formed manifest of another release behind the old signature.
+      std::string xml = ReadBytes(desk() / "updaterss.xml");
+      xml.replace(xml.find("1.0.0.1"), 7, "1.0.0.9");
+      WriteBytes(desk() / "changed.xml", xml);
+      ASSERT_EQ(Tool({"encode", (desk() / "changed.xml").string(), (desk() / "changed.yfb").string()}).status, 0);
+      Serve("/upd/updaterss.yfb", ReadBytes(desk() / "changed.yfb"));
+    }
+    EXPECT_EQ(Update().status, c.status);
+    EXPECT_EQ(fs::exists(fs::path(installDir()) / "doc" / "readme.txt"), c.status == 0);
   }
   EXPECT_EQ(Tool({"sign", manifest.string(), pub()}).status, 1);  // a public key cannot sign
 }
