@@ -10,6 +10,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include "app/command_line.h"
 #include "app/gui/handover_server.h"
 #include "app/gui/qt_message_boxes.h"
@@ -73,6 +75,8 @@ bool CLanternixApp::Start() {
   if (RunMaintenanceSwitch()) return false;
   Step(StartStep::SingleInstance);
   if (!BecomeFirstInstance()) return false;
+  EnsureGuiApplication();
+  StartHandOverServer();
   Step(StartStep::WindowClass);
   QGuiApplication::setApplicationDisplayName(kProgramTitle);
   QGuiApplication::setDesktopFileName(QStringLiteral("lanternix"));
@@ -113,6 +117,8 @@ void CLanternixApp::Exit() {
   tray_.reset();
   updaterLibrary_.Release();
   handOverServer_.reset();
+  if (listeningFd_ >= 0) close(listeningFd_);
+  listeningFd_ = -1;
   instanceLock_.Release();
 }
 
@@ -127,6 +133,7 @@ bool CLanternixApp::RunMaintenanceSwitch() {
       UnregisterShell(registry);
       return true;
     case StartAction::GetYfbConfig:
+      EnsureGuiApplication();  // its questions are message boxes
       ImportOldChannelList(registry, *messages_);
       return true;
     case StartAction::NormalStart:
@@ -140,12 +147,24 @@ bool CLanternixApp::BecomeFirstInstance() {
     HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress());
     return false;
   }
-  const int listening = instanceLock_.Listen();
-  if (listening >= 0) {
-    handOverServer_ = std::make_unique<HandOverServer>(
-        listening, [this](const HandOverMessage& message) { return OnHandOver(message); });
-  }
+  // A second instance that connects before the server runs waits in the backlog.
+  listeningFd_ = instanceLock_.Listen();
   return true;
+}
+
+void CLanternixApp::EnsureGuiApplication() {
+  if (QCoreApplication::instance() || !options_.createGuiApplication) return;
+  auto create = std::move(options_.createGuiApplication);
+  options_.createGuiApplication = nullptr;
+  create();
+}
+
+// Needs the event loop of the Qt application.
+void CLanternixApp::StartHandOverServer() {
+  if (listeningFd_ < 0) return;
+  handOverServer_ = std::make_unique<HandOverServer>(
+      listeningFd_, [this](const HandOverMessage& message) { return OnHandOver(message); });
+  listeningFd_ = -1;
 }
 
 bool CLanternixApp::LaunchUpdater() {

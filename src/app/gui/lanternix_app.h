@@ -9,13 +9,18 @@
 // loop, which lasts until the main window closes, and the exit in its order.
 // The exit status is 0 in every case.
 //
-// GUI thread only. Needs a QApplication. Message boxes go to the MessageBoxes
-// given in the options (tests record them), or real dialogs.
+// Main thread only. The steps up to the single-instance check need no Qt
+// application: the one given by createGuiApplication is made when the GUI is
+// first needed (the old-list import, or the steps from 5 on), so that a second
+// instance hands over and register or unregister run without a display.
+// Message boxes go to the MessageBoxes given in the options (tests record
+// them), or real dialogs.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +68,9 @@ struct AppOptions {
   MessageBoxes* messageBoxes = nullptr;  // null: real message boxes
   bool makeDefaultSchemeHandler = true;  // run xdg-mime when the desktop entry changes
   std::optional<bool> trayAvailable;     // null: ask the platform
+  // Makes the QApplication when the start first needs the GUI; called at most
+  // once. Null: one exists already.
+  std::function<void()> createGuiApplication;
 };
 
 class CLanternixApp : public QObject, public TrayHost {
@@ -101,6 +109,8 @@ class CLanternixApp : public QObject, public TrayHost {
   void Step(StartStep step) { steps_.push_back(step); }
   bool RunMaintenanceSwitch();
   bool BecomeFirstInstance();
+  void EnsureGuiApplication();
+  void StartHandOverServer();
   bool LaunchUpdater();
   void LoadIcons();
   void RegisterShellAgain();
@@ -120,6 +130,7 @@ class CLanternixApp : public QObject, public TrayHost {
   std::map<std::string, std::string> switches_;
   std::vector<StartStep> steps_;
   InstanceLock instanceLock_;
+  int listeningFd_ = -1;  // until the hand-over server takes it
   std::unique_ptr<HandOverServer> handOverServer_;
   SharedLibrary updaterLibrary_;
   QIcon mainIcon_;

@@ -9,8 +9,6 @@ namespace lanternix::app {
 
 namespace {
 
-constexpr int kTrayWatchMs = 3000;
-
 void AddCommand(QMenu& menu, const QString& text, int command, std::function<void()> run) {
   QAction* action = menu.addAction(text);
   action->setData(command);
@@ -37,8 +35,8 @@ TrayIcon::TrayIcon(const QIcon& icon, const QString& tip, TrayCommands commands,
   connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
     if (why == QSystemTrayIcon::Trigger && commands_.restore) commands_.restore();
   });
-  trayWatch_->setInterval(kTrayWatchMs);
-  connect(trayWatch_, &QTimer::timeout, this, &TrayIcon::WatchTray);
+  trayWatch_->setInterval(kDefaultWatchInterval);
+  connect(trayWatch_, &QTimer::timeout, this, &TrayIcon::CheckTray);
 }
 
 TrayIcon::~TrayIcon() {
@@ -60,10 +58,13 @@ void TrayIcon::Remove() {
   icon_->hide();
 }
 
+bool TrayIcon::isShown() const { return added_ && icon_->isVisible(); }
+
 void TrayIcon::AddAgain() {
   if (!added_) return;
   icon_->hide();
   icon_->show();
+  emit shownAgain();
 }
 
 void TrayIcon::ShowMenu(const QPoint& at) {
@@ -71,11 +72,14 @@ void TrayIcon::ShowMenu(const QPoint& at) {
   menu_->popup(at);
 }
 
-void TrayIcon::SetAvailabilityProbe(std::function<bool()> probe) {
+void TrayIcon::SetAvailabilityProbe(std::function<bool()> probe,
+                                    std::chrono::milliseconds interval) {
   available_ = std::move(probe);
+  trayWatch_->setInterval(interval);
 }
 
-void TrayIcon::WatchTray() {
+void TrayIcon::CheckTray() {
+  if (!added_) return;
   const bool available = available_();
   if (available && !wasAvailable_) AddAgain();
   wasAvailable_ = available;

@@ -1,15 +1,18 @@
 // The main window's notification-area icon with its menu 155 ("恢复窗口(&R)",
 // "全部更新(&U)", "关于拓鲁羽帆宝阅读器(&A)...", "退出(&X)").
 //
-// A left click restores the window; the right button opens the menu. When the
-// notification area comes back (the desktop's tray was restarted) an added icon
-// is shown again. Lives on the GUI thread; owned by the application object.
+// A left click restores the window; the right button opens the menu. While the
+// icon is added, the tray's availability is checked every few seconds (Qt tells
+// nothing when the desktop's tray restarts); when the tray comes back the icon
+// is shown again, so that it registers with the new tray. Lives on the GUI
+// thread; owned by the application object.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,19 +39,30 @@ class TrayIcon : public QObject {
            QObject* parent = nullptr);
   ~TrayIcon() override;
 
+  static constexpr std::chrono::milliseconds kDefaultWatchInterval{3000};
+
   void Add();
   void Remove();
   bool isAdded() const { return added_; }
+  // True while the icon is shown in the tray (added and not hidden).
+  bool isShown() const;
   // Adds the icon again with the same icon and tip (the tray was re-created).
   void AddAgain();
   void ShowMenu(const QPoint& at);
   QMenu* menu() const { return menu_.get(); }
-  // Test hook for the tray's availability; the platform's answer by default.
-  void SetAvailabilityProbe(std::function<bool()> probe);
+  // Replaces the platform's answer to "is there a tray" and the time between
+  // two checks (tests use a probe of their own and a short interval).
+  void SetAvailabilityProbe(std::function<bool()> probe,
+                            std::chrono::milliseconds interval = kDefaultWatchInterval);
+  // One check of the tray, as the timer does it: shows an added icon again when
+  // the tray has become available since the last check.
+  void CheckTray();
+
+ signals:
+  // The icon was shown again for a new tray.
+  void shownAgain();
 
  private:
-  void WatchTray();
-
   TrayCommands commands_;
   std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* icon_;

@@ -1,6 +1,17 @@
 #include "app/handover_protocol.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "app/instance_lock.h"
 
 namespace lanternix::app {
 namespace {
@@ -46,6 +57,63 @@ TEST(HandOverFrame, OnlyKindOneRecordsWithTheirZeroCarryAnAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(NewChannelAddress(c.message), c.address);
+  }
+}
+
+// The running instance's side, answering every frame with the reply given for
+// it (the last one repeats) and keeping what it received until the peer leaves.
+std::vector<HandOverMessage> ServeOneConnection(int listening, std::vector<HandOverReply> replies) {
+  std::vector<HandOverMessage> received;
+  pollfd waiting{listening, POLLIN, 0};
+  if (poll(&waiting, 1, 10000) != 1) return received;
+  const int fd = accept(listening, nullptr, nullptr);
+  if (fd < 0) return received;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string buffer;
+  char chunk[256];
+  for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    HandOverMessage message;
+    while (DecodeFrame(buffer, message) == FrameStatus::Complete) {
+      const auto reply = static_cast<std::uint32_t>(
+          replies[std::min(received.size(), replies.size() - 1)]);
+      received.push_back(message);
+      send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
+    }
+  }
+  close(fd);
+  return received;
+}
+
+TEST(HandOverToRunningInstance, AnswerToTheRestoreDecidesWhetherTheAddressIsSent) {
+  struct Case {
+    const char* name;
+    std::vector<HandOverReply> replies;
+    HandOverOutcome outcome;
+    std::size_t framesSent;
+  };
+  const Case cases[] = {
+      {"window there", {HandOverReply::Handled}, HandOverOutcome::Delivered, 2},
+      {"no window yet: the address is dropped", {HandOverReply::NoWindow},
+       HandOverOutcome::NoWindow, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstanceLock first;
+    ASSERT_TRUE(first.Acquire());
+    const int listening = first.Listen();
+    ASSERT_GE(listening, 0);
+    std::vector<HandOverMessage> received;
+    std::thread server([&] { received = ServeOneConnection(listening, c.replies); });
+    const HandOverOutcome outcome =
+        HandOverToRunningInstance(InstanceLock::SocketFile(), std::string("http://a/b"));
+    server.join();
+    close(listening);
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_EQ(received.size(), c.framesSent);
+    EXPECT_EQ(received[0].message, kTrayMessage);
+    EXPECT_EQ(received[0].lParam, kLeftButtonUp);
+    if (c.framesSent > 1) EXPECT_EQ(NewChannelAddress(received[1]), "http://a/b");
   }
 }
 

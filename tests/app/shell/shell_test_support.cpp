@@ -31,6 +31,7 @@ bool ProgramFolder::AddUpdaterLibrary() const {
 
 MessageAnswer RecordedMessages::Show(const MessageRequest& request) {
   shown.push_back(request);
+  if (whileShown) whileShown(request);
   return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : answer;
 }
 

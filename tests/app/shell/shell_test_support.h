@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class RecordedMessages : public MessageBoxes {
  public:
   MessageAnswer answer = MessageAnswer::Yes;
   std::vector<MessageRequest> shown;
+  // Runs while a message is "on screen", before it is answered.
+  std::function<void(const MessageRequest&)> whileShown;
   MessageAnswer Show(const MessageRequest& request) override;
   // The texts shown, in UTF-8.
   std::vector<std::string> Texts() const;

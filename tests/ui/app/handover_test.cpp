@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/handover_protocol.h"
 #include "app/instance_lock.h"
@@ -130,6 +132,75 @@ TEST_F(HandOverTest, ARecordOfAnotherKindIsIgnored) {
   EXPECT_EQ(malformed, HandOverReply::Ignored);
   EXPECT_EQ(newChannel, HandOverReply::Handled);
   EXPECT_EQ(windows_.last->wizardAddresses, std::vector<std::string>{"http://y/"});
+}
+
+// A second instance started as a program of its own with no display: it must
+// hand over before (and without) making the Qt application, which would end
+// the process there. "nosuchplatform" makes that failure certain.
+TEST_F(HandOverTest, SecondInstanceWithoutADisplayHandsOverAndExitsZero) {
+  SkipUpdaterThroughMarker();
+  auto first = MakeApp({"-runmini"});
+  ASSERT_TRUE(first->Start());
+  TestMainWindow& window = *windows_.last;
+  struct Case {
+    const char* name;
+    QString program;
+    const char* platform;  // QT_QPA_PLATFORM; null: unset
+  };
+  std::vector<Case> cases = {
+      {"entry, no platform", LANTERNIX_SECOND_INSTANCE_PROGRAM, nullptr},
+      {"entry, failing platform", LANTERNIX_SECOND_INSTANCE_PROGRAM, "nosuchplatform"},
+  };
+#ifdef LANTERNIX_READER_PROGRAM
+  cases.push_back({"reader, failing platform", LANTERNIX_READER_PROGRAM, "nosuchplatform"});
+#endif
+  int feed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    first->MinimizeToTray();
+    window.wizardAddresses.clear();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      environment.remove(variable);
+    }
+    if (c.platform) environment.insert("QT_QPA_PLATFORM", c.platform);
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    const std::string address = "news.example.org/feed" + std::to_string(++feed);
+    second.start(c.program, {"-newchannel", QString::fromStdString("rssfeed://" + address)});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(Finished(second));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(window.window()->isVisible());
+    EXPECT_FALSE(first->trayIconAdded());
+    EXPECT_EQ(window.wizardAddresses, std::vector<std::string>{"http://" + address});
+  }
+  EXPECT_EQ(windows_.made, 1);
+}
+
+// The first instance is still starting: it listens, but shows the
+// missing-library message and has no window. The second ends at once with 0.
+TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoWindowYet) {
+  auto first = MakeApp({});
+  QProcess second;
+  bool secondFinished = false;
+  messages_.whileShown = [&](const MessageRequest&) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-newchannel", "http://dropped/"});
+    secondFinished = second.waitForStarted() && Finished(second);
+  };
+  EXPECT_FALSE(first->Start());
+  ASSERT_TRUE(secondFinished);
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(windows_.made, 0);
+  EXPECT_EQ(messages_.shown.size(), 1u);  // only the missing-library message
 }
 
 TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoListener) {
