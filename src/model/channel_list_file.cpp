@@ -50,12 +50,6 @@ void ReadChildren(ChannelList& list, NodeId parent, const TiXmlElement& from) {
   }
 }
 
-void AddTextChild(TiXmlElement& parent, const char* name, const std::string& text) {
-  auto* element = new TiXmlElement(name);
-  element->LinkEndChild(new TiXmlText(text));
-  parent.LinkEndChild(element);
-}
-
 void WriteChildren(const ChannelList& list, NodeId parent, TiXmlElement& into) {
   for (NodeId node : list.Children(parent)) {
     if (list.IsGroup(node)) {

@@ -15,12 +15,6 @@ std::string ChildTextFromUtf8(const TiXmlElement& element, const char* name) {
   return text ? platform::Utf8ToCodePage(text) : std::string();
 }
 
-void AddTextChild(TiXmlElement& parent, const char* name, const std::string& text) {
-  auto* element = new TiXmlElement(name);
-  element->LinkEndChild(new TiXmlText(text));
-  parent.LinkEndChild(element);
-}
-
 void WriteChildren(const FavoriteList& list, NodeId parent, TiXmlElement& into) {
   for (NodeId node : list.Children(parent)) {
     if (list.IsFolder(node)) {

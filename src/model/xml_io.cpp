@@ -89,4 +89,10 @@ std::string TextAttribute(const TiXmlElement& element, const char* name) {
   return value ? value : "";
 }
 
+void AddTextChild(TiXmlElement& parent, const char* name, const std::string& text) {
+  auto* element = new TiXmlElement(name);
+  element->LinkEndChild(new TiXmlText(text));
+  parent.LinkEndChild(element);
+}
+
 }  // namespace lanternix::model

@@ -40,5 +40,7 @@ std::int32_t ParseXmlNumber(const char* text);
 std::int32_t NumberAttribute(const TiXmlElement& element, const char* name);
 // The attribute's text, or "" when it is missing.
 std::string TextAttribute(const TiXmlElement& element, const char* name);
+// Appends <name>text</name> to the parent, which owns the new element.
+void AddTextChild(TiXmlElement& parent, const char* name, const std::string& text);
 
 }  // namespace lanternix::model
