@@ -113,7 +113,9 @@ TEST(HandOverToRunningInstance, AnswerToTheRestoreDecidesWhetherTheAddressIsSent
     ASSERT_EQ(received.size(), c.framesSent);
     EXPECT_EQ(received[0].message, kTrayMessage);
     EXPECT_EQ(received[0].lParam, kLeftButtonUp);
-    if (c.framesSent > 1) EXPECT_EQ(NewChannelAddress(received[1]), "http://a/b");
+    if (c.framesSent > 1) {
+      EXPECT_EQ(NewChannelAddress(received[1]), "http://a/b");
+    }
   }
 }
 
