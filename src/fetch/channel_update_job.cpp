@@ -49,7 +49,8 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
   model::RssDoc& stored = outcome.stored;
   const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLock);
   if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
-  outcome.added = stored.MergeFeed(fresh, fresh.channel, fresh.items);
+  // The parsed items are not needed afterwards: new ones move instead of being copied.
+  outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());
   stored.SaveDocument(dataFileLock);
   return outcome;
