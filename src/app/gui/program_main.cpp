@@ -1,7 +1,10 @@
 #include "app/gui/program_main.h"
 
 #include <QApplication>
+#include <QtGlobal>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +12,27 @@
 #include "app/gui/lanternix_app.h"
 
 namespace lanternix::app {
+namespace {
+
+QtMessageHandler handlerBeforeGui = nullptr;
+
+// Qt aborts when it can load no display platform. For the program that is a
+// start whose window cannot be made: it ends without a window and, like every
+// ended start, with status 0.
+void EndStartOnFatalMessage(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "lanternix: %s\n", qPrintable(text));
+    std::_Exit(0);
+  }
+  if (handlerBeforeGui) {
+    handlerBeforeGui(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
+}
+
+}  // namespace
 
 int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
   // Taken before Qt sees them: on X11 Qt consumes "-title" and a few more.
@@ -17,7 +41,11 @@ int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
   options.createMainWindow = std::move(createMainWindow);
   // Declared before the application object so that it outlives its windows.
   std::optional<QApplication> application;
-  options.createGuiApplication = [&application, &argc, argv] { application.emplace(argc, argv); };
+  options.createGuiApplication = [&application, &argc, argv] {
+    handlerBeforeGui = qInstallMessageHandler(EndStartOnFatalMessage);
+    application.emplace(argc, argv);
+    qInstallMessageHandler(handlerBeforeGui);
+  };
   CLanternixApp app(std::move(options));
   return app.Run();
 }

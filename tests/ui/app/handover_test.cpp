@@ -180,6 +180,27 @@ TEST_F(HandOverTest, SecondInstanceWithoutADisplayHandsOverAndExitsZero) {
   EXPECT_EQ(windows_.made, 1);
 }
 
+// A first instance with no display cannot make its window: it ends with 0,
+// and leaves nothing behind that would keep the next start from being first.
+TEST_F(HandOverTest, FirstInstanceWithoutADisplayEndsWithZero) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(variable);
+  environment.insert("QT_QPA_PLATFORM", "nosuchplatform");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    QProcess lone;
+    lone.setProcessEnvironment(environment);
+    lone.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    lone.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-runmini"});
+    ASSERT_TRUE(lone.waitForStarted());
+    ASSERT_TRUE(Finished(lone));
+    EXPECT_EQ(lone.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(lone.exitCode(), 0);
+  }
+  InstanceLock next;
+  EXPECT_TRUE(next.Acquire());
+}
+
 // The first instance is still starting: it listens, but shows the
 // missing-library message and has no window. The second ends at once with 0.
 TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoWindowYet) {
