@@ -39,20 +39,11 @@ namespace {
 constexpr QSize kIconSize(32, 32);
 constexpr int kSearchPaneHeight = 200;
 
+// ApplyProxy itself reads the browser's proxy for type 1 and ignores the
+// manual fields unless the type is 2.
 fetch::ProxyChoice ProxyOf(const app::AppSettings& settings) {
-  fetch::ProxyChoice choice;
-  choice.proxyType = settings.ProxyType;
-  if (settings.ProxyType == 1) {
-    const fetch::BrowserProxy browser = fetch::ReadBrowserProxy();
-    choice.server = browser.server;
-    choice.port = browser.port;
-  } else if (settings.ProxyType == 2) {
-    choice.server = settings.ProxySvr;
-    choice.port = settings.ProxyPort;
-    choice.user = settings.ProxyUsr;
-    choice.password = settings.ProxyPwd;
-  }
-  return choice;
+  return fetch::ProxyChoice{settings.ProxyType, settings.ProxySvr, settings.ProxyPort,
+                            settings.ProxyUsr, settings.ProxyPwd};
 }
 
 }  // namespace
