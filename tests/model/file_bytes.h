@@ -1,22 +1,11 @@
-// Reading and writing whole files as bytes in tests.
+// The shared byte helpers under the model tests' namespace.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <string_view>
+#include "whole_files.h"
 
 namespace lanternix::model::testing {
 
-inline std::string FileBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using lanternix::testing::FileBytes;
+using lanternix::testing::WriteBytes;
 
 }  // namespace lanternix::model::testing

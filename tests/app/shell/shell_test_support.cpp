@@ -1,10 +1,12 @@
 #include "shell_test_support.h"
 
+
 #include <fstream>
 #include <sstream>
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "whole_files.h"
 
 namespace lanternix::app::testing {
 
@@ -48,15 +50,9 @@ std::filesystem::path BuiltUpdaterLibrary() {
 }
 
 void WriteFile(const std::filesystem::path& file, const std::string& contents) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << contents;
+  lanternix::testing::WriteBytes(file, contents);
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  return contents.str();
-}
+std::string ReadFile(const std::filesystem::path& file) { return lanternix::testing::FileBytes(file); }
 
 }  // namespace lanternix::app::testing

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "updater/lib/codec/text_codec.h"
 #include "updater/lib/signing/manifest_signature.h"
+#include "whole_files.h"
 
 extern char** environ;
 
@@ -52,17 +53,8 @@ int Spawn(std::vector<std::string> words) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+std::string ReadBytes(const fs::path& file) { return lanternix::testing::FileBytes(file); }
+using lanternix::testing::WriteBytes;
 
 }  // namespace
 

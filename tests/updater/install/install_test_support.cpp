@@ -1,5 +1,6 @@
 #include "install_test_support.h"
 
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "updater/lib/install/run_program.h"
+#include "whole_files.h"
 
 namespace yfb::testing {
 
@@ -28,17 +30,10 @@ TempFolder::~TempFolder() {
 }
 
 void WriteFile(const fs::path& file, const std::string& contents) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << contents;
+  lanternix::testing::WriteBytes(file, contents);
 }
 
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const fs::path& file) { return lanternix::testing::FileBytes(file); }
 
 std::string PatternBytes(std::size_t size, unsigned seed) {
   std::mt19937 generator(seed);

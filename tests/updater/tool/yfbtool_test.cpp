@@ -2,6 +2,7 @@
 // signature, pieces, hash) and the commands that drive YFBUpdate.so, against
 // a release made with the tool itself and served from 127.0.0.1.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/registry.h"
 #include "run_program.h"
 #include "updater/lib/codec/text_codec.h"
+#include "whole_files.h"
 
 namespace yfb {
 namespace {
@@ -28,17 +30,8 @@ using lanternix::testing::ProgramRun;
 constexpr const char* kLibraryKey = "Software\\Tolu\\YFBUpdate";
 constexpr const char* kRunOnceEx = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx";
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+std::string ReadBytes(const fs::path& file) { return lanternix::testing::FileBytes(file); }
+using lanternix::testing::WriteBytes;
 
 std::string Pattern(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
