@@ -1,6 +1,9 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -115,6 +118,24 @@ std::string TimeStamp() {
   return text;
 }
 
+// An exclusive lock on a file beside the database, held by one process at a
+// time; without a lock file (a read-only folder) it holds nothing.
+class InitialisationLock {
+ public:
+  explicit InitialisationLock(const fs::path& file)
+      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~InitialisationLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InitialisationLock(const InitialisationLock&) = delete;
+  InitialisationLock& operator=(const InitialisationLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 // A step or statement failed; carries SQLite's result code.
 struct SqlFailure {
   int code;
@@ -138,9 +159,12 @@ struct Registry::Impl {
   }
 
   // Opens the database; a damaged file is moved aside once and a fresh one made.
+  // Processes open one at a time: one that met another's half-made file or its
+  // switch to WAL would take the file for damaged or fail to open it.
   void Open() {
     std::error_code ignored;
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ignored);
+    const InitialisationLock serialised(file.string() + ".lock");
     const int code = TryOpen();
     if (code == SQLITE_OK) return;
     Close();
@@ -169,9 +193,11 @@ struct Registry::Impl {
   }
 
   int ExecuteWithRetry(const char* sql) {
-    int code = SQLITE_BUSY;
-    for (int attempt = 0; attempt < kBusyRetries && IsBusy(code); ++attempt)
+    int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    for (int attempt = 1; attempt < kBusyRetries && IsBusy(code); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
       code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    }
     return code;
   }
 
@@ -214,17 +240,22 @@ struct Registry::Impl {
   // database (rare in WAL mode) is tried again after a short pause.
   template <typename Work>
   auto WithDatabase(Work work) -> std::optional<decltype(work())> {
-    bool recovered = false;
+    int damageSeen = 0;
     for (int attempt = 0; attempt < kBusyRetries; ++attempt) {
       if (!db) Open();
       if (!db) return std::nullopt;
       try {
         return work();
       } catch (const SqlFailure& failure) {
-        if (IsDamage(failure.code) && !recovered) {
-          recovered = true;
+        if (IsDamage(failure.code) && damageSeen < 2) {
+          // The first time, opening again checks the file and moves it aside
+          // only when the check finds it damaged; damage that the check does
+          // not see moves it aside the second time.
           Close();
-          MoveDamagedAside();
+          if (++damageSeen == 2) {
+            const InitialisationLock serialised(file.string() + ".lock");
+            MoveDamagedAside();
+          }
         } else if (IsBusy(failure.code)) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5 * (attempt + 1)));
         } else {

@@ -76,6 +76,43 @@ TEST(RegistryConcurrencyTest, ProcessesWritingTheSameStoreAtOnceLoseNoWrite) {
   EXPECT_EQ(registry.ValueNames(Hive::CurrentUser, kKey).size(), std::size_t{kProcesses * kWritesEach});
 }
 
+// Regression: processes that opened a store another was still creating met its
+// switch to WAL and failed to open, losing their writes.
+TEST(RegistryConcurrencyTest, ProcessesCreatingTheStoreAtOnceAllOpenIt) {
+  constexpr int kRounds = 20;
+  constexpr int kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const fs::path file = StoreFile("creating");
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        close(gate[1]);
+        char start;
+        if (read(gate[0], &start, 1) < 0) _exit(3);
+        Registry registry(file);
+        _exit(registry.WriteNumber(Hive::CurrentUser, kKey, "p" + std::to_string(p), p) ? 0 : 1);
+      }
+      children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process could not write";
+    }
+    Registry registry(file);
+    EXPECT_EQ(registry.ValueNames(Hive::CurrentUser, kKey).size(), std::size_t{kProcesses});
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
+  }
+}
+
 TEST(RegistryConcurrencyTest, ThreadsSharingOneStoreAndThreadsWithTheirOwnLoseNoWrite) {
   const fs::path file = StoreFile("threads");
   Registry shared(file);
