@@ -2,8 +2,9 @@
 // program's folder), updates every channel once with the update engine on a
 // pool of 3 threads, as "update all" does, prints a line per channel (its new
 // items or the failure text) and a summary, and saves the new counts into
-// config.xml. The data files are those of DIR/Data/. Exits 1 when the list
-// cannot be read or saved, or when any channel failed.
+// config.xml. The data files are those of DIR/Data/. Downloads use the proxy
+// that the reader's settings choose. Exits 1 when the list cannot be read or
+// saved, or when any channel failed.
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -12,13 +13,16 @@
 #include <ostream>
 #include <thread>
 
+#include "app/app_settings.h"
 #include "cli/cli_command.h"
+#include "fetch/proxy_settings.h"
 #include "fetch/update_engine.h"
 #include "model/channel_list.h"
 #include "model/channel_list_file.h"
 #include "model/data_file.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 
 namespace lanternix::cli {
 namespace {
@@ -90,6 +94,14 @@ std::optional<fs::path> ReadFolder(const std::vector<std::string>& args) {
   return std::nullopt;
 }
 
+// Downloads go through the proxy the user chose for the reader.
+void ApplyProxyOfTheSettings() {
+  app::AppSettings settings;
+  app::LoadSettings(settings, platform::Registry::User());
+  fetch::ApplyProxy({settings.ProxyType, settings.ProxySvr, settings.ProxyPort, settings.ProxyUsr,
+                     settings.ProxyPwd});
+}
+
 // Runs the engine over the whole list once and returns what each channel did.
 std::map<model::NodeId, ChannelOutcome> UpdateEveryChannel(model::ChannelList& channels) {
   std::mutex dataFileLock;
@@ -153,6 +165,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "lanternix-cli: cannot create " << model::DataDirectory().string() << "\n";
     return kExitFailed;
   }
+  ApplyProxyOfTheSettings();
   const int failed = Report(channels, UpdateEveryChannel(channels), out);
   if (!model::SaveChannelList(channels, listFile)) {
     err << "lanternix-cli: cannot write " << listFile.string() << "\n";

@@ -15,6 +15,7 @@
 #include "model/data_file.h"
 #include "model/data_file_key.h"
 #include "model/rss_doc.h"
+#include "platform/registry.h"
 #include "run_program.h"
 #include "test_folder.h"
 
@@ -138,6 +139,31 @@ TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
   EXPECT_EQ(list.Record(2).name, "broken");
   EXPECT_EQ(list.Record(2).AllNewsNum, 0);
   EXPECT_EQ(list.Record(1).AllNewsNum, 1);
+}
+
+TEST_F(CliUpdateTest, DownloadsGoThroughTheProxyOfTheSettings) {
+  testing::LocalHttpServer proxy;
+  std::mutex seenLock;
+  std::vector<std::string> seen;
+  proxy.server().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard<std::mutex> hold(seenLock);
+    seen.push_back(request.target);
+    response.set_content(Feed(0, 2), "text/xml");
+  });
+  proxy.Start();
+  platform::Registry& registry = platform::Registry::User();
+  const char* config = "Software\\Tolu\\Lanternix\\Config";
+  ASSERT_TRUE(registry.WriteNumber(platform::Hive::CurrentUser, config, "ProxyType", 2));
+  ASSERT_TRUE(registry.WriteString(platform::Hive::CurrentUser, config, "ProxySvr", "127.0.0.1"));
+  ASSERT_TRUE(registry.WriteString(platform::Hive::CurrentUser, config, "ProxyPort",
+                                   std::to_string(proxy.port())));
+  WriteList(3);
+  const ProgramRun run = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
+  registry.DeleteKey(platform::Hive::CurrentUser, config);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::lock_guard<std::mutex> hold(seenLock);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& target : seen) EXPECT_EQ(target.rfind(server_.Url("/feed/"), 0), 0u) << target;
 }
 
 TEST_F(CliUpdateTest, MissingListOrWrongUsageFails) {
