@@ -16,7 +16,7 @@ constexpr long kNotModified = 304;
 bool IsAccepted(long status) { return status == 200 || status == 206; }
 
 // Gathers a body as the fetcher hands it on. With a declared length the body
-// is kept aside and becomes the text only on success, with percentages of the
+// is kept aside and replaces the text only on success, with percentages of the
 // length; without one each piece is appended to the text at once and the
 // percentage grows by 5 per piece, up to 100.
 class BodyCollector {
@@ -51,14 +51,16 @@ class BodyCollector {
   }
 
   void Finish() {
-    if (length_) text_.append(buffer_);
+    if (!length_) return;
+    text_ = std::move(buffer_);
+    startSize_ = 0;
   }
 
   std::string Body() const { return text_.substr(startSize_); }
 
  private:
   std::string& text_;
-  const std::size_t startSize_;
+  std::size_t startSize_;
   FetchProgress* const progress_;
   std::optional<std::uint64_t> length_;
   std::string buffer_;

@@ -49,8 +49,9 @@ class HttpFetcher {
   HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& stopEvent,
               FetchLimits limits = {}, HttpCache cache = {});
 
-  // True with the whole body in text. On failure text is unchanged, except that
-  // pieces of a body without declared length that already arrived stay appended.
+  // True with the whole body in text: a body of declared length replaces text,
+  // one without is appended to it piece by piece. On failure text is unchanged,
+  // except that pieces of a body without declared length stay appended.
   bool Fetch(const std::string& address, std::string& text,
              FetchProgress* progress = nullptr) const;
 

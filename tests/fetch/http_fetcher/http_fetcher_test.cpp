@@ -124,7 +124,8 @@ TEST_F(HttpFetcherTest, OnlyStatus200And206Succeed) {
     ProgressLog progress;
     const bool ok = MakeFetcher().Fetch(local_.Url("/status/" + std::to_string(row.status)), text, &progress);
     EXPECT_EQ(ok, row.ok);
-    EXPECT_EQ(text, row.ok ? "before<rss/>" : "before");
+    // A body of declared length replaces the text; a failure leaves it alone.
+    EXPECT_EQ(text, row.ok ? "<rss/>" : "before");
     if (!row.ok) {
       EXPECT_TRUE(progress.percents.empty());
     }
