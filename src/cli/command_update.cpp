@@ -71,9 +71,11 @@ class CollectingSink : public fetch::UpdateSink {
   }
   void OnRunStateChanged(bool) override {}
 
+  // Waits for the next all-done and takes it.
   void WaitForAllDone() {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return allDone_; });
+    allDone_ = false;
   }
   std::map<model::NodeId, ChannelOutcome> TakeOutcomes() {
     std::lock_guard<std::mutex> hold(lock_);
@@ -112,7 +114,12 @@ std::map<model::NodeId, ChannelOutcome> UpdateEveryChannel(model::ChannelList& c
   if (!engine.Start()) return {};
   engine.UpdateAll();
   if (engine.updating()) {
-    sink.WaitForAllDone();
+    // The pool reports all-done whenever it runs dry, which can happen while
+    // UpdateAll is still queueing; once every job is queued, an idle pool
+    // means the run is complete.
+    do {
+      sink.WaitForAllDone();
+    } while (!engine.IsIdle());
     engine.EndRun();
   }
   engine.Shutdown({});
