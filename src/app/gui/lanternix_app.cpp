@@ -78,7 +78,6 @@ bool CLanternixApp::Start() {
   EnsureGuiApplication();
   StartHandOverServer();
   Step(StartStep::WindowClass);
-  QGuiApplication::setApplicationDisplayName(kProgramTitle);
   QGuiApplication::setDesktopFileName(QStringLiteral("lanternix"));
   QGuiApplication::setQuitOnLastWindowClosed(false);
   Step(StartStep::Updater);
