@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/app_settings.h"
+#include "app/proxy_choice.h"
 #include "cli/cli_command.h"
 #include "fetch/proxy_settings.h"
 #include "fetch/update_engine.h"
@@ -100,8 +101,7 @@ std::optional<fs::path> ReadFolder(const std::vector<std::string>& args) {
 void ApplyProxyOfTheSettings() {
   app::AppSettings settings;
   app::LoadSettings(settings, platform::Registry::User());
-  fetch::ApplyProxy({settings.ProxyType, settings.ProxySvr, settings.ProxyPort, settings.ProxyUsr,
-                     settings.ProxyPwd});
+  fetch::ApplyProxy(app::ProxyChoiceOf(settings));
 }
 
 // Runs the engine over the whole list once and returns what each channel did.

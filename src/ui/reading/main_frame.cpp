@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/app_settings.h"
+#include "app/proxy_choice.h"
 #include "fetch/proxy_settings.h"
 #include "fetch/update_engine.h"
 #include "model/channel_list_file.h"
@@ -38,13 +39,6 @@ namespace {
 
 constexpr QSize kIconSize(32, 32);
 constexpr int kSearchPaneHeight = 200;
-
-// ApplyProxy itself reads the browser's proxy for type 1 and ignores the
-// manual fields unless the type is 2.
-fetch::ProxyChoice ProxyOf(const app::AppSettings& settings) {
-  return fetch::ProxyChoice{settings.ProxyType, settings.ProxySvr, settings.ProxyPort,
-                            settings.ProxyUsr, settings.ProxyPwd};
-}
 
 }  // namespace
 
@@ -158,7 +152,7 @@ bool CMainFrame::CreateBars() {
 }
 
 void CMainFrame::StartBackgroundWork() {
-  fetch::ApplyProxy(ProxyOf(context_.settings));
+  fetch::ApplyProxy(app::ProxyChoiceOf(context_.settings));
   // Timer 2 (the daily check) belongs to the recommended channels and waits for them.
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
 

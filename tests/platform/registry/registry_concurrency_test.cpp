@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,32 +46,44 @@ int CountMissing(Registry& registry, int writers) {
   return missing;
 }
 
-TEST(RegistryConcurrencyTest, ProcessesWritingTheSameStoreAtOnceLoseNoWrite) {
-  const fs::path file = StoreFile("processes");
-  constexpr int kProcesses = 3;
+// Forks one process per writer, lets them all start at once and returns how
+// many did not end with status 0. Each child opens the store itself and ends
+// with the exit status its writer gives.
+int RunWritersAtOnce(const fs::path& file, int processes,
+                     const std::function<int(Registry&, int)>& writer) {
   int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
+  if (pipe(gate) != 0) return processes;
   std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
+  for (int p = 0; p < processes; ++p) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) break;
     if (child == 0) {
       close(gate[1]);
       char start;
       if (read(gate[0], &start, 1) < 0) _exit(3);
       Registry registry(file);
-      _exit(WriteValues(registry, p) == 0 ? 0 : 1);
+      _exit(writer(registry, p));
     }
     children.push_back(child);
   }
   close(gate[0]);
   // Closing the write end makes every child's read return: all start at once.
   close(gate[1]);
+  int failed = processes - static_cast<int>(children.size());
   for (pid_t child : children) {
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a child's writes failed";
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
   }
+  return failed;
+}
+
+TEST(RegistryConcurrencyTest, ProcessesWritingTheSameStoreAtOnceLoseNoWrite) {
+  const fs::path file = StoreFile("processes");
+  constexpr int kProcesses = 3;
+  EXPECT_EQ(RunWritersAtOnce(file, kProcesses,
+                             [](Registry& registry, int p) { return WriteValues(registry, p) == 0 ? 0 : 1; }),
+            0)
+      << "a child's writes failed";
   Registry registry(file);
   EXPECT_EQ(CountMissing(registry, kProcesses), 0);
   EXPECT_EQ(registry.ValueNames(Hive::CurrentUser, kKey).size(), std::size_t{kProcesses * kWritesEach});
@@ -84,28 +97,12 @@ TEST(RegistryConcurrencyTest, ProcessesCreatingTheStoreAtOnceAllOpenIt) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     const fs::path file = StoreFile("creating");
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < kProcesses; ++p) {
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        close(gate[1]);
-        char start;
-        if (read(gate[0], &start, 1) < 0) _exit(3);
-        Registry registry(file);
-        _exit(registry.WriteNumber(Hive::CurrentUser, kKey, "p" + std::to_string(p), p) ? 0 : 1);
-      }
-      children.push_back(child);
-    }
-    close(gate[0]);
-    close(gate[1]);
-    for (pid_t child : children) {
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a process could not write";
-    }
+    EXPECT_EQ(RunWritersAtOnce(file, kProcesses,
+                               [](Registry& registry, int p) {
+                                 return registry.WriteNumber(Hive::CurrentUser, kKey, "p" + std::to_string(p), p) ? 0 : 1;
+                               }),
+              0)
+        << "a process could not write";
     Registry registry(file);
     EXPECT_EQ(registry.ValueNames(Hive::CurrentUser, kKey).size(), std::size_t{kProcesses});
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
