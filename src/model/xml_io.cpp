@@ -4,15 +4,18 @@
 #include <cstdlib>
 
 #include "platform/atomic_file.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 
 namespace {
 
 // Through a memory stream, so that text and files follow TinyXML's one file rule.
+// Too deep a nesting is refused before TinyXML's recursion sees it, and the
+// zero bytes after the text keep its reader inside the buffer.
 bool ParseThroughStream(TiXmlDocument& doc, std::string_view text, TiXmlEncoding encoding) {
-  if (text.empty()) return false;
-  std::string copy(text);
+  if (text.empty() || !platform::XmlNestingWithin(text)) return false;
+  std::string copy = platform::PaddedForTinyXml(text);
   FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
   if (!stream) return false;
   const bool ok = doc.LoadFile(stream, encoding) && !doc.Error();
