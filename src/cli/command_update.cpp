@@ -92,7 +92,7 @@ class CollectingSink : public fetch::UpdateSink {
 };
 
 std::optional<fs::path> ReadFolder(const std::vector<std::string>& args) {
-  if (args.empty()) return fs::path(platform::ProgramDirectory());
+  if (args.empty()) return fs::path(platform::ReaderDataFolder());
   if (args.size() == 2 && args[0] == "--dir") return fs::path(args[1]);
   return std::nullopt;
 }

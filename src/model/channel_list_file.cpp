@@ -76,7 +76,7 @@ void WriteChildren(const ChannelList& list, NodeId parent, TiXmlElement& into) {
 }  // namespace
 
 std::filesystem::path ChannelListFilePath() {
-  return std::filesystem::path(platform::ProgramDirectory() + "config.xml");
+  return std::filesystem::path(platform::ReaderDataFolder() + "config.xml");
 }
 
 void LoadChannelListText(ChannelList& list, std::string_view text) {

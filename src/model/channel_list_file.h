@@ -16,7 +16,7 @@
 
 namespace lanternix::model {
 
-// ProgramDirectory() + "config.xml".
+// ReaderDataFolder() + "config.xml".
 std::filesystem::path ChannelListFilePath();
 
 // Builds the list from the file into an empty list.

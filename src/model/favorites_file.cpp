@@ -35,7 +35,7 @@ void WriteChildren(const FavoriteList& list, NodeId parent, TiXmlElement& into) 
 }  // namespace
 
 std::filesystem::path FavoritesFilePath() {
-  return std::filesystem::path(platform::ProgramDirectory() + "favorite.xml");
+  return std::filesystem::path(platform::ReaderDataFolder() + "favorite.xml");
 }
 
 void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {

@@ -14,7 +14,7 @@
 
 namespace lanternix::model {
 
-// ProgramDirectory() + "favorite.xml".
+// ReaderDataFolder() + "favorite.xml".
 std::filesystem::path FavoritesFilePath();
 
 // Loads the file into the empty list; a missing file gives the default folder
