@@ -59,16 +59,18 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
                             screen ? screen->geometry().size() : QSize(1024, 768), kIconSize);
   setGeometry(geometry.normal);
   normalGeometry_ = geometry.normal;
-  if (geometry.maximised) {
-    setWindowState(Qt::WindowMaximized);
-  } else if (geometry.minimised) {
-    setWindowState(Qt::WindowMinimized);
-  }
 
   // 2. Client area, data; 3. bars, background work.
   MapCommands();
   CreateClientArea(geometry);
   CreateBars();
+  // After the browser view exists: its page makes Qt create the native window
+  // anew, which would drop a state set earlier before a window manager saw it.
+  if (geometry.maximised) {
+    setWindowState(Qt::WindowMaximized);
+  } else if (geometry.minimised) {
+    setWindowState(Qt::WindowMinimized);
+  }
   StartBackgroundWork();
   commands_.RefreshWhenIdle();
   commands_.RefreshStates();
