@@ -189,7 +189,9 @@ void NewsPopupState::TogglePin() {
     host_.StopTimer(PopupTimer::FadeOut);
     autoHideArmed_ = false;
   } else if (visible_) {
+    // The countdown has started: that is what arms the auto-hide.
     host_.StartTimer(PopupTimer::AutoHide, kAutoHidePeriodMs);
+    autoHideArmed_ = true;
   }
   host_.StateChanged();
 }
