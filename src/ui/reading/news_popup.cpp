@@ -56,7 +56,8 @@ QPixmap Picture(const char* name) { return QPixmap(QStringLiteral(":/popup/") + 
 
 CNewsPopup::CNewsPopup(QWidget* owner, model::ChannelList& channels,
                        const app::AppSettings& settings)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                         Qt::WindowDoesNotAcceptFocus),
       state_(channels, settings, *this),
       fades_(PlatformHasWindowOpacity()) {
   InitPopupResources();
@@ -80,11 +81,12 @@ CNewsPopup::CNewsPopup(QWidget* owner, model::ChannelList& channels,
 
 CNewsPopup::~CNewsPopup() { state_.Discard(); }
 
+// The platforms whose windows apply setWindowOpacity (X11 through the
+// compositor's opacity property); Wayland, offscreen and the framebuffer ones do not.
 bool CNewsPopup::PlatformHasWindowOpacity() {
   const QString name = QGuiApplication::platformName();
-  return !(name.startsWith(QLatin1String("wayland")) || name == QLatin1String("eglfs") ||
-           name == QLatin1String("linuxfb") || name == QLatin1String("minimal") ||
-           name == QLatin1String("vnc"));
+  return name == QLatin1String("xcb") || name == QLatin1String("windows") ||
+         name == QLatin1String("cocoa");
 }
 
 void CNewsPopup::CreateButtons() {
@@ -123,7 +125,6 @@ void CNewsPopup::StateChanged() {
     if (!isVisible()) {
       PlaceAtCorner();
       show();
-      raise();
     }
   } else if (isVisible()) {
     hide();
