@@ -24,8 +24,7 @@ void CMainFrame::CreateNewsPopup(FrameUpdateHandlers& handlers) {
     }
   });
 
-  handlers.newItemsForPopup = [this](const std::vector<model::RssItem>& items,
-                                     model::NodeId node) {
+  handlers.newItemsForPopup = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
     const model::ChannelList& list = channelTree_->list();
     if (newsPopup_ && list.Contains(node) && !list.IsGroup(node)) {
       newsPopup_->state().AddNews(items, list.Payload(node));

@@ -111,9 +111,7 @@ void CNewsPopup::StartTimer(PopupTimer timer, int periodMs) {
   timers_[static_cast<std::size_t>(timer)].start(periodMs);
 }
 
-void CNewsPopup::StopTimer(PopupTimer timer) {
-  timers_[static_cast<std::size_t>(timer)].stop();
-}
+void CNewsPopup::StopTimer(PopupTimer timer) { timers_[static_cast<std::size_t>(timer)].stop(); }
 
 bool CNewsPopup::PointerInside() const {
   return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));

@@ -116,10 +116,18 @@ void NewsPopupState::OnTimer(PopupTimer timer) {
     return;
   }
   switch (timer) {
-    case PopupTimer::FadeIn: FadeInStep(); break;
-    case PopupTimer::NextEntry: ShowEntry(host_.PointerInside() ? 0 : +1); break;
-    case PopupTimer::AutoHide: AutoHideCheck(); break;
-    case PopupTimer::FadeOut: FadeOutStep(); break;
+    case PopupTimer::FadeIn:
+      FadeInStep();
+      break;
+    case PopupTimer::NextEntry:
+      ShowEntry(host_.PointerInside() ? 0 : +1);
+      break;
+    case PopupTimer::AutoHide:
+      AutoHideCheck();
+      break;
+    case PopupTimer::FadeOut:
+      FadeOutStep();
+      break;
   }
 }
 
@@ -166,7 +174,9 @@ void NewsPopupState::Empty() {
   current_ = -1;
   header_.clear();
   title_.clear();
-  for (int index = 0; index < channels_.RecordCount(); ++index) channels_.Record(index).NewCount = 0;
+  for (int index = 0; index < channels_.RecordCount(); ++index) {
+    channels_.Record(index).NewCount = 0;
+  }
 }
 
 void NewsPopupState::OnMouseMove() {
@@ -197,21 +207,22 @@ void NewsPopupState::TogglePin() {
 }
 
 void NewsPopupState::Close() {
-  for (PopupTimer timer : {PopupTimer::AutoHide, PopupTimer::FadeOut, PopupTimer::FadeIn,
-                           PopupTimer::NextEntry}) {
-    host_.StopTimer(timer);
-  }
+  StopAllTimers();
   Empty();
   enabled_ = false;
   host_.StateChanged();
 }
 
 void NewsPopupState::Discard() {
-  for (PopupTimer timer : {PopupTimer::AutoHide, PopupTimer::FadeOut, PopupTimer::FadeIn,
-                           PopupTimer::NextEntry}) {
+  StopAllTimers();
+  Empty();
+}
+
+void NewsPopupState::StopAllTimers() {
+  for (PopupTimer timer :
+       {PopupTimer::AutoHide, PopupTimer::FadeOut, PopupTimer::FadeIn, PopupTimer::NextEntry}) {
     host_.StopTimer(timer);
   }
-  Empty();
 }
 
 const PopupEntry* NewsPopupState::CurrentEntry() const {

@@ -103,6 +103,7 @@ class NewsPopupState {
   void FadeOutStep();
   // Hidden with no entries; every channel's NewCount back to 0.
   void Empty();
+  void StopAllTimers();
   int NewsTimeMs() const;
 
   model::ChannelList& channels_;

@@ -26,10 +26,8 @@ TEST(ChoosePopupCorner, PutsThePopupInTheWorkAreaCornerNextToTheTaskbar) {
       // A panel at the top and one at the bottom: not a top taskbar.
       {"top and bottom", screen, {0, 30, 1920, 1010}, {1920 - kWidth, 1040 - kHeight}},
       // The second screen of two, right of the first.
-      {"left, second screen", {1920, 0, 1280, 1024}, {1980, 0, 1220, 1024},
-       {1980, 1024 - kHeight}},
-      {"top, second screen", {1920, 0, 1280, 1024}, {1920, 32, 1280, 992},
-       {3200 - kWidth, 32}},
+      {"left, second screen", {1920, 0, 1280, 1024}, {1980, 0, 1220, 1024}, {1980, 1024 - kHeight}},
+      {"top, second screen", {1920, 0, 1280, 1024}, {1920, 32, 1280, 992}, {3200 - kWidth, 32}},
   };
   for (const CornerCase& c : cases) {
     SCOPED_TRACE(c.taskbar);

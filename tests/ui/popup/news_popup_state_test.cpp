@@ -31,7 +31,8 @@ class FakeClock : public NewsPopupHost {
     for (;;) {
       auto next = timers_.end();
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->second.due <= until && (next == timers_.end() || it->second.due < next->second.due)) {
+        if (it->second.due <= until &&
+            (next == timers_.end() || it->second.due < next->second.due)) {
           next = it;
         }
       }
@@ -381,12 +382,8 @@ TEST_F(NewsPopupStateTest, LongChannelNamesAreCutAtEightBytesWithoutSplittingACh
     const char* shown;
   };
   const Case cases[] = {
-      {"abcdefgh", "abcdefgh"},
-      {"abcdefghi", "abcdefgh..."},
-      {"科技新闻", "科技新闻"},
-      {"科技新闻网", "科技新闻..."},
-      {"a科技新闻", "a科技新..."},
-      {"abcdefg新", "abcdefg..."},
+      {"abcdefgh", "abcdefgh"},      {"abcdefghi", "abcdefgh..."}, {"科技新闻", "科技新闻"},
+      {"科技新闻网", "科技新闻..."}, {"a科技新闻", "a科技新..."},  {"abcdefg新", "abcdefg..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

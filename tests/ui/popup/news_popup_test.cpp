@@ -39,9 +39,11 @@ class RecordingTray : public app::TrayHost {
   int restored = 0;
 };
 
-std::string Rss(const std::string& channel, const std::vector<std::pair<std::string, std::string>>& items) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
-                    channel + "</title><link>http://127.0.0.1/</link><description>d</description>";
+std::string Rss(const std::string& channel,
+                const std::vector<std::pair<std::string, std::string>>& items) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + channel +
+      "</title><link>http://127.0.0.1/</link><description>d</description>";
   for (const auto& [title, link] : items) {
     xml += "<item><title>" + title + "</title><link>" + link + "</link></item>";
   }
@@ -54,12 +56,14 @@ class TwoChannelServer {
  public:
   TwoChannelServer() {
     server_.server().Get("/tech", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(Rss("科技", {{"芯片新品发布", Link("/tech/1")}, {"量子计算的新进展", Link("/tech/2")}}),
-                      "text/xml");
+      res.set_content(
+          Rss("科技", {{"芯片新品发布", Link("/tech/1")}, {"量子计算的新进展", Link("/tech/2")}}),
+          "text/xml");
       techServed_ = true;
     });
     server_.server().Get("/sport", [this](const httplib::Request&, httplib::Response& res) {
-      for (int i = 0; i < 500 && !techServed_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (int i = 0; i < 500 && !techServed_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       res.set_content(Rss("体育", {{"主队三比一获胜", Link("/sport/1")}}), "text/xml");
     });
@@ -75,11 +79,13 @@ class TwoChannelServer {
 class NewsPopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ =
+        fs::path(getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(folder_);
     platform::OverrideProgramDirectoryForTesting(folder_.string() + "/");
     model::ChannelList list;
-    for (const auto& [name, path] : {std::pair{"科技新闻网", "/tech"}, std::pair{"体育", "/sport"}}) {
+    for (const auto& [name, path] :
+         {std::pair{"科技新闻网", "/tech"}, std::pair{"体育", "/sport"}}) {
       model::ChannelInfo record;
       record.name = Utf8ToCodePage(name);
       record.link = server_.Link(path);
@@ -128,7 +134,8 @@ TEST_F(NewsPopupTest, AnUpdateRunAnnouncesNewItemsInArrivalOrderAndATitleOpensIt
   const std::vector<PopupEntry>& entries = popup->state().entries();
   std::vector<std::string> titles;
   for (const PopupEntry& entry : entries) titles.push_back(CodePageToUtf8(entry.title));
-  EXPECT_EQ(titles, (std::vector<std::string>{"芯片新品发布", "量子计算的新进展", "主队三比一获胜"}));
+  EXPECT_EQ(titles,
+            (std::vector<std::string>{"芯片新品发布", "量子计算的新进展", "主队三比一获胜"}));
   EXPECT_EQ(entries[1].link, server_.Link("/tech/2"));
   EXPECT_EQ(entries[0].channel, entries[1].channel);
   EXPECT_NE(entries[1].channel, entries[2].channel);
@@ -166,7 +173,7 @@ TEST_F(NewsPopupTest, AnUpdateRunAnnouncesNewItemsInArrivalOrderAndATitleOpensIt
   EXPECT_EQ(frame->channelTree()->list().Record(0).NewCount, 0);
 }
 
-TEST_F(NewsPopupTest, PinAndCloseButtonsCarryTheirToolTipsAndActOnThePopup) {
+TEST_F(NewsPopupTest, ItDragsShowsAHandOverTheTitleAndItsPinAndCloseButtonsAct) {
   std::unique_ptr<CMainFrame> frame = StartReader();
   CNewsPopup* popup = frame->findChild<CNewsPopup*>();
   ASSERT_TRUE(popup);
@@ -178,6 +185,18 @@ TEST_F(NewsPopupTest, PinAndCloseButtonsCarryTheirToolTipsAndActOnThePopup) {
   EXPECT_EQ(close->toolTip(), QStringLiteral("关闭"));
   EXPECT_EQ(pin->geometry(), QRect(304 - 3 * pin->width(), 5, pin->width(), pin->height()));
   EXPECT_EQ(close->geometry().left(), 304 - close->width() * 3 / 2);
+
+  QTest::mouseMove(popup, popup->titleArea().center());
+  EXPECT_EQ(popup->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseMove(popup, popup->headerArea().center());
+  EXPECT_EQ(popup->cursor().shape(), Qt::ArrowCursor);
+
+  const QPoint start = popup->pos();
+  const QPoint grip = popup->headerArea().center();
+  QTest::mousePress(popup, Qt::LeftButton, {}, grip);
+  QTest::mouseMove(popup, grip + QPoint(-40, -30));
+  QTest::mouseRelease(popup, Qt::LeftButton, {}, grip + QPoint(-40, -30));
+  EXPECT_EQ(popup->pos(), start + QPoint(-40, -30));
 
   QTest::mouseClick(pin, Qt::LeftButton);
   EXPECT_TRUE(popup->state().pinned());
