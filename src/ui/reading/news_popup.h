@@ -74,7 +74,7 @@ class CNewsPopup : public QWidget, public NewsPopupHost {
   QPixmap background_;
   CPopupButton* pin_ = nullptr;
   CPopupButton* close_ = nullptr;
-  std::array<QTimer, 4> timers_;
+  std::array<QTimer, kPopupTimerCount> timers_;  // by PopupTimer
   std::function<void()> restore_;
   std::function<void(const std::string&)> openInNewTab_;
   bool fades_ = false;

@@ -16,6 +16,7 @@
 //   host fires state.OnTimer(PopupTimer::FadeIn) every 50 ms, ...
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 namespace lanternix::ui {
 
 enum class PopupTimer { AutoHide, FadeOut, FadeIn, NextEntry };
+inline constexpr std::size_t kPopupTimerCount = 4;
 
 class NewsPopupHost {
  public:

@@ -207,5 +207,43 @@ TEST_F(NewsPopupTest, ItDragsShowsAHandOverTheTitleAndItsPinAndCloseButtonsAct) 
   EXPECT_EQ(frame->channelTree()->list().Record(1).NewCount, 0);
 }
 
+// Feed links are outside input: a title whose link is not a web address only
+// brings the main window back.
+TEST(NewsPopupLinks, OnlyWebLinksAreOpened) {
+  model::ChannelList channels;
+  model::ChannelInfo record;
+  record.name = "feed";
+  const int channel = channels.Payload(channels.AppendChannel(record));
+  app::AppSettings settings;
+  settings.NewsTime = 60;
+  CNewsPopup popup(nullptr, channels, settings);
+  int restored = 0;
+  std::vector<std::string> opened;
+  popup.SetRestoreMainWindow([&] { ++restored; });
+  popup.SetOpenInNewTab([&](const std::string& link) { opened.push_back(link); });
+
+  const char* links[] = {"javascript:alert(1)", "file:///etc/passwd", "HTTPS://127.0.0.1/a",
+                         "http://127.0.0.1/b", "data:text/html,x", ""};
+  std::vector<model::RssItem> items;
+  for (const char* link : links) {
+    model::RssItem item;
+    item.title = std::string("title of ") + link;
+    item.link = link;
+    item.linkHash = model::LinkHash(item.link);
+    items.push_back(item);
+  }
+  popup.state().Enable();
+  popup.state().AddNews(items, channel);
+  ASSERT_TRUE(popup.isVisible());
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    SCOPED_TRACE(links[index]);
+    ASSERT_EQ(popup.state().CurrentEntry()->link, links[index]);
+    QTest::mouseClick(&popup, Qt::LeftButton, {}, popup.titleArea().center());
+    popup.state().OnWheel(+1);
+  }
+  EXPECT_EQ(restored, 6);
+  EXPECT_EQ(opened, (std::vector<std::string>{"HTTPS://127.0.0.1/a", "http://127.0.0.1/b"}));
+}
+
 }  // namespace
 }  // namespace lanternix::ui
