@@ -26,6 +26,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_status_bar.h"
+#include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
@@ -169,6 +170,7 @@ void CMainFrame::StartBackgroundWork() {
     if (engine_) engine_->EndRun();
   };
   handlers.runState = [this](bool updating) { OnRunStateChanged(updating); };
+  CreateNewsPopup(handlers);
   sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
   engine_ = std::make_unique<fetch::UpdateEngine>(
       fetch::UpdateContext{channelTree_->list(), context_.dataFileLock, context_.updateStopFlag,
@@ -299,6 +301,7 @@ void CMainFrame::ShutDown() {
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();
   hide();
+  delete newsPopup_;
   // Running jobs report through blocking calls to this thread: keep handling
   // them while the pool stops.
   if (engine_) {

@@ -11,6 +11,7 @@
 // shut-down are not reported, as the files' writers say.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -45,6 +46,8 @@ class CHtmlFrame;
 class CImageToolBar;
 class CLanternixView;
 class CMainStatusBar;
+class CNewsPopup;
+struct FrameUpdateHandlers;
 class CSearchView;
 class CTabWnd;
 
@@ -125,6 +128,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void MapCommands();
   void MapEditCommand(int command, const char* method);
   void StartBackgroundWork();
+  // The new-item popup, hidden, fed by the engine's handlers (main_frame_popup.cpp).
+  void CreateNewsPopup(FrameUpdateHandlers& handlers);
   void MapUpdateCommands();
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();
@@ -153,6 +158,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CImageToolBar* toolbar_ = nullptr;
   CImageToolBar* hiddenToolbar_ = nullptr;
   CMainStatusBar* status_ = nullptr;
+  QPointer<CNewsPopup> newsPopup_;  // deleted at shut-down
 
   std::function<void()> paneDelete_[4];
   model::RssDoc shownDoc_;
