@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 namespace {
@@ -32,6 +33,15 @@ void WriteChildren(const FavoriteList& list, NodeId parent, TiXmlElement& into) 
   }
 }
 
+// <tree> of a well-formed text within the nesting limit, else nullptr.
+const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
+  if (!ParseXmlText(doc, text)) return nullptr;
+  return doc.FirstChildElement("tree");
+}
+
+// Elements around the tree's nodes: tree above, a favorite's name and link below.
+constexpr int kElementsAroundNodes = 2;
+
 }  // namespace
 
 std::filesystem::path FavoritesFilePath() {
@@ -54,20 +64,26 @@ void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId paren
   }
 }
 
-void LoadFavoritesText(FavoriteList& list, std::string_view text) {
+bool LoadFavoritesText(FavoriteList& list, std::string_view text) {
   TiXmlDocument doc;
-  if (!ParseXmlText(doc, text)) return;
-  if (const TiXmlElement* tree = doc.FirstChildElement("tree")) ReadFavorites(*tree, list, kTopLevel);
+  const TiXmlElement* tree = ParseTree(doc, text);
+  if (!tree) return false;
+  ReadFavorites(*tree, list, kTopLevel);
+  return true;
 }
 
-void LoadFavorites(FavoriteList& list, const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    list.AddFolder(kDefaultFavoritesFolder, false);
-    return;
-  }
+bool FavoritesTextReadable(std::string_view text) {
+  TiXmlDocument doc;
+  return ParseTree(doc, text) != nullptr;
+}
+
+ListFileState LoadFavorites(FavoriteList& list, const std::filesystem::path& file) {
   std::string bytes;
-  if (platform::ReadWholeFile(file, bytes)) LoadFavoritesText(list, bytes);
+  // The check reads the text into the list itself, so it is parsed once.
+  const auto readInto = [&list](std::string_view text) { return LoadFavoritesText(list, text); };
+  const ListFileState state = ReadListFile(file, readInto, bytes);
+  if (state == ListFileState::kAbsent) list.AddFolder(kDefaultFavoritesFolder, false);
+  return state;
 }
 
 std::string PrintFavorites(const FavoriteList& list) {
@@ -79,13 +95,23 @@ std::string PrintFavorites(const FavoriteList& list) {
   return PrintXml(doc);
 }
 
-bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file) {
-  return platform::ReplaceFileContents(file, PrintFavorites(list));
+bool FavoritesFitTheFile(const FavoriteList& list) {
+  return TreeDepth(list.tree()) + kElementsAroundNodes <= platform::kMaxXmlNesting;
 }
 
-bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file) {
+bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file) {
+  return FavoritesFitTheFile(list) && platform::ReplaceFileContents(file, PrintFavorites(list));
+}
+
+bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file, std::string* error) {
   if (list.Empty()) list.AddFolder(kDefaultFavoritesFolder, true);
-  return WriteFavorites(list, file);
+  // A tree that loading would refuse is not printed at all (a deep one would
+  // print quadratically many indentation bytes).
+  if (!FavoritesFitTheFile(list)) {
+    if (error) *error = "the favorites nest too deeply to be saved";
+    return false;
+  }
+  return SaveListText(file, PrintFavorites(list), FavoritesTextReadable, error);
 }
 
 NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,

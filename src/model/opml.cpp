@@ -3,9 +3,11 @@
 #include <cctype>
 #include <string>
 
+#include "model/list_file_safety.h"
 #include "model/xml_io.h"
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 namespace {
@@ -96,6 +98,10 @@ std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList)
 
 bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
                const std::filesystem::path& file) {
+  // opml and body above the outlines: a deeper tree would give a file that no
+  // import reads back, and print quadratically many indentation bytes.
+  constexpr int kElementsAboveOutlines = 2;
+  if (TreeDepth(list.tree()) + kElementsAboveOutlines > platform::kMaxXmlNesting) return false;
   return platform::ReplaceFileContents(file, PrintOpml(list, startNode, wholeList));
 }
 

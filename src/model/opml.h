@@ -25,8 +25,8 @@ struct OpmlImportDefaults {
 // The OPML document of the whole list (wholeList set) or of one node with its
 // subtree.
 std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList);
-// Writes that document over the file; false when the write failed (the caller
-// reports nothing).
+// Writes that document over the file; false when the write failed or the list
+// nests too deeply for an import to read it back (the caller reports nothing).
 bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
                const std::filesystem::path& file);
 
