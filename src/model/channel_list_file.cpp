@@ -75,15 +75,15 @@ void WriteChildren(const ChannelList& list, NodeId parent, TiXmlElement& into) {
 }
 
 // <config><tree> of a well-formed text within the nesting limit, else nullptr.
+// A tree deeper than a save can write back is refused too: its list could
+// never be saved again.
 const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
   if (!ParseXmlBytes(doc, text)) return nullptr;
   const TiXmlElement* config = doc.FirstChildElement("config");
-  return config ? config->FirstChildElement("tree") : nullptr;
+  const TiXmlElement* tree = config ? config->FirstChildElement("tree") : nullptr;
+  if (!tree || ListNodeDepth(*tree, "folder", "channel") > kMaxChannelListDepth) return nullptr;
+  return tree;
 }
-
-// Elements above and below the tree's nodes: config and tree, and a channel's
-// children.
-constexpr int kElementsAroundNodes = 3;
 
 }  // namespace
 
@@ -126,7 +126,7 @@ bool SaveChannelList(const ChannelList& list, const std::filesystem::path& file,
                      std::string* error) {
   // A tree that loading would refuse is not printed at all (a deep one would
   // print quadratically many indentation bytes).
-  if (TreeDepth(list.tree()) + kElementsAroundNodes > platform::kMaxXmlNesting) {
+  if (TreeDepth(list.tree()) > kMaxChannelListDepth) {
     if (error) *error = "the channel list nests too deeply to be saved";
     return false;
   }

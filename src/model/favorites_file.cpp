@@ -33,14 +33,16 @@ void WriteChildren(const FavoriteList& list, NodeId parent, TiXmlElement& into) 
   }
 }
 
-// <tree> of a well-formed text within the nesting limit, else nullptr.
+// <tree> of a well-formed text within the nesting limit, else nullptr. A tree
+// deeper than a save can write back is refused too: it could never be saved.
 const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
   if (!ParseXmlText(doc, text)) return nullptr;
-  return doc.FirstChildElement("tree");
+  const TiXmlElement* tree = doc.FirstChildElement("tree");
+  if (!tree || ListNodeDepth(*tree, "folder", "favorite") > kMaxFavoritesDepth) return nullptr;
+  return tree;
 }
 
-// Elements around the tree's nodes: tree above, a favorite's name and link below.
-constexpr int kElementsAroundNodes = 2;
+bool FitsTheFile(const FavoriteList& list) { return TreeDepth(list.tree()) <= kMaxFavoritesDepth; }
 
 }  // namespace
 
@@ -95,19 +97,15 @@ std::string PrintFavorites(const FavoriteList& list) {
   return PrintXml(doc);
 }
 
-bool FavoritesFitTheFile(const FavoriteList& list) {
-  return TreeDepth(list.tree()) + kElementsAroundNodes <= platform::kMaxXmlNesting;
-}
-
 bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file) {
-  return FavoritesFitTheFile(list) && platform::ReplaceFileContents(file, PrintFavorites(list));
+  return FitsTheFile(list) && platform::ReplaceFileContents(file, PrintFavorites(list));
 }
 
 bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file, std::string* error) {
   if (list.Empty()) list.AddFolder(kDefaultFavoritesFolder, true);
   // A tree that loading would refuse is not printed at all (a deep one would
   // print quadratically many indentation bytes).
-  if (!FavoritesFitTheFile(list)) {
+  if (!FitsTheFile(list)) {
     if (error) *error = "the favorites nest too deeply to be saved";
     return false;
   }

@@ -15,8 +15,15 @@
 
 #include "model/favorite_list.h"
 #include "model/list_file_safety.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
+
+// The deepest node level (top-level nodes at 1) that favorite.xml holds: with
+// tree above the nodes and a favorite's name and link below them, its elements
+// stay within the XML nesting limit. A deeper file is damaged; a deeper tree is
+// not saved.
+inline constexpr int kMaxFavoritesDepth = platform::kMaxXmlNesting - 2;
 
 // ProgramDirectory() + "favorite.xml".
 std::filesystem::path FavoritesFilePath();
@@ -44,8 +51,6 @@ void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId paren
 // over the file (export); false when it failed or the tree nests too deeply.
 bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file);
 std::string PrintFavorites(const FavoriteList& list);
-// True when the tree is shallow enough for its file to be read back.
-bool FavoritesFitTheFile(const FavoriteList& list);
 // Adds the favorite under the folder (or the top level) after the given node,
 // then saves the favorites to the file.
 NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "model/channel_list_file.h"
 #include "model/list_file_safety.h"
 #include "model/xml_io.h"
 #include "platform/atomic_file.h"
@@ -114,6 +115,10 @@ bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeI
   const TiXmlElement* opml = doc.FirstChildElement("opml");
   const TiXmlElement* body = opml ? opml->FirstChildElement("body") : nullptr;
   if (!body || (parent != kTopLevel && !target.IsGroup(parent))) return false;
+  // The list must stay within what config.xml can hold once saved.
+  int parentLevel = 0;
+  for (NodeId at = parent; at != kTopLevel; at = target.Parent(at)) ++parentLevel;
+  if (parentLevel + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth) return false;
   OpmlReader{target, defaults, NamesAreUtf8(doc)}.ReadChildren(*body, parent);
   return true;
 }

@@ -32,7 +32,8 @@ bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
 
 // Appends the document's outlines under the parent (after its existing
 // children); the source is a file path when fromFile is set, else the document
-// text. False when the document is not well-formed or lacks <opml><body>; what
+// text. False when the document is not well-formed or lacks <opml><body>, or
+// when its outlines would nest the target deeper than config.xml holds; what
 // the target held stays.
 bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeId parent,
               const OpmlImportDefaults& defaults);

@@ -63,14 +63,15 @@ struct ListKind {
   // Loads the file into a fresh list: how it was found and how many nodes it gave.
   std::function<std::pair<ListFileState, std::size_t>(const fs::path&)> load;
   std::function<bool(const fs::path&, int entries, int depth)> save;
-  std::function<std::string(int levels)> nestedFolders;
+  // A file of `levels` node levels: folders down to one empty leaf.
+  std::function<std::string(int levels)> nestedNodes;
   const char* leafEndTag;
 };
 
 void PrintTo(const ListKind& kind, std::ostream* out) { *out << kind.name; }
 
 const ListKind kChannelListFile{
-    "ChannelList", "config.xml", 253,
+    "ChannelList", "config.xml", kMaxChannelListDepth,
     [](int entries) { return PrintChannelList(MakeChannels(entries, 0)); },
     [](const fs::path& file) {
       ChannelList list;
@@ -81,13 +82,13 @@ const ListKind kChannelListFile{
       return SaveChannelList(MakeChannels(entries, depth), file);
     },
     [](int levels) {
-      return "<config><tree>" + Repeat("<folder name=\"g\">", levels) + Repeat("</folder>", levels) +
-             "</tree></config>";
+      return "<config><tree>" + Repeat("<folder name=\"g\">", levels - 1) + "<channel/>" +
+             Repeat("</folder>", levels - 1) + "</tree></config>";
     },
     "</channel>"};
 
 const ListKind kFavoritesFile{
-    "Favorites", "favorite.xml", 254,
+    "Favorites", "favorite.xml", kMaxFavoritesDepth,
     [](int entries) { return PrintFavorites(MakeFavorites(entries, 0)); },
     [](const fs::path& file) {
       FavoriteList list;
@@ -99,7 +100,8 @@ const ListKind kFavoritesFile{
       return SaveFavorites(list, file);
     },
     [](int levels) {
-      return "<tree>" + Repeat("<folder name=\"g\">", levels) + Repeat("</folder>", levels) + "</tree>";
+      return "<tree>" + Repeat("<folder name=\"g\">", levels - 1) + "<favorite/>" +
+             Repeat("</folder>", levels - 1) + "</tree>";
     },
     "</favorite>"};
 
@@ -140,8 +142,9 @@ TEST_P(ListFileSafetyTest, DamagedFilesAreReportedAndKeptAndNeverWrittenOver) {
       {"cut after the first entry", good.substr(0, good.find(leafEnd) + leafEnd.size())},
       {"cut before the last end tag", good.substr(0, good.rfind("</"))},
       {"one wrong end tag", wrongEndTag},
-      {"nested just too deep", kind().nestedFolders(256)},
-      {"nested 20,000 levels", kind().nestedFolders(20000)},
+      {"one level deeper than a save writes", kind().nestedNodes(kind().deepestNode + 1)},
+      {"nested beyond the XML limit", kind().nestedNodes(300)},
+      {"nested 20,000 levels", kind().nestedNodes(20000)},
       {"well-formed, another root", "<?xml version=\"1.0\"?><other><tree/></other>"},
       {"empty", ""},
   };
@@ -228,7 +231,10 @@ TEST_P(ListFileSafetyTest, TheBackupIsRestoredOverADamagedFileOnlyWhenReadable) 
   EXPECT_EQ(FileBytes(file()), cut);
 }
 
-TEST_P(ListFileSafetyTest, ATreeTooDeepToBeReadBackIsNotWritten) {
+TEST_P(ListFileSafetyTest, TheDeepestTreeAFileHoldsLoadsAndSavesButADeeperOneIsNotWritten) {
+  WriteBytes(file(), kind().nestedNodes(kind().deepestNode));
+  EXPECT_EQ(kind().load(file()),
+            std::make_pair(ListFileState::kRead, static_cast<std::size_t>(kind().deepestNode)));
   ASSERT_TRUE(kind().save(file(), 0, kind().deepestNode));
   EXPECT_EQ(kind().load(file()),
             std::make_pair(ListFileState::kRead, static_cast<std::size_t>(kind().deepestNode)));
