@@ -105,12 +105,13 @@ TEST_F(DamagedListsAtStart, OneBoxNamesTheKeptFilesAndTheDamagedBytesSurviveTheR
   const struct {
     const char* name;
     bool channelBackup;
+    bool favoritesBackup;
     bool answer;
     bool restored;
   } cases[] = {
-      {"no backup: told, lists start empty", false, false, false},
-      {"backup offered and declined", true, false, false},
-      {"backup offered and restored", true, true, true},
+      {"no backup: told, lists start empty", false, false, false, false},
+      {"backup offered and declined", true, false, false, false},
+      {"backups offered and restored", true, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,6 +122,9 @@ TEST_F(DamagedListsAtStart, OneBoxNamesTheKeptFilesAndTheDamagedBytesSurviveTheR
     WriteBytes(File("favorite.xml"), kCutFavorites);
     const std::string backup = model::PrintChannelList(Channels(2));
     if (c.channelBackup) WriteBytes(File("config.xml.bak"), backup);
+    model::FavoriteList goodFavorites;
+    goodFavorites.AppendFavorite("f", "http://127.0.0.1/f");
+    if (c.favoritesBackup) WriteBytes(File("favorite.xml.bak"), model::PrintFavorites(goodFavorites));
 
     auto frame = Start(c.answer);
     ASSERT_EQ(boxes_.size(), 1u);  // once, for both files
@@ -135,7 +139,7 @@ TEST_F(DamagedListsAtStart, OneBoxNamesTheKeptFilesAndTheDamagedBytesSurviveTheR
     EXPECT_EQ(boxes_[0].text.contains(QStringLiteral("config.xml.bak")), c.channelBackup);
     EXPECT_EQ(boxes_[0].text.contains(QStringLiteral("是否恢复上次的备份？")), c.channelBackup);
     EXPECT_EQ(ChannelsOf(*frame).RecordCount(), c.restored ? 2 : 0);
-    EXPECT_TRUE(FavoritesOf(*frame).Empty());
+    EXPECT_EQ(FavoritesOf(*frame).links().size(), c.restored ? 1u : 0u);
 
     frame->close();
     frame.reset();
@@ -150,6 +154,7 @@ TEST_F(DamagedListsAtStart, OneBoxNamesTheKeptFilesAndTheDamagedBytesSurviveTheR
     EXPECT_EQ(saved.RecordCount(), c.restored ? 2 : 0);
     model::FavoriteList favorites;
     EXPECT_EQ(model::LoadFavorites(favorites), model::ListFileState::kRead);
+    EXPECT_EQ(favorites.links().size(), c.restored ? 1u : 0u);
   }
 }
 
