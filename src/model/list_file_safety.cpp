@@ -51,16 +51,12 @@ ListFileState ReadListFile(const fs::path& file, const ListTextCheck& readable, 
 
 bool SaveListText(const fs::path& file, std::string_view printed, const ListTextCheck& readable,
                   std::string* error) {
+  if (!Exists(file)) return platform::ReplaceFileContents(file, printed, error);
   std::string old;
-  switch (ReadListFile(file, readable, old)) {
-    case ListFileState::kRead:
-      if (old == printed) return true;  // unchanged: no write, no new backup
-      return platform::ReplaceFileKeepingBackup(file, BackupPathOf(file), printed, error);
-    case ListFileState::kAbsent:
-      return platform::ReplaceFileContents(file, printed, error);
-    case ListFileState::kDamaged:
-      break;
-  }
+  const bool read = platform::ReadWholeFile(file, old);
+  if (read && old == printed) return true;  // unchanged: no write, no new backup
+  if (read && readable(old))
+    return platform::ReplaceFileKeepingBackup(file, BackupPathOf(file), printed, error);
   if (error) *error = file.string() + " cannot be read; it is not written over";
   return false;
 }
