@@ -33,13 +33,25 @@ void WriteChildren(const FavoriteList& list, NodeId parent, TiXmlElement& into) 
   }
 }
 
-// <tree> of a well-formed text within the nesting limit, else nullptr. A tree
-// deeper than a save can write back is refused too: it could never be saved.
+// <tree> of a well-formed text within the nesting limit, else nullptr.
 const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
-  if (!ParseXmlText(doc, text)) return nullptr;
-  const TiXmlElement* tree = doc.FirstChildElement("tree");
-  if (!tree || ListNodeDepth(*tree, "folder", "favorite") > kMaxFavoritesDepth) return nullptr;
-  return tree;
+  return ParseXmlText(doc, text) ? doc.FirstChildElement("tree") : nullptr;
+}
+
+void ReadChildren(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string_view name = child->ValueStr();
+    if (name == "folder") {
+      const NodeId folder =
+          list.AddFolder(platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
+      ReadChildren(*child, list, folder);
+      if (NumberAttribute(*child, "open") != 0) list.SetOpen(folder, true);
+    } else if (name == "favorite") {
+      list.AppendFavorite(ChildTextFromUtf8(*child, "name"), ChildTextFromUtf8(*child, "link"),
+                          parent);
+    }
+  }
 }
 
 bool FitsTheFile(const FavoriteList& list) { return TreeDepth(list.tree()) <= kMaxFavoritesDepth; }
@@ -50,33 +62,24 @@ std::filesystem::path FavoritesFilePath() {
   return std::filesystem::path(platform::ProgramDirectory() + "favorite.xml");
 }
 
-void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
-    const std::string_view name = child->ValueStr();
-    if (name == "folder") {
-      const NodeId folder =
-          list.AddFolder(platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
-      ReadFavorites(*child, list, folder);
-      if (NumberAttribute(*child, "open") != 0) list.SetOpen(folder, true);
-    } else if (name == "favorite") {
-      list.AppendFavorite(ChildTextFromUtf8(*child, "name"), ChildTextFromUtf8(*child, "link"),
-                          parent);
-    }
-  }
+bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
+  int parentLevel = 0;
+  for (NodeId at = parent; at != kTopLevel; at = list.Parent(at)) ++parentLevel;
+  if (parentLevel + ListNodeDepth(element, "folder", "favorite") > kMaxFavoritesDepth) return false;
+  ReadChildren(element, list, parent);
+  return true;
 }
 
 bool LoadFavoritesText(FavoriteList& list, std::string_view text) {
   TiXmlDocument doc;
   const TiXmlElement* tree = ParseTree(doc, text);
-  if (!tree) return false;
-  ReadFavorites(*tree, list, kTopLevel);
-  return true;
+  return tree && ReadFavorites(*tree, list, kTopLevel);
 }
 
 bool FavoritesTextReadable(std::string_view text) {
   TiXmlDocument doc;
-  return ParseTree(doc, text) != nullptr;
+  const TiXmlElement* tree = ParseTree(doc, text);
+  return tree && ListNodeDepth(*tree, "folder", "favorite") <= kMaxFavoritesDepth;
 }
 
 ListFileState LoadFavorites(FavoriteList& list, const std::filesystem::path& file) {

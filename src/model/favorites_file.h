@@ -45,8 +45,9 @@ bool FavoritesTextReadable(std::string_view text);
 bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file = FavoritesFilePath(),
                    std::string* error = nullptr);
 // Appends the folders and favorites below the element under the parent, in
-// document order (loading and import).
-void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent);
+// document order (loading and import). False, adding nothing, when they would
+// nest the list deeper than favorite.xml holds (that list could not be saved).
+bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent);
 // Writes a document with the declaration and a <tree> holding the whole tree
 // over the file (export); false when it failed or the tree nests too deeply.
 bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file);
