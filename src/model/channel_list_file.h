@@ -17,15 +17,8 @@
 
 #include "model/channel_list.h"
 #include "model/list_file_safety.h"
-#include "platform/xml_guard.h"
 
 namespace lanternix::model {
-
-// The deepest node level (top-level nodes at 1) that config.xml holds: with
-// config and tree above the nodes and a channel's values below them, its
-// elements stay within the XML nesting limit. A deeper file is damaged; a
-// deeper tree is not saved.
-inline constexpr int kMaxChannelListDepth = platform::kMaxXmlNesting - 3;
 
 // ProgramDirectory() + "config.xml".
 std::filesystem::path ChannelListFilePath();

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <string>
 
-#include "model/channel_list_file.h"
 #include "model/list_file_safety.h"
 #include "model/xml_io.h"
 #include "platform/atomic_file.h"
