@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/xml_guard.h"
+
 namespace lanternix::fetch {
 namespace {
 
@@ -17,13 +19,13 @@ std::string Repeat(const std::string& piece, int times) {
 bool Accepted(const std::string& markup) { return ScanFeedMarkup(markup, AppendUtf8).has_value(); }
 
 TEST(ScanFeedMarkup, CountsOnlyTheNestingTinyXmlWouldReach) {
-  const int over = kMaxFeedNesting + 1;
+  const int over = platform::kMaxXmlNesting + 1;
   const struct {
     const char* name;
     std::string markup;
     bool accepted;
   } cases[] = {
-      {"at the limit", Repeat("<a>", kMaxFeedNesting) + Repeat("</a>", kMaxFeedNesting), true},
+      {"at the limit", Repeat("<a>", platform::kMaxXmlNesting) + Repeat("</a>", platform::kMaxXmlNesting), true},
       {"one over the limit", Repeat("<a>", over) + Repeat("</a>", over), false},
       {"over the limit without end tags", Repeat("<a x='1'>", over), false},
       {"many siblings", Repeat("<a>text</a>", 10000), true},
@@ -55,13 +57,15 @@ TEST(ScanFeedMarkup, ReplacesReferencesOnlyWhereTheyAreReferences) {
       {"<t>&#x4E2D;&#25991;</t>", "<t>中文</t>"},
       {"<t>&#x10FFFF;&#128;</t>", "<t>\xF4\x8F\xBF\xBF\xC2\x80</t>"},
       {"<a href='&#x4E2D;' t=\"&#25991;\"/>", "<a href='中' t=\"文\"/>"},
-      // ASCII, named and malformed references stay for TinyXML to judge.
-      {"<t>&#65;&#x41;&amp;&lt;&#;&#x;&#x4E2D &#X4E2D;&#xD800;&#x110000;&#99999999999;&</t>",
-       "<t>&#65;&#x41;&amp;&lt;&#;&#x;&#x4E2D &#X4E2D;&#xD800;&#x110000;&#99999999999;&</t>"},
+      // ASCII and XML's named references stay for TinyXML to resolve.
+      {"<t>&#65;&#x41;&amp;&lt;&gt;&quot;&apos;</t>", "<t>&#65;&#x41;&amp;&lt;&gt;&quot;&apos;</t>"},
+      // Malformed ones, which TinyXML would drop or cut the text at, are kept as written.
+      {"<t>&#;&#x;&#x4E2D &#X4E2D;&#xD800;&#x110000;&#99999999999;&#0;&</t>",
+       "<t>&amp;#;&amp;#x;&amp;#x4E2D &amp;#X4E2D;&amp;#xD800;&amp;#x110000;&amp;#99999999999;&amp;#0;&amp;</t>"},
       {"<!-- &#x4E2D; --><![CDATA[&#x4E2D;]]>", "<!-- &#x4E2D; --><![CDATA[&#x4E2D;]]>"},
-      {"<?xml version='&#x4E2D;'?><!DOCTYPE &#x4E2D;>", "<?xml version='&#x4E2D;'?><!DOCTYPE &#x4E2D;>"},
+      {"<?xml version='&#x4E2D;'?><!DOCTYPE &#x4E2D;><r/>", "<?xml version='&#x4E2D;'?><r/>"},
       // Unterminated constructs run to the end without harm.
-      {"<t>&#x4E2D", "<t>&#x4E2D"},
+      {"<t>&#x4E2D", "<t>&amp;#x4E2D"},
       {"<!-- &#x4E2D;", "<!-- &#x4E2D;"},
       {"<a b='&#x4E2D;", "<a b='中"},
   };
@@ -69,7 +73,7 @@ TEST(ScanFeedMarkup, ReplacesReferencesOnlyWhereTheyAreReferences) {
     SCOPED_TRACE(row.markup);
     const auto out = ScanFeedMarkup(row.markup, AppendUtf8);
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(*out, row.expected);
+    EXPECT_EQ(out->markup, row.expected);
   }
 }
 
