@@ -173,6 +173,7 @@ class MarkupScan {
     if (At("</")) {
       if (depth_ > 0) --depth_;
       SkipThrough(">", pos_ + 2);
+      KeepLeadingBlank();
     } else if (StartsWithNoCase(rest, "<?xml")) {
       Declaration();
     } else if (At("<!--")) {
@@ -182,11 +183,37 @@ class MarkupScan {
     } else if (StartsWithNoCase(rest, "<!doctype")) {
       DocumentType();
     } else if (StartsElementName(ByteAt(pos_ + 1))) {
-      return ElementTag();
+      KeepTrailingBlank();
+      const bool within = ElementTag();
+      textStart_ = pos_;
+      return within;
     } else {
       SkipThrough(">", pos_ + 1);
     }
+    textStart_ = pos_;
     return true;
+  }
+
+  // TinyXML trims the blanks at both ends of every text, which in mixed
+  // content ("<p>text <b>bold</b> more</p>") glues words to the markup. A
+  // blank run that separates text from a following start tag, or a preceding
+  // end tag from text, is therefore written as a character reference, which
+  // TinyXML keeps as one blank. Texts that are all blank stay as they are.
+  void KeepTrailingBlank() {
+    if (pos_ <= textStart_ || !IsSpace(ByteAt(pos_ - 1))) return;
+    std::size_t start = pos_;
+    while (start > textStart_ && IsSpace(ByteAt(start - 1))) --start;
+    if (start == textStart_ || start < flushed_) return;
+    Cut(start, pos_);
+    out_ += "&#32;";
+  }
+
+  void KeepLeadingBlank() {
+    std::size_t end = pos_;
+    while (end < in_.size() && IsSpace(ByteAt(end))) ++end;
+    if (end == pos_ || end >= in_.size() || in_[end] == '<') return;
+    Cut(pos_, end);
+    out_ += "&#32;";
   }
 
   // A start tag: attribute values in quotes may hold ">" and references.
@@ -201,6 +228,7 @@ class MarkupScan {
         return ++depth_ <= platform::kMaxXmlNesting;
       } else if (c == '/' && ByteAt(pos_ + 1) == '>') {
         pos_ += 2;
+        KeepLeadingBlank();
         return true;
       } else {
         ++pos_;
@@ -290,6 +318,7 @@ class MarkupScan {
   std::string out_;
   std::size_t pos_ = 0;
   std::size_t flushed_ = 0;
+  std::size_t textStart_ = 0;  // where the text after the last markup begins
   bool replaced_ = false;
   int depth_ = 0;
 };

@@ -77,5 +77,38 @@ TEST(ScanFeedMarkup, ReplacesReferencesOnlyWhereTheyAreReferences) {
   }
 }
 
+TEST(ScanFeedMarkup, RepairsAmpersandsAndCutsTheDocumentType) {
+  const struct {
+    const char* markup;
+    const char* expected;
+    bool repaired;
+  } cases[] = {
+      {"<t>AT&T &amp; a&b</t>", "<t>AT&amp;T &amp; a&amp;b</t>", true},
+      {"<t>Caf&eacute;&nbsp;&Omega;&euro;</t>", "<t>Café\u00A0Ω€</t>", true},
+      {"<t>&foo; &lol9; &x1;</t>", "<t>&amp;foo; &amp;lol9; &amp;x1;</t>", true},
+      {"<a href='?a=1&b=2&amp;c'/>", "<a href='?a=1&amp;b=2&amp;c'/>", true},
+      // Names are case-sensitive and end at the first byte that is no letter or digit.
+      {"<t>&EACUTE; &eacute &e-acute;</t>", "<t>&amp;EACUTE; &amp;eacute &amp;e-acute;</t>", true},
+      {"<!-- & --><![CDATA[&]]><t>&amp;</t>", "<!-- & --><![CDATA[&]]><t>&amp;</t>", false},
+      {"<!DOCTYPE rss [<!ELEMENT rss ANY>]><rss/>", "<rss/>", false},
+      {"<!doctype r [<!ENTITY a \"]>\"><!-- ]> -->]>x<r/>", "x<r/>", false},
+      {"<!DOCTYPE r [ never closed <r/>", "", false},
+      // Blanks between text and markup survive TinyXML's trimming.
+      {"<p>text <b>bold</b> more </p>", "<p>text&#32;<b>bold</b>&#32;more </p>", false},
+      {"<p> t </p>\n  <q/>\n</r>", "<p> t </p>\n  <q/>\n</r>", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.markup);
+    const auto out = ScanFeedMarkup(row.markup, AppendUtf8);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->markup, row.expected);
+    EXPECT_EQ(out->repairedAmpersand, row.repaired);
+  }
+  // Read as written, ampersands are TinyXML's again.
+  const auto asWritten = ScanFeedMarkup("<t>AT&T &eacute;</t>", AppendUtf8, AmpersandRule::kAsWritten);
+  ASSERT_TRUE(asWritten.has_value());
+  EXPECT_EQ(asWritten->markup, "<t>AT&T &eacute;</t>");
+}
+
 }  // namespace
 }  // namespace lanternix::fetch

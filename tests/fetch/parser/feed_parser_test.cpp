@@ -137,8 +137,9 @@ TEST(ParseFeed, ReadsAtomEntriesWithHrefLinksAndXhtmlContent) {
   EXPECT_EQ(Utf8(one.link), "http://atom.example.org/1中");
   EXPECT_EQ(one.linkHash, model::LinkHash(one.link));
   EXPECT_EQ(one.author, "Bob");
-  // The division's direct text pieces, without the markup or its text.
-  EXPECT_EQ(one.description, "Helloworld!");
+  // The division's direct text pieces, without the markup or its text; the
+  // blanks that separated them from the markup are kept.
+  EXPECT_EQ(one.description, "Hello  world!");
 
   const RssItem& two = parsed.doc.items[1];
   EXPECT_EQ(two.link, "");
