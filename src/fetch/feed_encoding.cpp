@@ -13,6 +13,10 @@
 namespace lanternix::fetch {
 namespace {
 
+// Spare capacity of the converted markup, so that neither the scan's few
+// replacements nor TinyXML's padding make the parser copy a whole feed again.
+constexpr std::size_t kMarkupRoom = 256;
+
 std::string Lowercase(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -151,7 +155,7 @@ bool IsValidUtf8(std::string_view text) {
 std::optional<std::string> Utf8ToCodePageKeepingAscii(std::string_view text, bool refuseInvalid) {
   constexpr std::size_t kAsciiGap = 32;
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + kMarkupRoom);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t stretchStart = NextNonAscii(text, pos);
@@ -200,7 +204,10 @@ std::string ToCodePage(std::string_view text, const FeedEncoding& encoding) {
         if (auto converted = ConvertToCodePage(text, encoding.name)) return std::move(*converted);
       break;
   }
-  return std::string(text);
+  std::string copy;
+  copy.reserve(text.size() + kMarkupRoom);
+  copy.append(text);
+  return copy;
 }
 
 // The iconv name of a charset we convert from, or "" when there is none:

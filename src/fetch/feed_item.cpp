@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <array>
+#include <string_view>
 
 #include "fetch/feed_link.h"
 #include "fetch/feed_text.h"
@@ -32,22 +32,73 @@ bool IsPermaLinkGuid(const TiXmlElement& guid) {
   return permaLink == nullptr || !EqualsNoCase(TrimWhiteSpace(permaLink), "false");
 }
 
-// Date elements, the most preferred first.
-constexpr std::array<std::string_view, 6> kDateElements = {"pubDate", "dc:date", "published",
-                                                           "updated", "issued",  "modified"};
+enum class ItemElement {
+  kOther, kTitle, kDescription, kEncoded, kLink, kGuid, kAuthor, kCreator, kCategory, kComments, kSubject, kDate,
+};
 
-// Rank of a date element (0 best), or -1 when the name is none.
-int DateRank(const std::string& name) {
-  for (std::size_t i = 0; i < kDateElements.size(); ++i)
-    if (name == kDateElements[i]) return static_cast<int>(i);
-  return -1;
+// The kind of an item's child element, and for dates their rank (0 most
+// preferred: pubDate, dc:date, published, updated, issued, modified). Names
+// are compared by length first: this runs for every element of every item.
+ItemElement Classify(std::string_view name, int& dateRank) {
+  using namespace std::string_view_literals;
+  if (name.empty()) return ItemElement::kOther;
+  const auto date = [&dateRank](int rank) {
+    dateRank = rank;
+    return ItemElement::kDate;
+  };
+  switch (name.front()) {
+    case 't': return name == "title"sv ? ItemElement::kTitle : ItemElement::kOther;
+    case 'l': return name == "link"sv ? ItemElement::kLink : ItemElement::kOther;
+    case 'g': return name == "guid"sv ? ItemElement::kGuid : ItemElement::kOther;
+    case 'a': return name == "author"sv ? ItemElement::kAuthor : ItemElement::kOther;
+    case 'p':
+      if (name == "pubDate"sv) return date(0);
+      return name == "published"sv ? date(2) : ItemElement::kOther;
+    case 'u': return name == "updated"sv ? date(3) : ItemElement::kOther;
+    case 'i': return name == "issued"sv ? date(4) : ItemElement::kOther;
+    case 'm': return name == "modified"sv ? date(5) : ItemElement::kOther;
+    case 's':
+      if (name == "summary"sv) return ItemElement::kDescription;
+      return name == "subject"sv ? ItemElement::kSubject : ItemElement::kOther;
+    case 'd':
+      if (name == "description"sv) return ItemElement::kDescription;
+      if (name == "dc:creator"sv) return ItemElement::kCreator;
+      if (name == "dc:subject"sv) return ItemElement::kSubject;
+      return name == "dc:date"sv ? date(1) : ItemElement::kOther;
+    case 'c':
+      if (name == "content"sv) return ItemElement::kDescription;
+      if (name == "category"sv) return ItemElement::kCategory;
+      if (name == "comments"sv) return ItemElement::kComments;
+      return name == "content:encoded"sv ? ItemElement::kEncoded : ItemElement::kOther;
+    default: return ItemElement::kOther;
+  }
 }
 
-// A link candidate and the element it came from (whose xml:base applies).
-struct FoundLink {
-  std::string text;
-  const TiXmlElement* element = nullptr;
+// The link elements and guid of an item, as met.
+struct ItemLinks {
+  const TiXmlElement* last = nullptr;     // the last link element: the rule before link choice
+  const TiXmlElement* article = nullptr;  // the last article link
+  const TiXmlElement* other = nullptr;    // the last enclosure, replies, ... link
+  const TiXmlElement* guid = nullptr;     // a permalink guid
 };
+
+// Sets the item's link, linkHash and legacyLink.
+void ChooseLink(const ItemLinks& links, std::string_view feedAddress, model::RssItem& out) {
+  const TiXmlElement* from = nullptr;
+  std::string link;
+  if (links.article != nullptr) link = LinkText(*(from = links.article));
+  if (link.empty() && links.guid != nullptr)
+    link = std::string(TrimWhiteSpace(ElementText(*(from = links.guid))));
+  if (link.empty() && links.other != nullptr) link = LinkText(*(from = links.other));
+
+  const bool relative = !link.empty() && !IsAbsoluteLink(link);
+  std::string legacy = from == links.last ? (relative ? link : std::string())
+                                          : (links.last != nullptr ? LinkText(*links.last) : std::string());
+  const bool legacyDiffers = from == links.last ? relative : legacy != link;
+  out.link = relative ? ResolveLinkAt(std::move(link), *from, feedAddress) : std::move(link);
+  out.linkHash = model::LinkHash(out.link);
+  if (legacyDiffers && legacy != out.link) out.legacyLink = std::move(legacy);
+}
 
 }  // namespace
 
@@ -73,48 +124,40 @@ std::string LegacyItemLink(const TiXmlElement& item) {
 
 model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& context) {
   model::RssItem out;
-  FoundLink articleLink, otherLink, guidLink;
-  std::string legacyLink, encoded;
+  ItemLinks links;
+  std::string encoded;
   int dateRank = -1;
   for (const TiXmlElement* child = item.FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
-    const std::string& name = child->ValueStr();
-    if (name == "title") {
-      out.title = WithoutFontElement(TitleText(*child));
-    } else if (name == "description" || name == "content" || name == "summary") {
-      out.description = ContentText(*child);
-    } else if (name == "content:encoded") {
-      encoded = ContentText(*child);
-    } else if (name == "link") {
-      legacyLink = LinkText(*child);
-      FoundLink& slot = IsArticleLink(*child) ? articleLink : otherLink;
-      slot = {legacyLink, child};
-    } else if (name == "guid") {
-      if (IsPermaLinkGuid(*child)) guidLink = {std::string(TrimWhiteSpace(ElementText(*child))), child};
-    } else if (name == "author") {
-      out.author = AuthorText(*child);
-    } else if (name == "dc:creator") {
-      out.author = ElementText(*child);
-    } else if (name == "category") {
-      out.category = ElementText(*child);
-    } else if (name == "comments") {
-      out.comments = ElementText(*child);
-    } else if (name == "subject" || name == "dc:subject") {
-      out.subject = ElementText(*child);
-    } else if (const int rank = DateRank(name); rank >= 0 && (dateRank < 0 || rank <= dateRank)) {
-      out.pubDate = ElementText(*child);
-      dateRank = rank;
+    int rank = -1;
+    switch (Classify(child->ValueStr(), rank)) {
+      case ItemElement::kTitle: out.title = WithoutFontElement(TitleText(*child)); break;
+      case ItemElement::kDescription: out.description = ContentText(*child); break;
+      case ItemElement::kEncoded: encoded = ContentText(*child); break;
+      case ItemElement::kLink:
+        links.last = child;
+        (IsArticleLink(*child) ? links.article : links.other) = child;
+        break;
+      case ItemElement::kGuid:
+        if (IsPermaLinkGuid(*child)) links.guid = child;
+        break;
+      case ItemElement::kAuthor: out.author = AuthorText(*child); break;
+      case ItemElement::kCreator: out.author = ElementText(*child); break;
+      case ItemElement::kCategory: out.category = ElementText(*child); break;
+      case ItemElement::kComments: out.comments = ElementText(*child); break;
+      case ItemElement::kSubject: out.subject = ElementText(*child); break;
+      case ItemElement::kDate:
+        if (dateRank < 0 || rank <= dateRank) {
+          out.pubDate = ElementText(*child);
+          dateRank = rank;
+        }
+        break;
+      case ItemElement::kOther: break;
     }
   }
   if (!encoded.empty()) out.description = std::move(encoded);
   if (dateRank < 0) out.pubDate = context.parseTime;
-
-  const FoundLink& chosen = !articleLink.text.empty() ? articleLink
-                            : !guidLink.text.empty()  ? guidLink
-                                                      : otherLink;
-  if (chosen.element != nullptr) out.link = ResolveLinkAt(chosen.text, *chosen.element, context.feedAddress);
-  out.linkHash = model::LinkHash(out.link);
-  if (legacyLink != out.link) out.legacyLink = std::move(legacyLink);
+  ChooseLink(links, context.feedAddress, out);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "fetch/feed_markup_scan.h"
 
+#include <array>
 #include <cstring>
 
 #include "fetch/feed_html_entities.h"
@@ -33,6 +34,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   }
   return true;
 }
+
+// The bytes a start tag's scan stops at: quotes, ">" and "/".
+constexpr auto kStopsTag = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : {'"', '\'', '>', '/'}) stops[c] = true;
+  return stops;
+}();
 
 bool IsXmlEntityName(std::string_view name) {
   return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
@@ -87,7 +95,7 @@ class MarkupScan {
 
   // Copies the input up to start and drops it up to end.
   void Cut(std::size_t start, std::size_t end) {
-    if (!replaced_) out_.reserve(in_.size());
+    if (!replaced_) out_.reserve(in_.size() + in_.size() / 64 + 256);  // room for replacements and padding
     replaced_ = true;
     out_.append(in_.substr(flushed_, start - flushed_));
     flushed_ = end;
@@ -169,6 +177,13 @@ class MarkupScan {
 
   // At "<": moves past one markup construct; false when it nests too deeply.
   bool Markup() {
+    // Start tags first: they are most of the markup.
+    if (StartsElementName(ByteAt(pos_ + 1))) {
+      KeepTrailingBlank();
+      const bool within = ElementTag();
+      textStart_ = pos_;
+      return within;
+    }
     const std::string_view rest = in_.substr(pos_);
     if (At("</")) {
       if (depth_ > 0) --depth_;
@@ -182,11 +197,6 @@ class MarkupScan {
       SkipThrough("]]>", pos_ + 9);
     } else if (StartsWithNoCase(rest, "<!doctype")) {
       DocumentType();
-    } else if (StartsElementName(ByteAt(pos_ + 1))) {
-      KeepTrailingBlank();
-      const bool within = ElementTag();
-      textStart_ = pos_;
-      return within;
     } else {
       SkipThrough(">", pos_ + 1);
     }
@@ -219,7 +229,10 @@ class MarkupScan {
   // A start tag: attribute values in quotes may hold ">" and references.
   bool ElementTag() {
     ++pos_;
-    while (pos_ < in_.size()) {
+    const std::size_t size = in_.size();
+    while (pos_ < size) {
+      while (pos_ < size && !kStopsTag[static_cast<unsigned char>(in_[pos_])]) ++pos_;
+      if (pos_ >= size) break;
       const char c = in_[pos_];
       if (c == '"' || c == '\'') {
         QuotedValue(c);
