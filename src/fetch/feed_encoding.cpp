@@ -232,8 +232,8 @@ FeedEncoding ChooseFeedEncoding(const std::optional<std::string>& declared, std:
   const FeedEncoding undeclared{FeedEncodingKind::kUndeclared, ConvertibleCharset(httpCharset)};
   if (!declared) return undeclared;
   const std::string name = NormalisedName(*declared);
-  if (name.empty() || IsWideName(name)) return undeclared;
   if (IsUtf8Name(name)) return {FeedEncodingKind::kUtf8, {}};
+  if (name.empty() || IsWideName(name)) return undeclared;
   if (IsCodePageName(name)) return {FeedEncodingKind::kCodePage, {}};
   std::string iconvName = ConvertibleCharset(*declared);
   if (iconvName.empty()) return undeclared;
