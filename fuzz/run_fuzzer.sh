@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target for a fixed time, starting from its committed seeds.
+# Inputs it finds go to a fresh work folder, so the seeds folder stays as it is;
+# a crash, leak, sanitizer report or slow input is kept there and fails the run.
+# Usage: run_fuzzer.sh FUZZER SEEDS_DIR SECONDS WORK_DIR
+set -euo pipefail
+fuzzer=$1 seeds=$2 seconds=$3 work=$4
+rm -rf "$work"
+mkdir -p "$work/corpus"
+corpora=("$work/corpus")
+if [ -d "$seeds" ]; then
+  corpora+=("$seeds")
+else
+  echo "warning: $seeds does not exist; fuzzing from an empty corpus" >&2
+fi
+exec "$fuzzer" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
+  -artifact_prefix="$work/" "${corpora[@]}"
