@@ -106,7 +106,7 @@ void ApplyProxyOfTheSettings() {
 
 // Runs the engine over the whole list once and returns what each channel did.
 std::map<model::NodeId, ChannelOutcome> UpdateEveryChannel(model::ChannelList& channels) {
-  std::mutex dataFileLock;
+  model::DataFileLocks dataFileLock;
   std::atomic<std::int32_t> stopFlag{0};
   platform::Event stopEvent(true, false);
   CollectingSink sink;

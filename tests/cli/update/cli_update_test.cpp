@@ -101,7 +101,7 @@ TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
 
   const model::ChannelList list = LoadList();
   ASSERT_EQ(list.RecordCount(), kChannels);
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   for (int index = 0; index < list.RecordCount(); ++index) {
     const model::ChannelInfo& record = list.Record(index);
     const int channel = std::stoi(record.name.substr(7));
