@@ -166,6 +166,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // The data files and the list are those of that folder, as if the program lived there.
   platform::OverrideProgramDirectoryForTesting(fs::absolute(*folder).string() + "/");
+  model::RemoveStaleTemporaryFiles();
   model::ChannelList channels;
   model::LoadChannelList(channels, listFile);
   if (!model::EnsureDataDirectory()) {

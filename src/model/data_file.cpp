@@ -67,6 +67,11 @@ bool EnsureDataDirectory() {
   return std::filesystem::is_directory(DataDirectory(), ec);
 }
 
+void RemoveStaleTemporaryFiles() {
+  platform::RemoveStaleTemporaryFiles(std::filesystem::path(platform::ProgramDirectory()));
+  platform::RemoveStaleTemporaryFiles(DataDirectory());
+}
+
 std::filesystem::path DataFilePath(std::string_view address) {
   const std::string key = DataFileKey(address);
   if (key.empty()) return {};

@@ -33,6 +33,10 @@ inline constexpr std::string_view kHeaderV11 = "Tolu Lanternix RssDoc Ver:1.1";
 std::filesystem::path DataDirectory();
 // Creates the data directory when it is missing; false when that fails.
 bool EnsureDataDirectory();
+// Removes the temporary files a crash left beside config.xml and in the data
+// directory (platform::RemoveStaleTemporaryFiles); called once at start by the
+// reader and by lanternix-cli update, before anything is written.
+void RemoveStaleTemporaryFiles();
 // DataDirectory() + DataFileKey(address); empty when the key is empty.
 std::filesystem::path DataFilePath(std::string_view address);
 

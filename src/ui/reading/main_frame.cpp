@@ -113,6 +113,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
 void CMainFrame::LoadData() {
   model::EnsureDataDirectory();
+  model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
   model::LoadChannelList(channelTree_->list());
