@@ -258,6 +258,24 @@ TEST_F(UnchangedFeedTest, AFailedSaveIsAFailedJobAndTheCountsStay) {
                                                  "recount " + std::to_string(node) + " 60/60"}));
 }
 
+// Marking a channel read whose file cannot be saved reports the failure and
+// leaves its counts.
+TEST_F(UnchangedFeedTest, AFailedSaveWhenMarkingReadIsReportedAndTheCountsStay) {
+  const std::string link = server_.Url("/etag/marked");
+  SetCount("marked", 60);
+  const model::NodeId node = AddChannel("marked", link);
+  Run();
+  ASSERT_EQ(RecordOf(node).UnReadNewsNum, 60);
+  sink_.Clear();
+  {
+    FileSizeLimit limit(1000);
+    engine_.MarkChannels(model::kTopLevel, true, model::kNoNode, {});
+  }
+  EXPECT_EQ(sink_.StatusTexts(), std::vector<std::string>{SaveFailedText("marked")});
+  EXPECT_EQ(RecordOf(node).UnReadNewsNum, 60);
+  EXPECT_EQ(Stored(link).UnreadCount(), 60);
+}
+
 // 8 stored items and 10 new ones with a maximum of 10: the file keeps the
 // newest 10, and the recount and the new-item report say so.
 TEST_F(UnchangedFeedTest, TheRecountCountsWhatTheSaveKept) {
