@@ -44,10 +44,8 @@ namespace {
 // Makes the document and the list of new items what the save kept: the last
 // maxItems items, new ones being at the end.
 void KeepWhatTheSaveKept(MergeOutcome& outcome) {
-  std::vector<model::RssItem>& items = outcome.stored.items;
-  const std::size_t kept =
-      static_cast<std::size_t>(std::max<std::int32_t>(0, outcome.stored.maxItems));
-  if (items.size() > kept) items.erase(items.begin(), items.end() - static_cast<std::ptrdiff_t>(kept));
+  model::KeepSavedItems(outcome.stored);
+  const std::size_t kept = outcome.stored.items.size();
   std::vector<model::RssItem>& added = outcome.added;
   if (added.size() > kept) added.erase(added.begin(), added.end() - static_cast<std::ptrdiff_t>(kept));
 }

@@ -126,10 +126,7 @@ void UpdateEngine::MarkChannels(model::NodeId node, bool read, model::NodeId sel
       sink_.OnStatusText(UpdateFailedText(record.name, saved));
       continue;
     }
-    // The counts of what the save kept.
-    const std::size_t kept = static_cast<std::size_t>(std::max<std::int32_t>(0, doc.maxItems));
-    if (doc.items.size() > kept)
-      doc.items.erase(doc.items.begin(), doc.items.end() - static_cast<std::ptrdiff_t>(kept));
+    model::KeepSavedItems(doc);  // count what the save kept
     RecountNode(channels, record.item, doc);
   }
 }

@@ -112,6 +112,12 @@ std::string EncodeDataFile(const RssDoc& doc) {
   return out.Take();
 }
 
+void KeepSavedItems(RssDoc& doc) {
+  const std::size_t kept = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
+  if (doc.items.size() > kept)
+    doc.items.erase(doc.items.begin(), doc.items.end() - static_cast<std::ptrdiff_t>(kept));
+}
+
 std::string DecodeDataFile(std::string_view bytes, RssDoc& doc) {
   ArchiveReader in(bytes);
   std::string header;

@@ -42,6 +42,9 @@ std::filesystem::path DataFilePath(std::string_view address);
 
 // The version 1.1 bytes of a document (no file access).
 std::string EncodeDataFile(const RssDoc& doc);
+// Drops from the document in memory the items a save does not write (all but
+// the last maxItems), so that what is counted is what the file holds.
+void KeepSavedItems(RssDoc& doc);
 // Reads version 1.0 or 1.1 bytes into doc: "" or kResultReadFailed. What was
 // read before an error stays in the document.
 std::string DecodeDataFile(std::string_view bytes, RssDoc& doc);
