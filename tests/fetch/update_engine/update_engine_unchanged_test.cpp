@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <zlib.h>
+
 #include <csignal>
 #include <functional>
 
@@ -76,11 +78,30 @@ class UnchangedFeedTest : public EngineTest {
                                (request.matches[2].length() ? "-slash" : "");
       response.set_content(RssFeed(base, 2000), "application/rss+xml");
     });
+    // The feed compressed by us, whatever the server library would do.
+    server.Get("/gzip", [](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Content-Encoding", "gzip");
+      response.set_content(Gzip(RssFeed("http://example.invalid/gzip", 40)), "application/rss+xml");
+    });
     server_.Start();
     EngineTest::SetUp();
   }
   // The workers keep their connections to the server: end them first.
   void TearDown() override { engine_.Shutdown({}); }
+
+  static std::string Gzip(const std::string& data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, data.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  }
 
   int Count(const std::string& name) {
     std::lock_guard<std::mutex> hold(countLock_);
@@ -256,6 +277,14 @@ TEST_F(UnchangedFeedTest, AFailedSaveIsAFailedJobAndTheCountsStay) {
   Run();
   EXPECT_EQ(Reports(), (std::vector<std::string>{"popup " + std::to_string(node) + " 55",
                                                  "recount " + std::to_string(node) + " 60/60"}));
+}
+
+TEST_F(UnchangedFeedTest, AGzipEncodedFeedIsParsedAndMerged) {
+  const std::string link = server_.Url("/gzip");
+  const std::string n = std::to_string(AddChannel("gzip", link));
+  Run();
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"popup " + n + " 40", "recount " + n + " 40/40"}));
+  EXPECT_EQ(Stored(link).items.back().link, "http://example.invalid/gzip/39");
 }
 
 // Marking a channel read whose file cannot be saved reports the failure and
