@@ -68,7 +68,7 @@ std::optional<ParseOptions> ReadOptions(const std::vector<std::string>& args) {
 
 // Writes the document as its address's data file under folder/Data/.
 bool SaveDocument(const model::RssDoc& doc, const std::filesystem::path& folder, std::ostream& err) {
-  static std::mutex dataFileLock;
+  static model::DataFileLocks dataFileLock;
   const std::string key = model::DataFileKey(doc.address);
   if (key.empty()) {
     err << "lanternix-cli: " << platform::CodePageToUtf8(model::kResultNoFileName) << "\n";

@@ -15,17 +15,17 @@ void RssDoc::ClearDocument() {
 }
 
 std::string RssDoc::LoadDocument(std::string_view newAddress, std::int32_t maximum,
-                                 std::mutex& dataFileLock) {
+                                 DataFileLocks& dataFileLock) {
   address = newAddress;
   maxItems = maximum;
-  if (!DataFileExists(address, dataFileLock))
+  if (!DataFileExists(address))
     result = kResultEmpty;
   else
     result = ReadDataFile(*this, dataFileLock);
   return result;
 }
 
-std::string RssDoc::SaveDocument(std::mutex& dataFileLock) const {
+std::string RssDoc::SaveDocument(DataFileLocks& dataFileLock) const {
   return WriteDataFile(*this, dataFileLock);
 }
 

@@ -117,6 +117,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
 void CMainFrame::LoadData() {
   model::EnsureDataDirectory();
+  model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
   const model::ListFileState channels = model::LoadChannelList(channelTree_->list());

@@ -53,7 +53,7 @@ TEST_F(CliParseTest, SavesTheDocumentAsTheDataFileOfTheAddress) {
   const ProgramRun run = RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
   ASSERT_EQ(run.status, 0);
   model::RssDoc saved;
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   const fs::path file = folder_ / "Data" / model::DataFileKey(address);
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(model::ReadDataFile(saved, file, lock), "");
