@@ -53,12 +53,13 @@ void KeepWhatTheSaveKept(MergeOutcome& outcome) {
 }  // namespace
 
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
-                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache) {
+                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache,
+                                 const FeedSource& source) {
   MergeOutcome outcome;
   model::RssDoc fresh;
   fresh.address = channel.link;
   fresh.maxItems = channel.MaxNewsNum;
-  const std::string parsed = ParseFeed(text, fresh, channel.MaxNewsNum);
+  const std::string parsed = ParseFeed(text, fresh, channel.MaxNewsNum, source);
   if (!parsed.empty()) {
     outcome.failure = UpdateFailedText(channel.name, parsed);
     return outcome;
@@ -122,7 +123,9 @@ void ChannelUpdateJob::Run() {
     std::optional<MergeOutcome> merged;
     if (fetched.fromCache304)
       merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_);
-    if (!merged) merged = MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache());
+    // After redirects, relative links resolve against where the feed was found.
+    const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
+    if (!merged) merged = MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source);
     failure = std::move(merged->failure);
     if (failure.empty()) Report(*merged, node);
   }

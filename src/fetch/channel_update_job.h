@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fetch/feed_parser.h"
 #include "fetch/http_fetcher.h"
 #include "fetch/sink_gate.h"
 #include "fetch/worker_pool.h"
@@ -63,9 +64,11 @@ struct MergeOutcome {
 // current time and save. With a cache, a successful save is recorded as the
 // merge of that body. The save's folder flush is left to the end of the batch
 // (platform::FlushDeferredFolders).
+// The source gives the answer's charset and content type and the address that
+// relative links resolve against (the channel's address when empty).
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
                                  model::DataFileLocks& dataFileLocks,
-                                 const HttpCache* cache = nullptr);
+                                 const HttpCache* cache = nullptr, const FeedSource& source = {});
 
 // After a 304: when the cache's merge record says the data file holds the merge
 // of this body, writes the last-update time in place and gives the stored

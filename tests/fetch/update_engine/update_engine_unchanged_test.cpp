@@ -83,6 +83,16 @@ class UnchangedFeedTest : public EngineTest {
       response.set_header("Content-Encoding", "gzip");
       response.set_content(Gzip(RssFeed("http://example.invalid/gzip", 40)), "application/rss+xml");
     });
+    // An undeclared feed that is not UTF-8, in the charset the answer names,
+    // reached through a redirect and with a link relative to where it is.
+    server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("/feeds/big5.xml");
+    });
+    server.Get("/feeds/big5.xml", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<rss version=\"2.0\"><channel><title>t</title><item><title>\xA4\xA4\xA4\xE5</title>"
+                           "<link>../post/1</link></item></channel></rss>",
+                           "text/xml; charset=big5");
+    });
     server_.Start();
     EngineTest::SetUp();
   }
@@ -285,6 +295,16 @@ TEST_F(UnchangedFeedTest, AGzipEncodedFeedIsParsedAndMerged) {
   Run();
   EXPECT_EQ(Reports(), (std::vector<std::string>{"popup " + n + " 40", "recount " + n + " 40/40"}));
   EXPECT_EQ(Stored(link).items.back().link, "http://example.invalid/gzip/39");
+}
+
+TEST_F(UnchangedFeedTest, TheAnswersCharsetAndFinalAddressReachTheParser) {
+  const std::string link = server_.Url("/moved");
+  AddChannel("big5", link);
+  Run();
+  const model::RssDoc stored = Stored(link);
+  ASSERT_EQ(stored.items.size(), 1u);
+  EXPECT_EQ(stored.items[0].title, "\xD6\xD0\xCE\xC4");  // 中文 in the code page
+  EXPECT_EQ(stored.items[0].link, server_.Url("/post/1"));
 }
 
 // Marking a channel read whose file cannot be saved reports the failure and
