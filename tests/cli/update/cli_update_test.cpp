@@ -142,7 +142,7 @@ TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
   // Tree order: group { inner { }, channel1 }, channel0, broken.
   EXPECT_EQ(lines[0], "channel1: 2 new items");
   EXPECT_EQ(lines[1], "channel0: 1 new item");
-  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。");
+  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。(HTTP 404)");
   EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");
   const model::ChannelList list = LoadList();
   ASSERT_EQ(list.RecordCount(), 3);
