@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -521,10 +522,17 @@ std::optional<StoreNotice> Registry::TakeNotice() {
   return notice;
 }
 
+namespace {
+std::atomic<Registry*> userStore{nullptr};
+}  // namespace
+
 Registry& Registry::User() {
   static Registry registry(ToluConfigFolder() / "registry.sqlite");
+  userStore = &registry;
   return registry;
 }
+
+Registry* Registry::UserIfOpened() { return userStore.load(); }
 
 const fs::path& Registry::databaseFile() const { return impl_->file; }
 

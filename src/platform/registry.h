@@ -75,6 +75,9 @@ class Registry {
 
   // The store of the current user at its standard place; created on first use.
   static Registry& User();
+  // That store when some call has opened it already, else null (tools report
+  // its trouble at their end without opening it for nothing).
+  static Registry* UserIfOpened();
 
   bool CreateKey(Hive hive, std::string_view keyPath);
   bool KeyExists(Hive hive, std::string_view keyPath) const;

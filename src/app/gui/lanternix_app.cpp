@@ -25,6 +25,7 @@
 #include "app/program_files.h"
 #include "app/server_settings.h"
 #include "app/shell_registration.h"
+#include "app/store_notices.h"
 #include "app/updater_launch.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -98,6 +99,7 @@ bool CLanternixApp::Start() {
   Step(StartStep::MainWindow);
   if (!CreateMainWindow()) return false;
   ShowMainWindow();
+  TellStoreTroubles(platform::Registry::User(), *messages_);
   return true;
 }
 
@@ -118,6 +120,8 @@ void CLanternixApp::Exit() {
   termination_.reset();
   tray_.reset();
   updaterLibrary_.Release();
+  // Settings that could not be stored during the run get a last try.
+  if (auto* store = platform::Registry::UserIfOpened()) store->FlushPending();
   handOverServer_.reset();
   if (listeningFd_ >= 0) close(listeningFd_);
   listeningFd_ = -1;
