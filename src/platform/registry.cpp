@@ -188,12 +188,17 @@ struct Registry::Impl {
   std::unordered_map<const char*, sqlite3_stmt*> statements;
   std::chrono::milliseconds waitLimit = kDefaultWaitLimit;
   std::chrono::steady_clock::time_point deadline;  // of the running call
+  // After a write gave up on a busy store, later writes are kept at once until
+  // this moment, so that a run of writes (all the settings at shut-down) waits
+  // once, not once for each value.
+  std::chrono::steady_clock::time_point quietUntil;
   std::map<std::string, PendingChange> pending;
   std::vector<StoreNotice> notices;
   std::set<StoreTrouble> noticed;
 
   void StartWait() { deadline = std::chrono::steady_clock::now() + waitLimit; }
   bool TimeLeft() const { return std::chrono::steady_clock::now() < deadline; }
+  bool Quiet() const { return std::chrono::steady_clock::now() < quietUntil; }
 
   void Note(StoreTrouble trouble, fs::path keptAs = {}) {
     if (noticed.insert(trouble).second) notices.push_back({trouble, file, std::move(keptAs)});
@@ -387,6 +392,7 @@ struct Registry::Impl {
                }
                if (!IsBusy(code) || !TimeLeft()) {
                  if (IsDamage(code)) throw SqlFailure{code};
+                 if (IsBusy(code)) quietUntil = std::chrono::steady_clock::now() + waitLimit;
                  if (!IsBusy(code)) Note(code == SQLITE_READONLY ? StoreTrouble::ReadOnly : StoreTrouble::Unwritable);
                  return WriteResult::Failed;
                }
@@ -410,7 +416,7 @@ struct Registry::Impl {
   WriteResult Change(PendingChange change) {
     FlushLocked();
     const std::string id = PendingId(change.hive, change.keyPath, change.name);
-    const WriteResult result = Apply(change);
+    const WriteResult result = Quiet() ? WriteResult::Failed : Apply(change);
     if (result == WriteResult::Failed) {
       pending[id] = std::move(change);
     } else {
@@ -419,12 +425,15 @@ struct Registry::Impl {
     return result;
   }
 
-  // Makes the kept changes, oldest first, until one fails. Under lock.
-  bool FlushLocked() {
+  // Makes the kept changes, oldest first, until one fails; while quiet only
+  // when forced. Under lock.
+  bool FlushLocked(bool force = false) {
+    if (!force && Quiet() && !pending.empty()) return false;
     while (!pending.empty()) {
       if (Apply(pending.begin()->second) == WriteResult::Failed) return false;
       pending.erase(pending.begin());
     }
+    quietUntil = {};  // the store takes writes again
     return true;
   }
 };
@@ -495,7 +504,7 @@ Registry::Registry(fs::path databaseFile) : impl_(std::make_unique<Impl>()) {
 Registry::~Registry() {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->StartWait();
-  impl_->FlushLocked();
+  impl_->FlushLocked(true);
 }
 
 void Registry::SetWaitLimit(std::chrono::milliseconds limit) {
@@ -506,7 +515,7 @@ void Registry::SetWaitLimit(std::chrono::milliseconds limit) {
 bool Registry::FlushPending() {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->StartWait();
-  return impl_->FlushLocked();
+  return impl_->FlushLocked(true);
 }
 
 std::size_t Registry::PendingWrites() const {

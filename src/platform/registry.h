@@ -15,8 +15,10 @@
 // Waiting: no call waits for another process's lock for longer than the wait
 // limit (1 s unless set), so a GUI thread never stalls. A value write or
 // deletion that cannot be made in that time (or at all: a read-only store) is
-// kept in memory, seen by later reads, and tried again before every later
-// write, by FlushPending and when the store is destroyed.
+// kept in memory, seen by later reads, and tried again before later writes, by
+// FlushPending and when the store is destroyed. After a write gave up on a
+// busy store, the writes of the next wait limit are kept at once, so that a
+// run of writes waits the limit once in all.
 //
 // Trouble the user should hear of (a damaged store moved aside, a read-only or
 // unwritable store) is noted once; TakeNotice hands each kind over once, and
@@ -111,7 +113,7 @@ class Registry {
 
   // The longest wait for another process's lock in one call (default 1 s).
   void SetWaitLimit(std::chrono::milliseconds limit);
-  // Tries the kept writes again; true when none is left.
+  // Tries the kept writes again (waiting up to the limit); true when none is left.
   bool FlushPending();
   std::size_t PendingWrites() const;
   // The oldest trouble not yet handed over; each kind is handed over once.

@@ -63,28 +63,28 @@ TEST(RegistryWaitTest, AWriteWaitsAtMostTheLimitAndIsKeptUntilItCanBeMade) {
     HeldLock other(file);
     ASSERT_TRUE(other.ok());
 
-    // Default limit: one second in all, even with an earlier write kept.
-    for (const char* name : {"TTU", "MaxSave"}) {
-      SCOPED_TRACE(name);
-      const auto start = Clock::now();
-      EXPECT_FALSE(registry.WriteNumber(kUser, kKey, name, 30));
-      EXPECT_LT(Elapsed(start), std::chrono::milliseconds(1500));
-    }
+    // A shut-down's worth of settings with the default limit: one second in all.
+    const auto start = Clock::now();
+    EXPECT_FALSE(registry.WriteNumber(kUser, kKey, "TTU", 30));
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(registry.WriteNumber(kUser, kKey, "MaxSave", 30 + i));
+    EXPECT_LT(Elapsed(start), std::chrono::milliseconds(1500));
+    EXPECT_GE(Elapsed(start), std::chrono::milliseconds(900)) << "it did wait for the lock";
     registry.SetWaitLimit(std::chrono::milliseconds(100));
     EXPECT_FALSE(registry.DeleteValue(kUser, kKey, "NewsTime"));
     EXPECT_EQ(registry.PendingWrites(), 3u);
     // The program goes on seeing what it wrote.
     EXPECT_EQ(registry.ReadNumber(kUser, kKey, "TTU"), 30);
-    EXPECT_EQ(registry.ReadNumber(kUser, kKey, "MaxSave"), 30);
+    EXPECT_EQ(registry.ReadNumber(kUser, kKey, "MaxSave"), 49);
 
     other.Release();
-    EXPECT_TRUE(registry.WriteNumber(kUser, kKey, "ShowNews", 0));  // makes the kept ones first
+    EXPECT_TRUE(registry.FlushPending());
+    EXPECT_TRUE(registry.WriteNumber(kUser, kKey, "ShowNews", 0));
     EXPECT_EQ(registry.PendingWrites(), 0u);
     EXPECT_FALSE(registry.TakeNotice()) << "a busy store is not trouble to report";
   }
   Registry reopened(file);
   EXPECT_EQ(reopened.ReadNumber(kUser, kKey, "TTU"), 30);
-  EXPECT_EQ(reopened.ReadNumber(kUser, kKey, "MaxSave"), 30);
+  EXPECT_EQ(reopened.ReadNumber(kUser, kKey, "MaxSave"), 49);
   EXPECT_EQ(reopened.ReadNumber(kUser, kKey, "ShowNews"), 0);
 }
 
