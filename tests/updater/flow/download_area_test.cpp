@@ -126,6 +126,28 @@ TEST_F(UpdaterTest, LinksAtTheFixedNamesOfTheDownloadAreaAreNeverFollowed) {
   }
 }
 
+// A link put in place of a partly downloaded package is not written through:
+// the next run starts that package again with a file of its own.
+TEST_F(UpdaterTest, LinkInPlaceOfAPartlyDownloadedPackageIsNotFollowed) {
+  const PackageSpec core = Core();
+  Publish({"1.0.0.1", "", "", {core}});
+  const fs::path victim = installDir().parent_path() / "victim";
+  for (const bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "background");
+    fs::remove_all(installDir());
+    FailPath(PiecePath(core, 2));
+    ASSERT_EQ(RunUpdate(nullptr, synchronous), YFB_DOWNLOAD_FAILED);
+    HealPath(PiecePath(core, 2));
+    ASSERT_TRUE(fs::is_regular_file(Installed("yfbtmp/core.cab")));
+    lanternix::testing::WriteBytes(victim, "victim");
+    fs::remove(Installed("yfbtmp/core.cab"));
+    fs::create_symlink(victim, Installed("yfbtmp/core.cab"));
+    EXPECT_EQ(RunUpdate(nullptr, synchronous), YFB_OK);
+    EXPECT_EQ(ReadText(victim), "victim");
+    EXPECT_EQ(ReadText(Installed("bin/a.txt")), core.files[0].contents);
+  }
+}
+
 // The area is the user's own folder or nothing: a link, a file or another
 // user's folder in its place fails the update with the download code, and
 // nothing goes to the shared temporary folder instead.

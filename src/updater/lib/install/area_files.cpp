@@ -62,6 +62,11 @@ int OpenAreaFileForReading(const std::filesystem::path& file) {
   return RegularOnly(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
+bool IsAreaFile(const std::filesystem::path& file) {
+  struct stat info {};
+  return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void CutAreaFile(const std::filesystem::path& file, std::uint64_t size) {
   const int fd = size == 0 ? -1 : OpenAreaFileForReadingAndWriting(file);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) ::unlink(file.c_str());

@@ -36,6 +36,9 @@ int OpenAreaFileForReading(const std::filesystem::path& file);
 // size 0 removes it. A link is removed, never followed.
 void CutAreaFile(const std::filesystem::path& file, std::uint64_t size);
 
+// True when a regular file (not a link to one) is at the name.
+bool IsAreaFile(const std::filesystem::path& file);
+
 // Reads the whole regular file when it holds at most mostBytes; false when it
 // is larger, missing, a link, or cannot be read. The size is checked before
 // anything is read.

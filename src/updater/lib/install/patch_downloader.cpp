@@ -99,7 +99,8 @@ bool PatchDownloader::CreateLocalFile() const {
 
 bool PatchDownloader::Prepare() {
   std::error_code error;
-  if (package_.downLoad > 0 && (!std::filesystem::exists(localFile_, error) || !ReadPieceMap())) {
+  // Anything but our own regular file (a planted link) starts the download again.
+  if (package_.downLoad > 0 && (!IsAreaFile(localFile_) || !ReadPieceMap())) {
     package_.downLoad = 0;
   }
   if (package_.downLoad == 0) {

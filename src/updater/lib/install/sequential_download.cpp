@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <system_error>
 
 #include "updater/lib/install/area_files.h"
 #include "updater/lib/install/piece_download.h"
@@ -16,8 +15,8 @@ bool DownloadSequentially(PackageJob& package, const std::filesystem::path& down
   const std::string label = package.FileName();
   if (!Report(progress, label, package.patchCount, 0, 101)) return false;
   const auto localFile = LocalPackageFile(downloadArea, package);
-  std::error_code error;
-  if (package.downLoad > 0 && !std::filesystem::exists(localFile, error)) package.downLoad = 0;
+  // Anything but our own regular file (a planted link) starts the download again.
+  if (package.downLoad > 0 && !IsAreaFile(localFile)) package.downLoad = 0;
   if (package.downLoad == 0) {
     // A download from the start begins with a new file of our own.
     const int fd = CreateAreaFile(localFile);
