@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-
 #include "updater/lib/install/area_files.h"
 #include "updater/lib/install/piece_download.h"
 
