@@ -150,8 +150,11 @@ bool CLanternixApp::RunMaintenanceSwitch() {
 
 bool CLanternixApp::BecomeFirstInstance() {
   if (!instanceLock_.Acquire()) {
-    if (HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress()) ==
-        HandOverOutcome::Failed) {
+    // An address that does not reach the running instance is lost: the user
+    // hears of it. A bare restore that finds no window yet ends silently.
+    const auto outcome = HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress());
+    if (outcome == HandOverOutcome::Failed ||
+        (outcome != HandOverOutcome::Delivered && NewChannelAddress())) {
       TellHandOverFailed();
     }
     return false;

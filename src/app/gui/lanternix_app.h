@@ -8,7 +8,8 @@
 // instance's hand-over ends it early, as does a failed step; Run adds the event
 // loop, which lasts until the main window closes, and the exit in its order.
 // The exit status is 0 in every case but a second instance whose hand-over
-// failed, which tells its user and ends with 1.
+// failed or whose address could not be delivered, which tells its user and
+// ends with 1.
 //
 // Main thread only. The steps up to the single-instance check need no Qt
 // application: the one given by createGuiApplication is made when the GUI is

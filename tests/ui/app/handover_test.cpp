@@ -237,35 +237,54 @@ TEST_F(HandOverTest, FirstInstanceWithoutADisplayEndsWithZero) {
 }
 
 // The first instance is still starting: it listens, but shows the
-// missing-library message and has no window. The second ends at once with 0.
-TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoWindowYet) {
+// missing-library message and has no window. The second ends at once; the
+// address it brought is lost, so it says so and ends with 1.
+TEST_F(HandOverTest, SecondInstanceTellsOfALostAddressWhenTheFirstHasNoWindowYet) {
   auto first = MakeApp({});
   QProcess second;
   bool secondFinished = false;
   messages_.whileShown = [&](const MessageRequest&) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
     second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-newchannel", "http://dropped/"});
     secondFinished = second.waitForStarted() && Finished(second);
   };
   EXPECT_FALSE(first->Start());
   ASSERT_TRUE(secondFinished);
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_NE(second.readAllStandardError().toStdString().find("http://dropped/"), std::string::npos);
   EXPECT_EQ(windows_.made, 0);
   EXPECT_EQ(messages_.shown.size(), 1u);  // only the missing-library message
 }
 
-TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoListener) {
+// A first instance that holds the lock but does not listen (yet): a bare
+// restore ends silently with 0, an address is told lost with 1.
+TEST_F(HandOverTest, SecondInstanceWithoutAListenerEndsSilentlyUnlessItBringsAnAddress) {
   InstanceLock held;  // a first instance that is still starting: lock taken, no socket yet
   ASSERT_TRUE(held.Acquire());
-  QProcess second;
-  StartSecondInstance(second, "-newchannel\nhttp://dropped/");
-  ASSERT_TRUE(Finished(second));
-  EXPECT_EQ(second.exitCode(), 0);
+  QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) headless.remove(variable);
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int status;
+    bool told;
+  } cases[] = {
+      {"restore only", {"-title", "x"}, 0, false},
+      {"with an address", {"-newchannel", "http://dropped/"}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess second;
+    second.setProcessEnvironment(headless);
+    second.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, c.arguments);
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(Finished(second));
+    EXPECT_EQ(second.exitCode(), c.status);
+    EXPECT_EQ(second.readAllStandardError().contains("http://dropped/"), c.told);
+  }
 }
 
 // A peer that has hung up: its end reads as closed.
