@@ -102,6 +102,7 @@ class CLanternixApp : public QObject, public TrayHost {
   AppContext& context() { return context_; }
   MainWindowInterface* mainWindow() const { return mainWindow_.get(); }
   const std::vector<StartStep>& stepsTaken() const { return steps_; }
+  int exitStatus() const { return exitStatus_; }
   bool trayIconAdded() const;
   TrayIcon* trayIcon() const { return tray_.get(); }
   const std::map<std::string, std::string>& switches() const { return switches_; }

@@ -413,16 +413,22 @@ TEST_F(HandOverTest, FailedHandOverIsToldAndEndsWithOne) {
     }
   });
 
-  QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) headless.remove(variable);
-  QProcess withoutDisplay;
-  withoutDisplay.setProcessEnvironment(headless);
-  withoutDisplay.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-newchannel", "http://lost.example.org/"});
-  ASSERT_TRUE(withoutDisplay.waitForStarted());
-  ASSERT_TRUE(Finished(withoutDisplay));
-  EXPECT_EQ(withoutDisplay.exitCode(), 1);
-  EXPECT_NE(withoutDisplay.readAllStandardError().toStdString().find("http://lost.example.org/"),
-            std::string::npos);
+  // Without a display, and with one that cannot be used (the box then fails
+  // to appear, but the stream has the message and the status stays 1).
+  for (const char* platform : {static_cast<const char*>(nullptr), "nosuchplatform"}) {
+    SCOPED_TRACE(platform ? platform : "no display");
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) headless.remove(variable);
+    if (platform) headless.insert("QT_QPA_PLATFORM", platform);
+    QProcess withoutDisplay;
+    withoutDisplay.setProcessEnvironment(headless);
+    withoutDisplay.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-newchannel", "http://lost.example.org/"});
+    ASSERT_TRUE(withoutDisplay.waitForStarted());
+    ASSERT_TRUE(Finished(withoutDisplay));
+    EXPECT_EQ(withoutDisplay.exitCode(), 1);
+    EXPECT_NE(withoutDisplay.readAllStandardError().toStdString().find("http://lost.example.org/"),
+              std::string::npos);
+  }
 
   QProcess withDisplay;
   StartSecondInstance(withDisplay, "-newchannel\nhttp://lost.example.org/",
