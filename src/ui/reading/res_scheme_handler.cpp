@@ -17,6 +17,11 @@ void RegisterResScheme() {
   scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
   scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalScheme);
   QWebEngineUrlScheme::registerScheme(scheme);
+  // Feed links: known to the engine so that they reach the navigation check,
+  // which hands them to the add-channel entry point and never loads them.
+  QWebEngineUrlScheme feed("rssfeed");
+  feed.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+  QWebEngineUrlScheme::registerScheme(feed);
 }
 Q_CONSTRUCTOR_FUNCTION(RegisterResScheme)
 
@@ -28,6 +33,14 @@ QString ResourceOf(const QString& name) {
 }
 
 }  // namespace
+
+class CRefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
+ public:
+  using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+  void requestStarted(QWebEngineUrlRequestJob* job) override {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+  }
+};
 
 void CResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QString name = job->requestUrl().path().section(QLatin1Char('/'), -1);
@@ -45,6 +58,7 @@ void CResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
 void InstallResScheme(QWebEngineProfile* profile) {
   if (profile->urlSchemeHandler("res")) return;
   profile->installUrlSchemeHandler("res", new CResSchemeHandler(profile));
+  profile->installUrlSchemeHandler("rssfeed", new CRefusingSchemeHandler(profile));
 }
 
 QString BuiltInPageUrl(const QString& name) {

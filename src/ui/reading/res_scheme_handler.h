@@ -2,7 +2,9 @@
 // "res://" + program file path + "/" + page name, as the introduction page
 // "intro.html" is. Only the page name counts; unknown names fail as not found.
 // The scheme is registered before the application object exists (a static
-// constructor of this file); InstallResScheme puts the handler on a profile.
+// constructor of this file); InstallResScheme puts the handler on a profile,
+// with one for "rssfeed" addresses that refuses them (the frame takes those
+// before they load).
 // GUI thread only.
 #pragma once
 
