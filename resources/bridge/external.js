@@ -1,12 +1,15 @@
 // Gives the reader's own pages the object "external" (method names in any
 // letter case) over the program's web channel, and reports script errors to
 // the program as console errors even when a page's own handler hides them.
-// The program puts "lanternixTrusted" (a function of the location) first.
+// The program puts the function "lanternixTrusted" (of the location) at
+// TRUSTED and Qt's web channel client at WEBCHANNEL, both inside this
+// function, so that other pages see neither.
 (function () {
-  'use strict';
   window.addEventListener('error', function () { console.error('lanternix: script error'); });
+  /*TRUSTED*/
   if (!lanternixTrusted(window.location) || typeof qt === 'undefined' || !qt.webChannelTransport)
     return;
+  /*WEBCHANNEL*/
   var names = ['SetRead', 'UpdateAll', 'AddChannel', 'ImportChannel', 'About'];
   var host = null, pending = [];
   new QWebChannel(qt.webChannelTransport, function (channel) {

@@ -429,9 +429,9 @@ void CHtmlFrame::RefreshButtons() {
   favoritesAction_->setEnabled(webOrBuiltIn);
 }
 
-CHtmlViewEx* CHtmlFrame::NewWindowForPage() {
+CHtmlViewEx* CHtmlFrame::NewWindowForPage(const CHtmlViewEx& opener) {
   CHtmlViewEx* view = NewWindow(QStringLiteral("about:new"), !newViewAtBack_);
-  if (view) view->SetOpenedByPage();
+  if (view) view->SetOpenedByPage(opener);
   return view;
 }
 

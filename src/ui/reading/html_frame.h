@@ -112,7 +112,7 @@ class CHtmlFrame : public QWidget {
   void ShowStatusText(const QString& text);
   void ShowProgress(CHtmlViewEx* view, int progress, int maximum);
   void RefreshButtons();
-  CHtmlViewEx* NewWindowForPage();
+  CHtmlViewEx* NewWindowForPage(const CHtmlViewEx& opener);
   void ViewLoaded(CHtmlViewEx* view);
   void PostCloseView(CHtmlViewEx* view);
 

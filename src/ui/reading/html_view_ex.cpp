@@ -1,5 +1,7 @@
 #include "ui/reading/html_view_ex.h"
 
+#include <QTimer>
+
 #include "ui/reading/html_frame.h"
 #include "ui/reading/web_browser.h"
 
@@ -47,8 +49,17 @@ void CHtmlViewEx::NavigateUrl(const QString& address) {
   Navigate(url);
 }
 
+void CHtmlViewEx::SetOpenedByPage(const CHtmlViewEx& opener) {
+  openedByPage_ = true;
+  restartFirstNavigation_ = opener.locationUrl().isLocalFile();
+}
+
 void CHtmlViewEx::OnBeforeNavigate(const QUrl& url, bool& cancel) {
   cancel = frame_.InterceptNavigation(this, url);
+  if (cancel || !restartFirstNavigation_) return;
+  restartFirstNavigation_ = false;
+  cancel = true;
+  QTimer::singleShot(0, this, [this, url] { Navigate(url); });
 }
 
 void CHtmlViewEx::OnStatusTextChange(const QString& text) { frame_.ShowStatusText(text); }
@@ -75,7 +86,7 @@ void CHtmlViewEx::OnTitleChange(const QString& title) {
 }
 
 CWebBrowser2* CHtmlViewEx::OnNewWindow() {
-  CHtmlViewEx* view = frame_.NewWindowForPage();
+  CHtmlViewEx* view = frame_.NewWindowForPage(*this);
   return view ? view->browser() : nullptr;
 }
 

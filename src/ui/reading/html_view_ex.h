@@ -29,7 +29,8 @@ class CHtmlViewEx : public CFixedHtmlView {
   bool canGoBack() const { return canGoBack_; }
   bool canGoForward() const { return canGoForward_; }
   bool openedByPage() const { return openedByPage_; }
-  void SetOpenedByPage() { openedByPage_ = true; }
+  // opener: the view whose page asked for this one.
+  void SetOpenedByPage(const CHtmlViewEx& opener);
   // Distinct among the views that exist at the same time.
   int identity() const { return identity_; }
 
@@ -50,6 +51,9 @@ class CHtmlViewEx : public CFixedHtmlView {
   bool canGoBack_ = false;
   bool canGoForward_ = false;
   bool openedByPage_ = false;
+  // A local page's new window: the engine would not load a web address into
+  // it, so its first navigation is started again from the program.
+  bool restartFirstNavigation_ = false;
   int identity_;
 };
 

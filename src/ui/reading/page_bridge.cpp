@@ -33,6 +33,13 @@ CExternalObject::CExternalObject(QObject* parent) : QObject(parent) {}
 void CExternalObject::SetTrustedPlaces(const QString& pageFolder, const QString& webSiteHost) {
   pageFolder_ = QDir::cleanPath(pageFolder);
   webSiteHost_ = webSiteHost.toLower();
+  // Pages already made carry the old rule in their script.
+  pages_.removeAll(nullptr);
+  for (const QPointer<QWebEnginePage>& page : pages_) {
+    for (const QWebEngineScript& old : page->scripts().find(QStringLiteral("lanternix-external")))
+      page->scripts().remove(old);
+    page->scripts().insert(BridgeScript());
+  }
 }
 
 bool CExternalObject::IsTrusted(const QUrl& url) const {
@@ -61,8 +68,11 @@ QWebEngineScript CExternalObject::BridgeScript() const {
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setWorldId(QWebEngineScript::MainWorld);
   script.setRunsOnSubFrames(false);
-  script.setSourceCode(ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n') +
-                       trusted + ReadResource(QStringLiteral(":/bridge/external.js")));
+  QString source = ReadResource(QStringLiteral(":/bridge/external.js"));
+  source.replace(QLatin1String("/*TRUSTED*/"), trusted);
+  source.replace(QLatin1String("/*WEBCHANNEL*/"),
+                 ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+  script.setSourceCode(source);
   return script;
 }
 
@@ -71,6 +81,7 @@ void CExternalObject::Attach(QWebEnginePage* page) {
   channel->registerObject(QStringLiteral("external"), new CPageBridge(*this, *page));
   page->setWebChannel(channel, QWebEngineScript::MainWorld);
   page->scripts().insert(BridgeScript());
+  pages_.append(page);
 }
 
 void CExternalObject::Invoke(const QString& name, const QVariantList& arguments) {

@@ -15,14 +15,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
-
-class QWebEnginePage;
-class QWebEngineScript;
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 
 namespace lanternix::ui {
 
@@ -57,6 +57,7 @@ class CExternalObject : public QObject {
  private:
   QString pageFolder_;
   QString webSiteHost_;
+  QList<QPointer<QWebEnginePage>> pages_;
   bool aboutOpen_ = false;
 };
 

@@ -43,14 +43,18 @@ inline void Settle(int milliseconds = 300) {
 }
 
 inline QVariant RunJs(QWebEnginePage* page, const QString& code) {
-  QVariant result;
-  bool done = false;
-  page->runJavaScript(code, [&](const QVariant& value) {
-    result = value;
-    done = true;
+  // Shared, so that a result arriving after the wait gave up has a home.
+  struct Result {
+    QVariant value;
+    bool done = false;
+  };
+  auto result = std::make_shared<Result>();
+  page->runJavaScript(code, [result](const QVariant& value) {
+    result->value = value;
+    result->done = true;
   });
-  WaitUntil([&] { return done; }, 10000);
-  return result;
+  WaitUntil([&] { return result->done; }, 10000);
+  return result->value;
 }
 
 inline QWebEngineScript TestListeners() {
