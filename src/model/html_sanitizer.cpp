@@ -158,6 +158,9 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
   out += '<';
   out += tag;
   AppendAttributes(out, element);
+  // Pictures far down a long page load when scrolled to, so the page is
+  // ready without waiting for every picture of the channel.
+  if (element.tag == GUMBO_TAG_IMG) out += " loading=\"lazy\"";
   out += '>';
   if (Contains(kVoid, element.tag)) return;
   WalkChildren(out, element.children, depth);

@@ -11,7 +11,7 @@
 // bindings, imports or url() calls. Links keep only http and https addresses,
 // images only http, https and data:image/... addresses. Elements not on the
 // list but harmless (a form, a custom tag) are dropped while their content
-// stays.
+// stays. Pictures are marked to load lazily.
 //
 // Pure functions, safe on any thread; no errors: any input gives a page
 // fragment (possibly empty).
