@@ -33,6 +33,7 @@ class HtmlFrameTest : public BrowserTest {
           "<a id=feed href='rssfeed://example.com/news/rss'>feed</a>"
           "<a id=xml href='/channel.xml'>xml</a>"
           "<a id=blank target=_blank href='/other'>other</a>"
+          "<a id=close href='javascript:window.close()'>close</a>"
           "</body></html>",
           "text/html");
     });
@@ -231,6 +232,15 @@ TEST_F(HtmlFrameTest, PagesNewWindowsOpenAtTheEndBehindOrInFront) {
     EXPECT_EQ(frame->currentTab(), atBack ? 0 : 1);
     EXPECT_EQ(frame->tabCaption(1), "other page");
   }
+}
+
+TEST_F(HtmlFrameTest, AScriptLinkClosingTheWindowClosesItsTab) {
+  CHtmlViewEx* second = frame->NewWindow(QString::fromStdString(server.Url("/links")), true);
+  ASSERT_TRUE(WaitLoaded(second));
+  ASSERT_EQ(frame->tabCount(), 2);
+  RunJs(PageOf(second), "document.getElementById('close').click()");
+  EXPECT_TRUE(WaitUntil([&] { return frame->tabCount() == 1; }));
+  EXPECT_FALSE(frame->tabStripVisible());
 }
 
 TEST_F(HtmlFrameTest, AddressBoxNavigatesTypedTextAndKeepsItInTheList) {
