@@ -1,5 +1,6 @@
 #include "ui/reading/fixed_html_view.h"
 
+#include <QKeyEvent>
 #include <QWebEngineHistory>
 
 #include "ui/reading/web_browser.h"
@@ -34,7 +35,10 @@ void CFixedHtmlView::ConnectBrowser() {
   });
   connect(page, &QWebEnginePage::linkHovered, this,
           [this](const QString& url) { OnStatusTextChange(url); });
-  connect(browser_, &QWebEngineView::loadStarted, this, [this] { OnProgressChange(1, 100); });
+  connect(browser_, &QWebEngineView::loadStarted, this, [this] {
+    WatchPageKeys();
+    OnProgressChange(1, 100);
+  });
   connect(browser_, &QWebEngineView::loadProgress, this,
           [this](int progress) { OnProgressChange(progress, 100); });
   connect(browser_, &QWebEngineView::titleChanged, this,
@@ -46,6 +50,37 @@ void CFixedHtmlView::ConnectBrowser() {
   });
   connect(page, &QWebEnginePage::windowCloseRequested, this, [this] { OnWindowClosing(); });
   connect(page, &CBrowserPage::scriptError, this, [this] { OnScriptError(); });
+}
+
+// The engine makes the widget that takes a page's keys once a page exists.
+void CFixedHtmlView::WatchPageKeys() {
+  QWidget* widget = browser_->focusProxy();
+  if (!widget || widget == keyWidget_) return;
+  keyWidget_ = widget;
+  widget->installEventFilter(this);
+}
+
+// Esc, the function keys and Ctrl combinations other than the editing ones
+// stay with the window's shortcuts; the editing keys and the rest go to the page.
+bool CFixedHtmlView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == keyWidget_ && event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int code = key->key();
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const bool editing = ctrl && (code == Qt::Key_C || code == Qt::Key_V || code == Qt::Key_X ||
+                                  code == Qt::Key_Z || code == Qt::Key_Insert);
+    const bool kept = code == Qt::Key_Escape || (code >= Qt::Key_F1 && code <= Qt::Key_F12) ||
+                      (ctrl && !editing);
+    if (editing) {
+      event->accept();
+      return true;
+    }
+    if (kept) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CFixedHtmlView::ReportHistory() {

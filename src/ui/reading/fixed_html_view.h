@@ -7,6 +7,7 @@
 // Owns its browser. GUI thread only.
 #pragma once
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -48,13 +49,16 @@ class CFixedHtmlView : public QWidget {
   virtual void OnScriptError() {}
 
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void WatchPageKeys();
   void ConnectBrowser();
   void ReportHistory();
 
   CWebBrowser2* browser_ = nullptr;
   QUrl blankUrl_;  // the address of a view without a browser
+  QPointer<QWidget> keyWidget_;  // the engine's widget that receives the page's keys
 };
 
 }  // namespace lanternix::ui

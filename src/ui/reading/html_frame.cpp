@@ -130,6 +130,7 @@ void CHtmlFrame::CreateBrowserBar() {
   address_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   address_->setToolTip(QStringLiteral("地址"));
   connect(address_->lineEdit(), &QLineEdit::returnPressed, this, [this] { GoToAddressBox(); });
+  address_->lineEdit()->installEventFilter(this);
   browserBar_->addWidget(address_);
 }
 
@@ -177,6 +178,11 @@ void CHtmlFrame::CreateTabBar() {
 }
 
 bool CHtmlFrame::eventFilter(QObject* watched, QEvent* event) {
+  // Keys typed in the address box are the box's: no shortcut applies there.
+  if (watched == address_->lineEdit() && event->type() == QEvent::ShortcutOverride) {
+    event->accept();
+    return true;
+  }
   // A double click on the tab toolbar beside the strip opens a blank tab.
   if (watched == tabBarHolder_ && event->type() == QEvent::MouseButtonDblClick) {
     NewWindow(QString(), true);

@@ -3,6 +3,8 @@
 #include "ui/reading/html_frame.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMap>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -241,6 +243,40 @@ TEST_F(HtmlFrameTest, AScriptLinkClosingTheWindowClosesItsTab) {
   RunJs(PageOf(second), "document.getElementById('close').click()");
   EXPECT_TRUE(WaitUntil([&] { return frame->tabCount() == 1; }));
   EXPECT_FALSE(frame->tabStripVisible());
+}
+
+TEST_F(HtmlFrameTest, WindowShortcutsApplyInPagesButNotInTheAddressBox) {
+  QMap<QString, int> fired;
+  for (const char* key : {"Del", "Ctrl+N", "Ctrl+C", "F11", "Esc"}) {
+    auto* action = new QAction(frame.get());
+    action->setShortcut(QKeySequence(key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, [&fired, key] { ++fired[key]; });
+    frame->addAction(action);
+  }
+  QApplication::setActiveWindow(frame.get());
+  ASSERT_TRUE(WaitUntil([&] { return frame->currentView()->browser()->focusProxy() != nullptr; }));
+
+  QLineEdit* box = frame->addressBox()->lineEdit();
+  box->setFocus();
+  box->setText("abc");
+  box->setCursorPosition(0);
+  QTest::keyClick(box, Qt::Key_Delete);
+  QTest::keyClick(box, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(box->text(), "bc");
+  EXPECT_EQ(fired.value("Del"), 0);
+  EXPECT_EQ(fired.value("Ctrl+N"), 0);
+
+  QWidget* page = frame->currentView()->browser()->focusProxy();
+  page->setFocus();
+  QTest::keyClick(page, Qt::Key_N, Qt::ControlModifier);
+  QTest::keyClick(page, Qt::Key_F11);
+  QTest::keyClick(page, Qt::Key_Escape);
+  QTest::keyClick(page, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(fired.value("Ctrl+N"), 1);
+  EXPECT_EQ(fired.value("F11"), 1);
+  EXPECT_EQ(fired.value("Esc"), 1);
+  EXPECT_EQ(fired.value("Ctrl+C"), 0);  // copy belongs to the page
 }
 
 TEST_F(HtmlFrameTest, AddressBoxNavigatesTypedTextAndKeepsItInTheList) {
