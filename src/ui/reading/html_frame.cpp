@@ -169,8 +169,14 @@ void CHtmlFrame::CreateTabBar() {
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0 && index != current_) ActivateTab(index);
   });
+  // A double click on a tab closes the current tab (its first click made it
+  // current); beside the tabs it opens a blank one.
   connect(tabs_, &QTabBar::tabBarDoubleClicked, this, [this](int index) {
-    if (index >= 0) QTimer::singleShot(0, this, [this] { CloseWindow(); });
+    if (index >= 0) {
+      QTimer::singleShot(0, this, [this] { CloseWindow(); });
+    } else {
+      NewWindow(QString(), true);
+    }
   });
   connect(tabs_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& at) {
     if (QMenu* menu = TabContextMenu(tabs_->tabAt(at))) menu->popup(tabs_->mapToGlobal(at));

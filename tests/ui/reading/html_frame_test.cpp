@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 
 #include <string>
@@ -43,6 +44,7 @@ class HtmlFrameTest : public BrowserTest {
       res.set_content("<html><head><title>other page</title></head><body>o</body></html>",
                       "text/html");
     });
+    server.server().set_keep_alive_max_count(1);  // no idle connection delays the stop
     server.Start();
     BrowserTest::SetUp();
   }
@@ -163,6 +165,18 @@ TEST_F(HtmlFrameTest, PageMenuListsTheFirst21TabsAndChecksTheCurrentOne) {
   actions[3 + 7]->trigger();
   EXPECT_EQ(frame->currentTab(), 7);
   delete menu;
+}
+
+TEST_F(HtmlFrameTest, DoubleClicksCloseATabOrOpenABlankOne) {
+  frame->NewWindow(QString(), false);
+  auto* strip = frame->findChild<QTabBar*>("TabStrip");
+  ASSERT_NE(strip, nullptr);
+  const QRect last = strip->tabRect(strip->count() - 1);
+  QTest::mouseDClick(strip, Qt::LeftButton, {}, QPoint(last.right() + 20, last.center().y()));
+  EXPECT_EQ(frame->tabCount(), 3);
+  EXPECT_EQ(frame->currentTab(), 2);
+  QTest::mouseDClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center());
+  EXPECT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
 }
 
 TEST_F(HtmlFrameTest, NextAndPreviousTabWrapAround) {

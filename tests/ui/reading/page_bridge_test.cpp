@@ -24,6 +24,7 @@ class PageBridgeTest : public BrowserTest {
     server.server().Get("/web", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><head><title>web</title></head><body>w</body></html>", "text/html");
     });
+    server.server().set_keep_alive_max_count(1);  // no idle connection delays the stop
     server.Start();
     BrowserTest::SetUp();
     items.resize(2);

@@ -30,6 +30,7 @@ class PaperPageTest : public BrowserTest {
       ++requests;
       res.set_content("<html><head><title>away</title></head><body>away</body></html>", "text/html");
     });
+    server.server().set_keep_alive_max_count(1);  // no idle connection delays the stop
     server.Start();
     BrowserTest::SetUp();
   }
