@@ -1,6 +1,8 @@
 #include "ui/reading/fixed_html_view.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 
 #include "ui/reading/web_browser.h"
@@ -117,7 +119,11 @@ void CFixedHtmlView::Copy() {
   if (browser_) browser_->triggerPageAction(QWebEnginePage::Copy);
 }
 void CFixedHtmlView::SaveAs() {
-  if (browser_) browser_->triggerPageAction(QWebEnginePage::SavePage);
+  if (!browser_) return;
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存网页"),
+                                                    browser_->title() + QStringLiteral(".html"),
+                                                    QStringLiteral("网页 (*.html *.htm)"));
+  if (!path.isEmpty()) browser_->page()->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
 }
 
 QUrl CFixedHtmlView::locationUrl() const {

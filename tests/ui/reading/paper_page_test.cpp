@@ -4,7 +4,10 @@
 // the right address, and scroll-read marks exactly what left the view.
 #include "ui/reading/paper_page.h"
 
+#include <QFile>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <string>
@@ -195,6 +198,20 @@ TEST_F(PaperPageTest, HostileFeedTextsRunNothingNavigateNowhereAndReadNoLocalFil
     EXPECT_EQ(requests.load(), 0);
     EXPECT_EQ(Js("document.querySelector('#title a').textContent").toString().toStdString(), c.title);
   }
+}
+
+TEST_F(PaperPageTest, AnUnsafePageFolderIsRefusedAndTheViewKeepsItsPage) {
+  const std::vector<model::RssItem> items = Items(1);
+  Show(items);
+  const QUrl shown = frame->currentView()->locationUrl();
+  const QByteArray folder = QFile::encodeName(PageFolder());
+  ASSERT_FALSE(folder.isEmpty());
+  ASSERT_EQ(chmod(folder.constData(), 0777), 0);
+  const QString error = frame->ShowChannelPage(Rows(items), "Channel");
+  chmod(folder.constData(), 0700);
+  EXPECT_FALSE(error.isEmpty());
+  Settle();
+  EXPECT_EQ(frame->currentView()->locationUrl(), shown);
 }
 
 TEST_F(PaperPageTest, ScrollReadMarksExactlyTheItemsScrolledOutOfViewUpward) {
