@@ -3,7 +3,8 @@ include(GoogleTest)
 # lanternix_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
 # Builds one GoogleTest program with the shared test main (which points every
 # per-user folder at a fresh temporary folder) and registers its cases with CTest.
-# GUI tests run on Qt's offscreen platform.
+# GUI tests run on Qt's offscreen platform. Each case carries the program's name
+# as its label, so that `ctest -L` can run the cases of a few programs.
 function(lanternix_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -16,10 +17,10 @@ function(lanternix_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     LANTERNIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" LANTERNIX_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
-  set(env "ASAN_OPTIONS=detect_leaks=0")
+  set(properties LABELS ${name} TIMEOUT 300)
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND properties ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()

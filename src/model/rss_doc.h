@@ -93,7 +93,8 @@ struct RssDoc {
   std::string SaveDocument(std::mutex& dataFileLock) const;
 
   // Takes the source's address and the channel values V, appends each fresh item
-  // whose link no stored item has (fresh items are not compared with one another)
+  // whose link (or non-empty legacyLink) no stored item has (fresh items are not
+  // compared with one another)
   // and returns those new items in order. Stored items never change or move.
   // `values` and `source` may be this document itself.
   std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values,

@@ -11,6 +11,7 @@
 // shut-down are not reported, as the files' writers say.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -45,6 +46,8 @@ class CHtmlFrame;
 class CImageToolBar;
 class CLanternixView;
 class CMainStatusBar;
+class CNewsPopup;
+struct FrameUpdateHandlers;
 class CSearchView;
 class CTabWnd;
 
@@ -55,6 +58,8 @@ struct FrameOptions {
   bool withBrowser = true;
   // Shows a message to the user; a QMessageBox when empty.
   std::function<void(const QString& title, const QString& text)> messageBox;
+  // Asks a yes/no question (true: yes); a QMessageBox when empty.
+  std::function<bool(const QString& title, const QString& text)> questionBox;
   // Time limits of the channel downloads.
   fetch::FetchLimits fetchLimits;
 };
@@ -125,6 +130,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void MapCommands();
   void MapEditCommand(int command, const char* method);
   void StartBackgroundWork();
+  // The new-item popup, hidden, fed by the engine's handlers (main_frame_popup.cpp).
+  void CreateNewsPopup(FrameUpdateHandlers& handlers);
   void MapUpdateCommands();
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();
@@ -153,6 +160,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CImageToolBar* toolbar_ = nullptr;
   CImageToolBar* hiddenToolbar_ = nullptr;
   CMainStatusBar* status_ = nullptr;
+  QPointer<CNewsPopup> newsPopup_;  // deleted at shut-down
 
   std::function<void()> paneDelete_[4];
   model::RssDoc shownDoc_;
