@@ -20,6 +20,7 @@
 
 #include "fetch/feed_date.h"
 #include "model/data_file.h"
+#include "model/data_file_locks.h"
 #include "model/newspaper_page.h"
 #include "model/rss_doc.h"
 #include "platform/paths.h"
@@ -88,7 +89,7 @@ lanternix::ui::CHtmlFrame& Frame() {
 }
 
 void BM_SelectChannelToLoadFinished(benchmark::State& state) {
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   MakeChannel().SaveDocument(lock);
   lanternix::ui::CHtmlFrame& frame = Frame();
   frame.SetPaperSettings({0, static_cast<int>(state.range(0)), false});
