@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fetch/feed_parser.h"
+#include "model/deleted_links.h"
 #include "model/rss_doc.h"
 #include "model/update_time.h"
 
@@ -49,6 +50,8 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
   model::RssDoc& stored = outcome.stored;
   const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLock);
   if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
+  // Items the user deleted stay known while the feed still lists them.
+  model::SkipDeletedItems(channel.link, fresh.items, dataFileLock);
   // The parsed items are not needed afterwards: new ones move instead of being copied.
   outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());

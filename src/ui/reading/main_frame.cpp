@@ -46,7 +46,8 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
     : context_(context),
       tray_(tray),
       options_(std::move(options)),
-      registry_(options_.registry ? *options_.registry : platform::Registry::User()) {
+      registry_(options_.registry ? *options_.registry : platform::Registry::User()),
+      reading_(context) {
   InitResources();
   setObjectName(QStringLiteral("YFBLanternixMainWndClsName"));
   setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -93,17 +94,19 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   searchView_ = new CSearchView(leftColumn_);
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
-  itemList_ = rightSide_->CreateView<CLanternixView>(0, 0, {});
+  channelTree_ = new CChannelTree(tabs_, reading_, options_.prompts);
+  itemList_ = new CLanternixView(rightSide_, reading_, channelTree_->list());
+  rightSide_->SetPane(0, 0, {}, itemList_);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 
-  channelTree_ = new CChannelTree(tabs_);
   favTree_ = new CFavTree(tabs_);
   tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
   tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
   leftColumn_->ClosePane(1);
 
   LoadData();
+  WireReadingPanes();
   itemList_->SetColumnWidths(geometry.columns);
   outer_->SetPosition(geometry.leftWidth);
   rightSide_->SetPosition(geometry.listHeight);
@@ -115,8 +118,8 @@ void CMainFrame::LoadData() {
   model::EnsureDataDirectory();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
-  model::LoadChannelList(channelTree_->list());
-  model::LoadFavorites(favTree_->list());
+  channelTree_->LoadList();
+  favTree_->LoadList();
 }
 
 bool CMainFrame::CreateBars() {
@@ -156,18 +159,7 @@ void CMainFrame::StartBackgroundWork() {
   // Timer 2 (the daily check) belongs to the recommended channels and waits for them.
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
 
-  FrameUpdateHandlers handlers;
-  handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
-    fetch::RecountNode(channelTree_->list(), node, doc);
-  };
-  handlers.statusText = [this](const std::string& text) {
-    SetStatusText(QString::fromStdString(platform::CodePageToUtf8(text)));
-  };
-  handlers.allDone = [this] {
-    if (engine_) engine_->EndRun();
-  };
-  handlers.runState = [this](bool updating) { OnRunStateChanged(updating); };
-  sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
+  sink_ = std::make_unique<CFrameUpdateSink>(this, UpdateHandlers());
   engine_ = std::make_unique<fetch::UpdateEngine>(
       fetch::UpdateContext{channelTree_->list(), context_.dataFileLock, context_.updateStopFlag,
                            context_.updateStopEvent},
@@ -192,7 +184,8 @@ void CMainFrame::OnRunStateChanged(bool updating) {
 }
 
 void CMainFrame::SaveShownDocument() {
-  if (!shownDoc_.address.empty()) shownDoc_.SaveDocument(context_.dataFileLock);
+  model::RssDoc& shown = reading_.shownDoc;
+  if (!shown.address.empty()) shown.SaveDocument(reading_.DataFileLock(shown.address));
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -287,7 +280,7 @@ void CMainFrame::SaveEverything() {
   app::SaveSettings(context_.settings, registry_);
   WriteFramePlacement(registry_, CurrentPlacement());
   model::SaveChannelList(channelTree_->list());
-  model::SaveFavorites(favTree_->list());
+  favTree_->SaveList();
 }
 
 void CMainFrame::ShutDown() {
