@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <filesystem>
 #include <memory>
@@ -167,7 +166,12 @@ TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
   int channelDeletes = 0, itemDeletes = 0;
   frame->SetPaneDelete(FocusPane::ChannelTree, [&] { ++channelDeletes; });
   frame->SetPaneDelete(FocusPane::ItemList, [&] { ++itemDeletes; });
-  auto* row = new QTreeWidgetItem(frame->itemList(), {QString(), QStringLiteral("标题")});
+  model::RssDoc doc;
+  model::RssItem item;
+  item.link = "http://a/1";
+  item.title = "T";
+  doc.items.push_back(item);
+  frame->itemList()->FillList(doc);
   frame->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
 
@@ -178,7 +182,8 @@ TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
   frame->itemList()->setFocus();
   QApplication::processEvents();
   EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // nothing selected
-  row->setSelected(true);
+  frame->itemList()->selectionModel()->select(frame->itemList()->model()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
   RunEventLoop();  // the idle refresh enables the key
   EXPECT_TRUE(frame->commands().IsEnabled(cmd::kDelete));
   QTest::keyClick(frame->itemList(), Qt::Key_Delete);
