@@ -55,6 +55,8 @@ class CTreeViewEx : public QTreeView {
   // A program change of the selection; it notifies.
   void SelectNode(model::NodeId node);
   void StartRename();
+  // Editing started any other way is refused.
+  using QTreeView::edit;
   void ExpandAll(bool expand);
 
   void SetPartner(CTreeViewEx* partner) { partner_ = partner; }
@@ -86,7 +88,6 @@ class CTreeViewEx : public QTreeView {
   virtual void DropFromOtherTree(CTreeViewEx* source, model::NodeId node,
                                  const DropTarget& target);
 
-  using QTreeView::edit;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void mousePressEvent(QMouseEvent* event) override;
