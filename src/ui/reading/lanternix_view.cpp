@@ -161,9 +161,9 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   if (result.empty()) {
     FillList(state_.shownDoc);
     emit recount(state_.shownDoc, node);
-  } else {
+  } else if (result != model::kResultEmpty) {
     // An unreadable file is not written over with what was read of it.
-    state_.shownDoc.items.clear();
+    state_.shownDoc.ClearDocument();
   }
   if (!result.empty() || state_.shownDoc.items.empty()) ShowEmptyChannel();
   emit statusText(QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
