@@ -94,7 +94,9 @@ void CTreeViewEx::SelectNode(model::NodeId node) {
     selectionModel()->setCurrentIndex({}, QItemSelectionModel::Clear);
     return;
   }
-  if (currentIndex() == index && selectionModel()->isSelected(index)) {
+  if (currentIndex() == index) {
+    // The view may hold a current node without selecting it (after the focus came).
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     if (notifySelection_) emit nodeSelected();
     return;
   }
