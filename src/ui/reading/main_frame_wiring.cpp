@@ -12,6 +12,8 @@
 #include "ui/reading/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
+#include "ui/tools/search_view.h"
+#include "ui/reading/tab_wnd.h"
 
 namespace lanternix::ui {
 namespace {
@@ -24,6 +26,11 @@ void OpenInBrowserPane(CHtmlFrame* browser, const QString& link) {
 }  // namespace
 
 void CMainFrame::WireReadingPanes() {
+  // What a screen reader announces for each pane.
+  tabs_->setAccessibleName(QStringLiteral("频道列表和收藏夹"));
+  searchView_->setAccessibleName(QStringLiteral("搜索"));
+  browser_->setAccessibleName(QStringLiteral("浏览器"));
+
   channelTree_->MapCommands(commands_);
   itemList_->MapCommands(commands_);
   SetPaneDelete(FocusPane::ChannelTree, [this] { channelTree_->DeleteSelected(); });
