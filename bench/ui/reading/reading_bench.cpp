@@ -44,8 +44,9 @@ QApplication& App() {
   static char name[] = "ui_reading_bench";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the windows of the fixtures below may outlive main().
+  static auto* app = new QApplication(argc, argv);
+  return *app;
 }
 
 class NoTray : public app::TrayHost {

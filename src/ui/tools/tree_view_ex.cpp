@@ -49,6 +49,7 @@ CTreeViewEx::CTreeViewEx(QWidget* parent) : QTreeView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setDragEnabled(false);
   setItemDelegate(new TreeColoursDelegate(this));
+  UpdateSelectionPalette(false);
   hoverTimer_.setSingleShot(true);
   hoverTimer_.setInterval(kHoverMilliseconds);
   connect(&hoverTimer_, &QTimer::timeout, this, &CTreeViewEx::OnHover);
@@ -202,7 +203,21 @@ void CTreeViewEx::keyPressEvent(QKeyEvent* event) {
   QTreeView::keyPressEvent(event);
 }
 
+// The branch area left of a selected node follows the node's own colours.
+void CTreeViewEx::UpdateSelectionPalette(bool focused) {
+  QPalette colours = palette();
+  colours.setColor(QPalette::Highlight, focused ? QColor(49, 107, 198) : QColor(205, 202, 198));
+  colours.setColor(QPalette::HighlightedText, focused ? Qt::white : Qt::black);
+  setPalette(colours);
+}
+
+void CTreeViewEx::focusInEvent(QFocusEvent* event) {
+  UpdateSelectionPalette(true);
+  QTreeView::focusInEvent(event);
+}
+
 void CTreeViewEx::focusOutEvent(QFocusEvent* event) {
+  UpdateSelectionPalette(false);
   // Losing the mouse to another window cancels a drag without a drop.
   if (dragging_ && event->reason() == Qt::ActiveWindowFocusReason) {
     (partner_ ? partner_ : this)->FinishDrag({}, true);

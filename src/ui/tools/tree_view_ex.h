@@ -94,12 +94,14 @@ class CTreeViewEx : public QTreeView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   friend class TreeColoursDelegate;
   void RestoreExpansion(const QModelIndex& parent = {});
+  void UpdateSelectionPalette(bool focused);
   void BeginDrag(model::NodeId node);
   void TrackDrag(CTreeViewEx* source, model::NodeId node, QPoint point);
   void FinishDrag(QPoint point, bool cancelled);
