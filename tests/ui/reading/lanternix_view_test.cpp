@@ -7,7 +7,10 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 
@@ -259,6 +262,50 @@ TEST_F(ItemListTest, RowsOfferTitleAndLinkToADragAndTheirTextsToScreenReaders) {
   EXPECT_EQ(view_->rows().index(0, 0).data(Qt::AccessibleTextRole).toString(), "已读");
   EXPECT_EQ(view_->rows().index(1, 1).data(Qt::AccessibleTextRole).toString(), "item 1");
   EXPECT_EQ(view_->accessibleName(), "新闻列表");
+}
+
+// The entries of the context menu that opens at the point, with their states.
+std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point) {
+  std::vector<std::pair<QString, bool>> entries;
+  // Bound to this call: when no menu opens, it never fires later.
+  QTimer inspect;
+  inspect.setSingleShot(true);
+  QObject::connect(&inspect, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+      if (!action->isSeparator()) entries.emplace_back(action->text(), action->isEnabled());
+    }
+    menu->close();
+  });
+  inspect.start(0);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+  QApplication::sendEvent(viewport, &event);
+  return entries;
+}
+
+TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
+  const NodeId node = AddChannel(channels_, "新闻", 3, 1);  // row 0 read
+  MakeList(2, 1);
+  view_->ShowChannel(node);
+  const QPoint row0 = view_->visualRect(view_->rows().index(0, 1)).center();
+  EXPECT_TRUE(MenuAt(view_->viewport(), QPoint(5, 290)).empty());  // no row there
+
+  Select(0);
+  ASSERT_EQ(Image(0), kImageRead);
+  using Entries = std::vector<std::pair<QString, bool>>;
+  EXPECT_EQ(MenuAt(view_->viewport(), row0),
+            (Entries{{"在新窗口中打开(&B)", true}, {"在外部浏览器中打开(&O)", true},
+                     {"标记为已读(&R)", false}, {"标记为未读(&U)", true},
+                     {"全部标记为已读(&Y)", true}, {"全部标记为未读(&N)", true},
+                     {"添加到收藏夹(&F)...", true}, {"推荐给好友(&M)...", true}, {"删除(&D)", true}}));
+  view_->selectAll();
+  const Entries several = MenuAt(view_->viewport(), row0);
+  ASSERT_EQ(several.size(), 9u);
+  EXPECT_FALSE(several[0].second);
+  EXPECT_TRUE(several[2].second);
+  EXPECT_FALSE(several[6].second);
+  EXPECT_FALSE(several[7].second);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "model/deleted_links.h"
+#include "ui/infra/command_table.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
@@ -315,6 +317,90 @@ TEST_F(ChannelTreeTest, EmptyTreeTextAndExpandCollapseAll) {
     drawn = image.pixelColor(x, image.height() / 2) == tree_->palette().color(QPalette::Text);
   }
   EXPECT_TRUE(drawn);
+}
+
+}  // namespace
+}  // namespace lanternix::ui
+
+namespace lanternix::ui {
+namespace {
+
+// The entries of the context menu that opens on the widget at the point.
+QStringList MenuAt(QWidget* viewport, QPoint point, std::vector<bool>* enabled = nullptr) {
+  QStringList texts;
+  // Bound to this call: when no menu opens, it never fires later.
+  QTimer inspect;
+  inspect.setSingleShot(true);
+  QObject::connect(&inspect, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* action : menu->actions()) {
+      texts << (action->isSeparator() ? QStringLiteral("----") : action->text());
+      if (enabled) enabled->push_back(action->isEnabled());
+    }
+    menu->close();
+  });
+  inspect.start(0);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+  QApplication::sendEvent(viewport, &event);
+  return texts;
+}
+
+TEST_F(ChannelTreeTest, ContextMenuListsTheCommandsInOrder) {
+  MakeTree();
+  CommandTable commands;
+  tree_->MapCommands(commands);
+  const QStringList texts = MenuAt(tree_->viewport(), Centre(sport_));
+  EXPECT_EQ(texts, (QStringList{"更新(&U)", "删除(&D)", "----", "添加频道(&C)...", "新增频道组(&F)...",
+                                "重命名(&R)", "生成简报(&P)", "----", "清除频道内容(&L)",
+                                "全部标记为已读(&Y)", "全部标记为未读(&U)", "----", "展开所有频道组(&X)",
+                                "收起所有频道组(&O)", "----", "导入频道列表(&I)...", "导出频道列表(&E)...",
+                                "----", "频道属性(&A)..."}));
+  tree_->SetPicker(true);
+  EXPECT_TRUE(MenuAt(tree_->viewport(), Centre(sport_)).isEmpty());
+}
+
+TEST_F(ChannelTreeTest, HoveringDuringADragExpandsAndEdgesScrollFasterFurtherOut) {
+  MakeTree();
+  QWidget* viewport = tree_->viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, Centre(sport_));
+  QTest::mouseMove(viewport, Centre(sport_) - QPoint(0, 12));
+  QTest::mouseMove(viewport, Centre(tech_));
+  EXPECT_FALSE(tree_->isExpanded(At(tech_)));
+  QTest::qWait(CTreeViewEx::kHoverMilliseconds + 150);
+  EXPECT_TRUE(tree_->isExpanded(At(tech_)));
+  EXPECT_EQ(tree_->SelectedNode(), tech_);
+  QTest::keyClick(viewport, Qt::Key_Escape);
+  EXPECT_FALSE(tree_->dragging());
+  EXPECT_EQ(tree_->list().Parent(sport_), model::kTopLevel);
+
+  const std::pair<int, int> steps[] = {{0, 6}, {19, 6}, {20, 5}, {60, 3}, {100, 1}, {400, 1}};
+  for (const auto& [outside, every] : steps) EXPECT_EQ(CTreeViewEx::ScrollEveryNthTick(outside), every) << outside;
+}
+
+TEST_F(ChannelTreeTest, APartnerTreeCopiesWhatIsDraggedFromTheSource) {
+  MakeTree();
+  CChannelTree target(nullptr, state_, prompts_);
+  QAbstractItemModelTester targetTester(&target.treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  target.resize(300, 300);
+  target.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+  tree_->SetPartner(&target);
+  tree_->SetPicker(true);
+  EXPECT_EQ(Label(news_), "新闻");  // a picker with a partner shows bare names
+
+  QWidget* from = tree_->viewport();
+  QTest::mousePress(from, Qt::LeftButton, {}, Centre(tech_));
+  QTest::mouseMove(from, Centre(tech_) + QPoint(0, 12));
+  const QPoint below = from->mapFromGlobal(target.viewport()->mapToGlobal(QPoint(40, 100)));
+  QTest::mouseMove(from, below);
+  QTest::mouseRelease(from, Qt::LeftButton, {}, below);
+  ASSERT_EQ(target.list().Children(model::kTopLevel).size(), 1u);
+  const NodeId copy = target.list().Children(model::kTopLevel).front();
+  EXPECT_EQ(target.treeModel().IndexOf(copy).data().toString(), "科技");
+  EXPECT_EQ(target.list().RecordCount(), 2);
+  EXPECT_EQ(target.list().Record(0).AllNewsNum, 5);
+  EXPECT_TRUE(tree_->list().Contains(tech_));  // the source keeps its nodes
 }
 
 }  // namespace
