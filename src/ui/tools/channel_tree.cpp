@@ -99,6 +99,14 @@ void CChannelTree::DeleteSelected() {
   for (int index : list_.ChannelsInSubtree(node)) {
     model::ForgetDeletedLinks(list_.Record(index).link, state_.DataFileLock());
   }
+  // A shown channel that goes must not be written back to its deleted file.
+  const bool shownGoes = state_.shownNode != model::kNoNode &&
+                         (state_.shownNode == node || list_.tree().IsInSubtree(state_.shownNode, node));
+  if (shownGoes) {
+    state_.shownDoc.ClearDocument();
+    state_.shownNode = model::kNoNode;
+    emit shownChannelCleared();
+  }
   model_.BeginRemove(node);
   list_.RemoveSubtree(node, true, state_.DataFileLock());
   model_.EndRemove();

@@ -249,6 +249,9 @@ TEST_F(ChannelTreeTest, DeleteAsksAndRemovesTheDataFilesOfNestedChannels) {
   const std::string newsLink = tree_->list().Record(0).link;
   const std::string commentLink = tree_->list().Record(1).link;
   ASSERT_TRUE(model::RecordDeletedLinks(commentLink, {"http://x/1"}, lock_));
+  // 新闻 is the shown channel; deleting must not write its file back.
+  state_.shownNode = news_;
+  state_.shownDoc = ReadDoc(newsLink);
   tree_->SelectNode(tech_);
   answer_ = false;
   tree_->DeleteSelected();
@@ -263,6 +266,8 @@ TEST_F(ChannelTreeTest, DeleteAsksAndRemovesTheDataFilesOfNestedChannels) {
   EXPECT_FALSE(std::filesystem::exists(model::DataFilePath(newsLink)));
   EXPECT_FALSE(std::filesystem::exists(model::DataFilePath(commentLink)));
   EXPECT_FALSE(std::filesystem::exists(model::DeletedLinksPath(commentLink)));
+  EXPECT_EQ(state_.shownNode, model::kNoNode);
+  EXPECT_TRUE(state_.shownDoc.address.empty());
 
   tree_->SelectNode(sport_);
   tree_->DeleteSelected();
