@@ -22,6 +22,8 @@ inline constexpr const char* kSwitchTitle = "title";
 inline constexpr const char* kSwitchNewChannel = "newchannel";
 inline constexpr const char* kSwitchGetYfbConfig = "getyfbconfig";
 inline constexpr const char* kSwitchRegister = "register";
+// The value of a switch given without one.
+inline constexpr const char* kSwitchWithoutValue = "TRUE";
 inline constexpr const char* kSwitchUnregister = "unregister";
 
 // arguments: the tokens after the program name.

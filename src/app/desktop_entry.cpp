@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -39,6 +41,17 @@ std::string EscapeStringValue(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> SplitFolders(std::string_view list) {
+  std::vector<std::string> folders;
+  while (!list.empty()) {
+    const auto cut = list.find(':');
+    if (cut != 0) folders.emplace_back(list.substr(0, cut));
+    if (cut == std::string_view::npos) break;
+    list.remove_prefix(cut + 1);
+  }
+  return folders;
+}
+
 bool ProgramOnPath(const char* name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
@@ -56,7 +69,45 @@ bool ProgramOnPath(const char* name) {
   return false;
 }
 
+// The mimeapps.list files in the order the XDG rules read them.
+std::vector<std::filesystem::path> MimeAppsLists() {
+  std::vector<std::filesystem::path> files{platform::ConfigFolder() / "mimeapps.list"};
+  const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+  for (const std::string& dir : SplitFolders(configDirs && *configDirs ? configDirs : "/etc/xdg"))
+    files.push_back(std::filesystem::path(dir) / "mimeapps.list");
+  files.push_back(platform::DataHomeFolder() / "applications/mimeapps.list");
+  const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+  for (const std::string& dir : SplitFolders(dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share"))
+    files.push_back(std::filesystem::path(dir) / "applications/mimeapps.list");
+  return files;
+}
+
+// The first entry of the type's line in the file's [Default Applications] group.
+std::string DefaultIn(const std::filesystem::path& file, std::string_view type) {
+  std::ifstream in(file);
+  std::string line;
+  bool inDefaults = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.front() == '[') {
+      inDefaults = line.rfind("[Default Applications]", 0) == 0;
+    } else if (inDefaults && line.size() > type.size() && line.compare(0, type.size(), type) == 0 &&
+               line[type.size()] == '=') {
+      const std::string value = line.substr(type.size() + 1);
+      return value.substr(0, value.find(';'));
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string ChosenSchemeHandler() {
+  for (const std::filesystem::path& file : MimeAppsLists()) {
+    std::string entry = DefaultIn(file, kRssfeedMimeType);
+    if (!entry.empty()) return entry;
+  }
+  return {};
+}
 
 std::filesystem::path DesktopEntryFile() {
   return platform::DataHomeFolder() / "applications" / kDesktopEntryName;

@@ -34,4 +34,9 @@ void RemoveDesktopEntry();
 // that program is installed. Waits for it; failures are silent.
 void MakeDefaultSchemeHandler();
 
+// The desktop entry that the user's or the system's mimeapps.list names as the
+// default handler of rssfeed addresses ("[Default Applications]", first entry
+// of the first file that names one, in the XDG order); "" when none does.
+std::string ChosenSchemeHandler();
+
 }  // namespace lanternix::app

@@ -15,11 +15,11 @@ std::filesystem::path ProgramFile() {
 }
 
 std::filesystem::path UpdaterLibraryFile() {
-  return std::filesystem::path(platform::ProgramDirectory()) / kUpdaterLibraryName;
+  return std::filesystem::path(platform::ProgramLibraryDirectory()) / kUpdaterLibraryName;
 }
 
 std::filesystem::path OwnChannelListFile() {
-  return std::filesystem::path(platform::ProgramDirectory()) / "config.xml";
+  return std::filesystem::path(platform::ReaderDataFolder()) / "config.xml";
 }
 
 }  // namespace lanternix::app

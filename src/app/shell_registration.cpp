@@ -39,10 +39,19 @@ void WriteRegistryEntries(platform::Registry& registry, const std::string& progr
   registry.CreateKey(Hive::CurrentUser, kToluCommonKey);
 }
 
+bool ShouldBecomeDefault(DefaultHandlerRule rule) {
+  switch (rule) {
+    case DefaultHandlerRule::Never: return false;
+    case DefaultHandlerRule::Always: return true;
+    case DefaultHandlerRule::WhenNoneIsSet: return ChosenSchemeHandler().empty();
+  }
+  return false;
+}
+
 void WriteSchemeHandler(const ShellRegistration& shell) {
   if (shell.desktopTemplate.empty()) return;
   const auto written = WriteDesktopEntry(FillDesktopEntry(shell.desktopTemplate, shell.programFile));
-  if (written == DesktopEntryWrite::Written && shell.makeDefaultHandler) {
+  if (written != DesktopEntryWrite::Failed && ShouldBecomeDefault(shell.defaultHandler)) {
     MakeDefaultSchemeHandler();
   }
 }

@@ -27,12 +27,21 @@ inline constexpr std::int32_t kMenuContexts = 0x22;  // links and images
 // The context-menu key below kMenuExtKey: a blank and the menu text (code page).
 std::string MenuEntryKey();
 
+enum class DefaultHandlerRule {
+  Never,
+  // At a normal start: only when the user has no default handler yet, so a
+  // handler the user chose is never taken over.
+  WhenNoneIsSet,
+  // With the register switch, which asks for it explicitly.
+  Always,
+};
+
 struct ShellRegistration {
   std::filesystem::path programFile;
   // The desktop entry template (resources/shell/rssfeed.desktop); empty: no entry.
   std::string desktopTemplate;
-  // Let xdg-mime make the entry the default handler when the entry changed.
-  bool makeDefaultHandler = false;
+  // When the entry becomes the default handler of rssfeed addresses.
+  DefaultHandlerRule defaultHandler = DefaultHandlerRule::Never;
 };
 
 void RegisterShell(platform::Registry& registry, const ShellRegistration& shell);

@@ -48,6 +48,7 @@ UpdaterLaunch StartUpdater(platform::Registry& registry, const ServerSettings& s
                            MessageBoxes& messages, SharedLibrary& library) {
   const std::string folder = platform::ProgramDirectory();
   if (folder.empty()) return UpdaterLaunch::ProgramNotFound;
+  if (platform::IsInstalledCopy()) return UpdaterLaunch::PackageManaged;
 
   const std::string marker = ReadOldInstallationMarker(registry);
   if (!marker.empty() && ReadableFileBesideProgram(OldInstallationFileName(marker))) {

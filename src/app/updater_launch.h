@@ -20,6 +20,7 @@ enum class UpdaterLaunch {
   Started,            // StartUpdate was called (whatever it returned)
   LoadedNotStarted,   // the library is loaded; no update address is configured
   OldInstallation,    // a file named like the old-installation marker is beside the program
+  PackageManaged,     // an installed copy: its package manager updates it, not the library
   ProgramNotFound,    // failure, nothing shown
   LibraryMissing,     // failure, the missing-file message was shown
 };

@@ -92,7 +92,7 @@ class CollectingSink : public fetch::UpdateSink {
 };
 
 std::optional<fs::path> ReadFolder(const std::vector<std::string>& args) {
-  if (args.empty()) return fs::path(platform::ProgramDirectory());
+  if (args.empty()) return fs::path(platform::ReaderDataFolder());
   if (args.size() == 2 && args[0] == "--dir") return fs::path(args[1]);
   return std::nullopt;
 }
@@ -167,7 +167,12 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // The data files and the list are those of that folder, as if the program lived there.
   platform::OverrideProgramDirectoryForTesting(fs::absolute(*folder).string() + "/");
   model::ChannelList channels;
-  model::LoadChannelList(channels, listFile);
+  if (model::LoadChannelList(channels, listFile) != model::ListFileState::kRead) {
+    // Updating an empty list would save it over the user's channels.
+    err << "lanternix-cli: " << listFile.string()
+        << " is damaged and cannot be read; nothing was updated or written\n";
+    return kExitFailed;
+  }
   if (!model::EnsureDataDirectory()) {
     err << "lanternix-cli: cannot create " << model::DataDirectory().string() << "\n";
     return kExitFailed;

@@ -53,7 +53,7 @@ bool IsFile(const std::filesystem::path& file) {
 }  // namespace
 
 std::filesystem::path DataDirectory() {
-  return std::filesystem::path(platform::ProgramDirectory() + "Data/");
+  return std::filesystem::path(platform::ReaderDataFolder() + "Data/");
 }
 
 bool EnsureDataDirectory() {

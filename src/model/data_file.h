@@ -1,5 +1,5 @@
 // The channel data file: one binary file per channel in the data directory
-// (ProgramDirectory() + "Data/"), named by DataFileKey of the document's address.
+// (ReaderDataFolder() + "Data/"), named by DataFileKey of the document's address.
 //
 // Version 1.1 is written; versions 1.0 and 1.1 are read. Layout (little-endian,
 // texts as in archive_stream.h): header text "Tolu Lanternix RssDoc Ver:1.1",
@@ -26,7 +26,7 @@ namespace lanternix::model {
 inline constexpr std::string_view kHeaderV10 = "Tolu Lanternix RssDoc Ver:1.0";
 inline constexpr std::string_view kHeaderV11 = "Tolu Lanternix RssDoc Ver:1.1";
 
-// ProgramDirectory() + "Data/".
+// ReaderDataFolder() + "Data/".
 std::filesystem::path DataDirectory();
 // Creates the data directory when it is missing; false when that fails.
 bool EnsureDataDirectory();

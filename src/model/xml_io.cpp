@@ -1,18 +1,22 @@
 #include "model/xml_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/atomic_file.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 
 namespace {
 
 // Through a memory stream, so that text and files follow TinyXML's one file rule.
+// Too deep a nesting is refused before TinyXML's recursion sees it, and the
+// zero bytes after the text keep its reader inside the buffer.
 bool ParseThroughStream(TiXmlDocument& doc, std::string_view text, TiXmlEncoding encoding) {
-  if (text.empty()) return false;
-  std::string copy(text);
+  if (text.empty() || !platform::XmlNestingWithin(text)) return false;
+  std::string copy = platform::PaddedForTinyXml(text);
   FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
   if (!stream) return false;
   const bool ok = doc.LoadFile(stream, encoding) && !doc.Error();
@@ -58,6 +62,20 @@ bool SaveXmlFile(const TiXmlDocument& doc, const std::filesystem::path& file) {
 
 void AddUtf8Declaration(TiXmlDocument& doc) {
   doc.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
+}
+
+int ListNodeDepth(const TiXmlElement& from, std::string_view group, std::string_view leaf) {
+  int deepest = 0;
+  for (const TiXmlElement* child = from.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string_view name = child->ValueStr();
+    if (name == group) {
+      deepest = std::max(deepest, 1 + ListNodeDepth(*child, group, leaf));
+    } else if (name == leaf) {
+      deepest = std::max(deepest, 1);
+    }
+  }
+  return deepest;
 }
 
 const char* FirstChildValue(const TiXmlElement* element) {

@@ -99,6 +99,19 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
+bool ReplaceFileKeepingBackup(const std::filesystem::path& file,
+                              const std::filesystem::path& backup, std::string_view contents,
+                              std::string* error) {
+  struct stat current {};
+  if (::lstat(file.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
+    // link() does not replace; an older backup goes first. Should we stop in
+    // between, the current file is still whole.
+    ::unlink(backup.c_str());
+    (void)::link(file.c_str(), backup.c_str());
+  }
+  return ReplaceFileContents(file, contents, error);
+}
+
 bool ReadWholeFile(const std::filesystem::path& file, std::string& contents) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -15,6 +15,14 @@ namespace lanternix::platform {
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
                          std::string* error = nullptr);
 
+// The same, first keeping the current file (when there is one) as `backup`
+// through a hard link, the previous good copy: it costs no extra write or
+// flush, since the folder is flushed after the rename anyway. A backup that
+// cannot be linked does not stop the replace.
+bool ReplaceFileKeepingBackup(const std::filesystem::path& file,
+                              const std::filesystem::path& backup, std::string_view contents,
+                              std::string* error = nullptr);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& contents);
 

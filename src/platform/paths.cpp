@@ -99,6 +99,24 @@ void OverrideProgramDirectoryForTesting(const std::string& folder) {
   ProgramDirectoryOverride() = value;
 }
 
+bool IsInstalledCopy() {
+  std::error_code error;
+  return fs::is_regular_file(fs::path(ProgramDirectory()) / kInstalledMarker, error);
+}
+
+std::string ReaderDataFolder() {
+  if (!IsInstalledCopy()) return ProgramDirectory();
+  const fs::path folder = DataHomeFolder() / "Tolu" / "Lanternix";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  return folder.string() + "/";
+}
+
+std::string ProgramLibraryDirectory() {
+  if (!IsInstalledCopy()) return ProgramDirectory();
+  return (fs::path(ProgramDirectory()) / "../lib/lanternix").lexically_normal().string() + "/";
+}
+
 fs::path TempFolder() {
   if (auto value = AbsoluteFromEnvironment("TMPDIR")) return *value;
   return "/tmp";

@@ -16,6 +16,22 @@ std::string ProgramDirectory();
 // Lets tests run the program's file logic against another folder ("" undoes).
 void OverrideProgramDirectoryForTesting(const std::string& folder);
 
+// Where an installed copy finds the marker its install step lays down, relative
+// to its program folder (<prefix>/bin/): <prefix>/share/lanternix/installed.
+inline constexpr const char* kInstalledMarker = "../share/lanternix/installed";
+// True for a copy laid out by the install step. Every other copy (the build
+// tree, one unpacked by hand, one the updater maintains) is portable.
+bool IsInstalledCopy();
+// The one answer to "where does the reader keep its data" (config.xml,
+// favorite.xml, menu.xml, Data/), with a trailing "/": an installed copy uses
+// DataHomeFolder()/Tolu/Lanternix/ (created on demand), a portable copy its
+// program folder.
+std::string ReaderDataFolder();
+// Folder of the program's private files (YFBUpdate.so, yfbupdate-runner), with
+// a trailing "/": <prefix>/lib/lanternix/ for an installed copy, otherwise the
+// program folder.
+std::string ProgramLibraryDirectory();
+
 std::filesystem::path TempFolder();       // $TMPDIR or /tmp
 std::filesystem::path ConfigFolder();     // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path CacheFolder();      // $XDG_CACHE_HOME or ~/.cache

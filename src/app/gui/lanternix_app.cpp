@@ -126,7 +126,7 @@ bool CLanternixApp::RunMaintenanceSwitch() {
   switch (ChooseStartAction(switches_)) {
     case StartAction::Register:
       RegisterShell(registry, {ProgramFile(), DesktopEntryTemplate(),
-                               options_.makeDefaultSchemeHandler});
+                               DefaultHandler(DefaultHandlerRule::Always)});
       return true;
     case StartAction::Unregister:
       UnregisterShell(registry);
@@ -178,9 +178,13 @@ void CLanternixApp::LoadIcons() {
   QApplication::setWindowIcon(mainIcon_);
 }
 
+DefaultHandlerRule CLanternixApp::DefaultHandler(DefaultHandlerRule rule) const {
+  return options_.makeDefaultSchemeHandler ? rule : DefaultHandlerRule::Never;
+}
+
 void CLanternixApp::RegisterShellAgain() {
   RegisterShell(platform::Registry::User(),
-                {ProgramFile(), DesktopEntryTemplate(), options_.makeDefaultSchemeHandler});
+                {ProgramFile(), DesktopEntryTemplate(), DefaultHandler(DefaultHandlerRule::WhenNoneIsSet)});
 }
 
 bool CLanternixApp::CreateMainWindow() {

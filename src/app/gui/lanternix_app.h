@@ -32,6 +32,7 @@
 #include "app/instance_lock.h"
 #include "app/message_boxes.h"
 #include "app/shared_library.h"
+#include "app/shell_registration.h"
 
 namespace lanternix::app {
 
@@ -66,7 +67,9 @@ struct AppOptions {
   std::vector<std::string> arguments;  // the command line without the program name
   MainWindowFactory createMainWindow;
   MessageBoxes* messageBoxes = nullptr;  // null: real message boxes
-  bool makeDefaultSchemeHandler = true;  // run xdg-mime when the desktop entry changes
+  // Let xdg-mime make our desktop entry the default rssfeed handler (by the
+  // rules of DefaultHandlerRule); tests turn it off.
+  bool makeDefaultSchemeHandler = true;
   std::optional<bool> trayAvailable;     // null: ask the platform
   // Makes the QApplication when the start first needs the GUI; called at most
   // once. Null: one exists already.
@@ -114,6 +117,7 @@ class CLanternixApp : public QObject, public TrayHost {
   bool LaunchUpdater();
   void LoadIcons();
   void RegisterShellAgain();
+  DefaultHandlerRule DefaultHandler(DefaultHandlerRule rule) const;
   bool CreateMainWindow();
   void ShowMainWindow();
   HandOverReply OnHandOver(const HandOverMessage& message);

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/gui/console_and_language.h"
 #include "app/gui/lanternix_app.h"
 
 namespace lanternix::app {
@@ -42,9 +43,11 @@ int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
   // Declared before the application object so that it outlives its windows.
   std::optional<QApplication> application;
   options.createGuiApplication = [&application, &argc, argv] {
+    QuietBrowserEngineConsole();
     handlerBeforeGui = qInstallMessageHandler(EndStartOnFatalMessage);
     application.emplace(argc, argv);
     qInstallMessageHandler(handlerBeforeGui);
+    InstallChineseQtTranslations();
   };
   CLanternixApp app(std::move(options));
   return app.Run();

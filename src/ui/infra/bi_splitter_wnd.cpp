@@ -1,5 +1,7 @@
 #include "ui/infra/bi_splitter_wnd.h"
 
+#include <QKeyEvent>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,9 +31,50 @@ constexpr int kGlyphClose = 4;
 
 CBiSplitterWnd::CBiSplitterWnd(QWidget* parent, unsigned style, int identifier)
     : QWidget(parent), layout_(style), identifier_(identifier) {
+  // Before anything that could make Qt create our accessible object.
+  InstallPaintedButtonAccessibility();
   setMouseTracking(true);
   setAutoFillBackground(false);
   dragIndicator_ = new DragBarIndicator(this);
+  setAccessibleName(QStringLiteral("分隔窗口"));
+}
+
+std::vector<PaintedButton> CBiSplitterWnd::PaintedButtons() const {
+  std::vector<PaintedButton> buttons;
+  for (int index = 0; index < 2; ++index) {
+    const PaneGeometry& geometry = layout_.pane(index);
+    const QString title = panes_[index].title.isEmpty() ? QStringLiteral("窗格") : panes_[index].title;
+    auto* self = const_cast<CBiSplitterWnd*>(this);
+    if (!geometry.closeButton.isEmpty()) {
+      buttons.push_back({QStringLiteral("关闭") + title, geometry.closeButton, QAccessible::Button, false,
+                         [self, index] { self->ClosePane(index); }});
+    }
+    if (!geometry.barButton.isEmpty()) {
+      buttons.push_back({QStringLiteral("展开或还原") + title, geometry.barButton, QAccessible::Button,
+                         false, [self, index] { self->TogglePane(index); }});
+    }
+  }
+  return buttons;
+}
+
+// Only a splitter with buttons takes a place in the focus chain.
+void CBiSplitterWnd::UpdateFocusPolicy() {
+  setFocusPolicy(PaintedButtons().empty() ? Qt::NoFocus : Qt::TabFocus);
+}
+
+void CBiSplitterWnd::keyPressEvent(QKeyEvent* event) {
+  if (!buttonFocus_.HandleKey(*event, PaintedButtons())) return QWidget::keyPressEvent(event);
+  update();
+}
+
+void CBiSplitterWnd::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void CBiSplitterWnd::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void CBiSplitterWnd::SetPane(int index, unsigned flags, const QString& title, QWidget* child) {
@@ -76,6 +119,7 @@ void CBiSplitterWnd::RecalcLayout() {
   }
   layout_.Layout(rect());
   ApplyGeometry();
+  UpdateFocusPolicy();
   update();
 }
 
@@ -260,6 +304,7 @@ void CBiSplitterWnd::paintEvent(QPaintEvent*) {
                   static_cast<int>(layout_.BarButtonArrow(index)));
     }
   }
+  if (hasFocus()) buttonFocus_.Paint(painter, PaintedButtons());
 }
 
 void CBiSplitterWnd::PaintCaption(QPainter& painter, int index) {

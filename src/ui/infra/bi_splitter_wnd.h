@@ -16,11 +16,12 @@
 #include <array>
 #include <optional>
 
+#include "ui/infra/painted_buttons.h"
 #include "ui/infra/splitter_layout.h"
 
 namespace lanternix::ui {
 
-class CBiSplitterWnd : public QWidget {
+class CBiSplitterWnd : public QWidget, public PaintedButtonHost {
   Q_OBJECT
 
  public:
@@ -61,6 +62,8 @@ class CBiSplitterWnd : public QWidget {
   int identifier() const { return identifier_; }
   bool nested() const { return parentSplitter_ != nullptr; }
   const SplitterLayout& layout() const { return layout_; }
+  // The close and bar buttons as they are laid out now.
+  std::vector<PaintedButton> PaintedButtons() const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -70,14 +73,19 @@ class CBiSplitterWnd : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Pane {
     QString title;
     QWidget* child = nullptr;
   };
+  PaintedButtonFocus buttonFocus_;
 
   int IndexOf(const QWidget* window) const;
+  void UpdateFocusPolicy();
   void ApplyGeometry();
   void UpdateCursor(const QPoint& point);
   void PaintCaption(class QPainter& painter, int index);

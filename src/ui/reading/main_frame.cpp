@@ -22,10 +22,12 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/command_ids.h"
+#include "ui/reading/damaged_lists_notice.h"
 #include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_status_bar.h"
+#include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
@@ -60,16 +62,18 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
                             screen ? screen->geometry().size() : QSize(1024, 768), kIconSize);
   setGeometry(geometry.normal);
   normalGeometry_ = geometry.normal;
-  if (geometry.maximised) {
-    setWindowState(Qt::WindowMaximized);
-  } else if (geometry.minimised) {
-    setWindowState(Qt::WindowMinimized);
-  }
 
   // 2. Client area, data; 3. bars, background work.
   MapCommands();
   CreateClientArea(geometry);
   CreateBars();
+  // After the browser view exists: its page makes Qt create the native window
+  // anew, which would drop a state set earlier before a window manager saw it.
+  if (geometry.maximised) {
+    setWindowState(Qt::WindowMaximized);
+  } else if (geometry.minimised) {
+    setWindowState(Qt::WindowMinimized);
+  }
   StartBackgroundWork();
   commands_.RefreshWhenIdle();
   commands_.RefreshStates();
@@ -118,8 +122,16 @@ void CMainFrame::LoadData() {
   model::EnsureDataDirectory();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
-  channelTree_->LoadList();
-  favTree_->LoadList();
+  const model::ListFileState channels = channelTree_->LoadList();
+  const model::ListFileState favorites = favTree_->LoadList();
+  HandleDamagedLists(channelTree_->list(), channels, favTree_->list(), favorites,
+                     {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
+                      [this](const QString& title, const QString& text) {
+                        if (options_.questionBox) return options_.questionBox(title, text);
+                        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+                      }});
+  if (channels == model::ListFileState::kDamaged) channelTree_->ListReplaced();
+  if (favorites == model::ListFileState::kDamaged) favTree_->ListReplaced();
 }
 
 bool CMainFrame::CreateBars() {
@@ -159,7 +171,9 @@ void CMainFrame::StartBackgroundWork() {
   // Timer 2 (the daily check) belongs to the recommended channels and waits for them.
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
 
-  sink_ = std::make_unique<CFrameUpdateSink>(this, UpdateHandlers());
+  FrameUpdateHandlers handlers = UpdateHandlers();
+  CreateNewsPopup(handlers);
+  sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
   engine_ = std::make_unique<fetch::UpdateEngine>(
       fetch::UpdateContext{channelTree_->list(), context_.dataFileLock, context_.updateStopFlag,
                            context_.updateStopEvent},
@@ -290,6 +304,7 @@ void CMainFrame::ShutDown() {
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();
   hide();
+  delete newsPopup_;
   // Running jobs report through blocking calls to this thread: keep handling
   // them while the pool stops.
   if (engine_) {

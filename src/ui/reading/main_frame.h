@@ -11,6 +11,7 @@
 // shut-down are not reported, as the files' writers say.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -48,6 +49,8 @@ class CHtmlFrame;
 class CImageToolBar;
 class CLanternixView;
 class CMainStatusBar;
+class CNewsPopup;
+struct FrameUpdateHandlers;
 class CSearchView;
 class CTabWnd;
 
@@ -60,6 +63,8 @@ struct FrameOptions {
   std::function<void(const QString& title, const QString& text)> messageBox;
   // The panes' questions and warnings; message boxes unless replaced.
   Prompts prompts = Prompts::MessageBoxes();
+  // Asks a yes/no question (true: yes); a QMessageBox when empty.
+  std::function<bool(const QString& title, const QString& text)> questionBox;
   // Time limits of the channel downloads.
   fetch::FetchLimits fetchLimits;
 };
@@ -134,6 +139,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void MapCommands();
   void MapEditCommand(int command, const char* method);
   void StartBackgroundWork();
+  // The new-item popup, hidden, fed by the engine's handlers (main_frame_popup.cpp).
+  void CreateNewsPopup(FrameUpdateHandlers& handlers);
   void MapUpdateCommands();
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();
@@ -162,6 +169,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CImageToolBar* toolbar_ = nullptr;
   CImageToolBar* hiddenToolbar_ = nullptr;
   CMainStatusBar* status_ = nullptr;
+  QPointer<CNewsPopup> newsPopup_;  // deleted at shut-down
 
   std::function<void()> paneDelete_[4];
   app::ReadingState reading_;

@@ -1,5 +1,6 @@
 #include "ui/reading/tab_wnd.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
@@ -40,6 +41,37 @@ int TabHitTest(const std::vector<TabExtent>& tabs, int current, const QPoint& po
 
 CTabWnd::CTabWnd(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ToluTabWnd"));
+  // Before anything that could make Qt create our accessible object.
+  InstallPaintedButtonAccessibility();
+  setAccessibleName(QStringLiteral("频道与收藏夹"));
+  setFocusPolicy(Qt::TabFocus);
+}
+
+std::vector<PaintedButton> CTabWnd::PaintedButtons() const {
+  std::vector<PaintedButton> buttons;
+  const std::vector<TabExtent> tabs = Extents();
+  auto* self = const_cast<CTabWnd*>(this);
+  for (int index = 0; index < count(); ++index) {
+    const QRect rect(tabs[index].left, 0, tabs[index].right - tabs[index].left, kHeaderHeight);
+    buttons.push_back({views_[index].caption, rect, QAccessible::PageTab, index == current_,
+                       [self, index] { self->SelectTab(index); }});
+  }
+  return buttons;
+}
+
+void CTabWnd::keyPressEvent(QKeyEvent* event) {
+  if (!buttonFocus_.HandleKey(*event, PaintedButtons())) return QWidget::keyPressEvent(event);
+  update();
+}
+
+void CTabWnd::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void CTabWnd::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void CTabWnd::AddView(QWidget* view, const QString& caption) {
@@ -137,6 +169,7 @@ void CTabWnd::paintEvent(QPaintEvent*) {
     painter.setPen(colours.color(QPalette::ButtonText));
     painter.drawText(tab, Qt::AlignCenter, views_[index].caption);
   }
+  if (hasFocus()) buttonFocus_.Paint(painter, PaintedButtons());
 }
 
 }  // namespace lanternix::ui

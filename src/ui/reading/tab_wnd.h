@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "ui/infra/painted_buttons.h"
+
 namespace lanternix::ui {
 
 class TabPage {
@@ -31,7 +33,7 @@ std::vector<TabExtent> TabExtents(const std::vector<int>& textWidths);
 // current tab and from 2 to 20 for the others.
 int TabHitTest(const std::vector<TabExtent>& tabs, int current, const QPoint& point);
 
-class CTabWnd : public QWidget {
+class CTabWnd : public QWidget, public PaintedButtonHost {
   Q_OBJECT
 
  public:
@@ -50,6 +52,8 @@ class CTabWnd : public QWidget {
   // Moves every view below the header (also done when the frame is idle).
   void LayoutViews();
   std::vector<TabExtent> Extents() const;
+  // The tabs as buttons that select them.
+  std::vector<PaintedButton> PaintedButtons() const override;
 
  signals:
   void currentChanged(int index);
@@ -58,6 +62,9 @@ class CTabWnd : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Tab {
@@ -66,6 +73,7 @@ class CTabWnd : public QWidget {
   };
   std::vector<Tab> views_;
   int current_ = -1;
+  PaintedButtonFocus buttonFocus_;
 };
 
 }  // namespace lanternix::ui

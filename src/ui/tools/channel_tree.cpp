@@ -45,11 +45,17 @@ void CChannelTree::MapCommands(CommandTable& commands) {
   commands.Map(cmd::kCollapseAll, [this] { ExpandAll(false); });
 }
 
-void CChannelTree::LoadList() {
-  model_.Restructure([this] {
+model::ListFileState CChannelTree::LoadList() {
+  model::ListFileState state{};
+  model_.Restructure([this, &state] {
     list_.Clear();
-    model::LoadChannelList(list_);
+    state = model::LoadChannelList(list_);
   });
+  return state;
+}
+
+void CChannelTree::ListReplaced() {
+  model_.Restructure([] {});
 }
 
 void CChannelTree::SaveList() const { model::SaveChannelList(list_); }

@@ -12,6 +12,7 @@
 
 #include "app/reading_state.h"
 #include "model/channel_list.h"
+#include "model/list_file_safety.h"
 #include "ui/tools/channel_tree_model.h"
 #include "ui/tools/prompts.h"
 #include "ui/tools/tree_view_ex.h"
@@ -34,8 +35,10 @@ class CChannelTree : public CTreeViewEx {
   void MapCommands(CommandTable& commands);
   void SetPicker(bool picker);
 
-  // Loads config.xml (or the given list) into the tree.
-  void LoadList();
+  // Loads config.xml into the tree and says how the file was found.
+  model::ListFileState LoadList();
+  // The list was changed behind the tree's back (a backup restored): show it anew.
+  void ListReplaced();
   void SaveList() const;
 
   void NewGroup();

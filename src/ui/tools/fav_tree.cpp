@@ -12,11 +12,17 @@ CFavTree::CFavTree(QWidget* parent) : CTreeViewEx(parent), model_(list_, this) {
   connect(this, &CTreeViewEx::nodeMoved, this, [this] { SaveList(); });
 }
 
-void CFavTree::LoadList() {
-  model_.Restructure([this] {
+model::ListFileState CFavTree::LoadList() {
+  model::ListFileState state{};
+  model_.Restructure([this, &state] {
     list_ = model::FavoriteList();
-    model::LoadFavorites(list_);
+    state = model::LoadFavorites(list_);
   });
+  return state;
+}
+
+void CFavTree::ListReplaced() {
+  model_.Restructure([] {});
 }
 
 void CFavTree::SaveList() { model::SaveFavorites(list_); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/favorite_list.h"
+#include "model/list_file_safety.h"
 #include "ui/tools/fav_tree_model.h"
 #include "ui/tools/tree_view_ex.h"
 
@@ -19,8 +20,10 @@ class CFavTree : public CTreeViewEx {
   model::FavoriteList& list() { return list_; }
   const model::FavoriteList& list() const { return list_; }
   FavTreeModel& treeModel() { return model_; }
-  // Loads favorite.xml into the tree.
-  void LoadList();
+  // Loads favorite.xml into the tree and says how the file was found.
+  model::ListFileState LoadList();
+  // The list was changed behind the tree's back (a backup restored): show it anew.
+  void ListReplaced();
   void SaveList();
 
  private:

@@ -18,7 +18,7 @@ constexpr int kLibraryMissing = 125;
 // YFBUpdate.so from the tool's own folder, loaded for the life of the process.
 void* Library() {
   static void* library = [] {
-    const std::string path = lanternix::platform::ProgramDirectory() + "YFBUpdate.so";
+    const std::string path = lanternix::platform::ProgramLibraryDirectory() + "YFBUpdate.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) std::fprintf(stderr, "yfbtool: cannot load %s: %s\n", path.c_str(), dlerror());
     return handle;

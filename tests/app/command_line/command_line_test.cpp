@@ -49,6 +49,8 @@ TEST(CommandLineTest, TheProgramNameIsNotATokenOfMainsArguments) {
   EXPECT_EQ(switches.size(), 1u);
   EXPECT_EQ(NewChannelAddress(switches), "http://news.example/rss.xml");
   EXPECT_EQ(NewChannelAddress(ParseCommandLine(1, argv)), std::nullopt);
+  // A launcher's "-newchannel %u" without an address starts the reader plainly.
+  EXPECT_EQ(NewChannelAddress(ParseCommandLine(std::vector<std::string>{"-newchannel"})), std::nullopt);
 }
 
 TEST(CommandLineTest, NewChannelAddressesAreNormalised) {
@@ -62,7 +64,8 @@ TEST(CommandLineTest, NewChannelAddressesAreNormalised) {
       {"http://news.example/rss.xml", "http://news.example/rss.xml"},
       {"HTTP://news.example/rss.xml", "http://HTTP://news.example/rss.xml"},
       {"rssfeed://http://news.example/a?next=rssfeed://b", "http://news.example/a?next=b"},
-      {"https://news.example/", "http://https://news.example/"},
+      {"https://news.example/", "https://news.example/"},
+      {"rssfeed://https://news.example/", "https://news.example/"},
       {"", "http://"},
   };
   for (const Case& c : cases) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/app_settings.h"
 #include "app/desktop_entry.h"
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "shell_test_support.h"
 
@@ -30,7 +32,7 @@ class ShellRegistrationTest : public ::testing::Test {
     return {folder_.path() / "lanternix",
             testing::ReadFile(std::filesystem::path(LANTERNIX_SOURCE_DIR) /
                               "resources/shell/rssfeed.desktop"),
-            false};
+            DefaultHandlerRule::Never};
   }
 
   std::string MenuKey() const { return std::string(kMenuExtKey) + "\\" + MenuEntryKey(); }
@@ -107,6 +109,45 @@ TEST_F(ShellRegistrationTest, MissingLibraryIsSkippedSilently) {
   RegisterShell(registry_, Shell());
   EXPECT_FALSE(registry_.KeyExists(Hive::ClassesRoot, kComponentClassKey));
   EXPECT_TRUE(registry_.KeyExists(Hive::ClassesRoot, "rssfeed"));
+}
+
+// A handler the user chose stays the default at a normal start; the register
+// switch takes it over because the user asked for it.
+TEST_F(ShellRegistrationTest, ANormalStartKeepsTheUsersDefaultHandler) {
+  if (std::system("command -v xdg-mime >/dev/null") != 0) GTEST_SKIP() << "xdg-utils not installed";
+  const std::filesystem::path applications = platform::DataHomeFolder() / "applications";
+  std::filesystem::create_directories(applications);
+  testing::WriteFile(applications / "other-reader.desktop",
+                     "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %u\n"
+                     "MimeType=x-scheme-handler/rssfeed;\n");
+  const auto setDefault = [](const char* entry) {
+    const std::string command = std::string("xdg-mime default ") + entry + " x-scheme-handler/rssfeed";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  struct Case {
+    const char* trace;
+    const char* before;  // nullptr: no default set
+    DefaultHandlerRule rule;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"user's choice kept", "other-reader.desktop", DefaultHandlerRule::WhenNoneIsSet, "other-reader.desktop"},
+      {"no default: ours", nullptr, DefaultHandlerRule::WhenNoneIsSet, kDesktopEntryName},
+      {"register switch: ours", "other-reader.desktop", DefaultHandlerRule::Always, kDesktopEntryName},
+      {"never", nullptr, DefaultHandlerRule::Never, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    std::filesystem::remove(platform::ConfigFolder() / "mimeapps.list");
+    std::filesystem::remove(DesktopEntryFile());
+    if (c.before) setDefault(c.before);
+    ShellRegistration shell = Shell();
+    shell.defaultHandler = c.rule;
+    RegisterShell(registry_, shell);
+    EXPECT_EQ(ChosenSchemeHandler(), c.after);
+  }
+  std::filesystem::remove(platform::ConfigFolder() / "mimeapps.list");
+  std::filesystem::remove(applications / "other-reader.desktop");
 }
 
 }  // namespace

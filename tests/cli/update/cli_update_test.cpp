@@ -1,6 +1,7 @@
 // lanternix-cli update, run as the real program against a local feed server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/registry.h"
 #include "run_program.h"
 #include "test_folder.h"
+#include "whole_files.h"
 
 namespace lanternix::cli {
 namespace {
@@ -164,6 +166,46 @@ TEST_F(CliUpdateTest, DownloadsGoThroughTheProxyOfTheSettings) {
   std::lock_guard<std::mutex> hold(seenLock);
   ASSERT_EQ(seen.size(), 3u);
   for (const auto& target : seen) EXPECT_EQ(target.rfind(server_.Url("/feed/"), 0), 0u) << target;
+}
+
+// Updating an empty list in place of a damaged one would save it over the
+// user's channels.
+TEST_F(CliUpdateTest, ADamagedListFailsWithAMessageAndWritesNothing) {
+  WriteList(3);
+  const std::string good = testing::FileBytes(folder_ / "config.xml");
+  std::string wrongEndTag = good;
+  wrongEndTag.replace(wrongEndTag.find("</channel>"), 10, "</chanel>");
+  std::string deep = "<config><tree>";
+  for (int i = 0; i < 300; ++i) deep += "<folder>";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"wrong end tag", wrongEndTag},
+      {"nested too deep", deep},
+  };
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteBytes(folder_ / "config.xml", c.bytes);
+    const auto before = listing();
+
+    const ProgramRun quiet = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Discard);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.output, "");  // nothing on standard output
+    const ProgramRun run = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("config.xml is damaged"), std::string::npos) << run.output;
+
+    EXPECT_EQ(testing::FileBytes(folder_ / "config.xml"), c.bytes);
+    EXPECT_EQ(listing(), before);
+  }
 }
 
 TEST_F(CliUpdateTest, MissingListOrWrongUsageFails) {

@@ -53,6 +53,26 @@ TEST_F(PathsTest, ProgramDirectoryIsTheFolderOfTheRunningProgram) {
   EXPECT_EQ(ProgramDirectory(), folder);
 }
 
+// The install step's marker decides, not whether the program folder can be
+// written (as root every folder can).
+TEST_F(PathsTest, OnlyAnInstalledCopyKeepsItsDataInTheUsersDataFolder) {
+  const fs::path prefix = root_ / "usr";
+  fs::create_directories(prefix / "bin");
+  setenv("XDG_DATA_HOME", (root_ / "share").c_str(), 1);
+  OverrideProgramDirectoryForTesting((prefix / "bin").string());
+
+  EXPECT_FALSE(IsInstalledCopy());
+  EXPECT_EQ(ReaderDataFolder(), (prefix / "bin").string() + "/");
+  EXPECT_EQ(ProgramLibraryDirectory(), (prefix / "bin").string() + "/");
+
+  fs::create_directories(prefix / "share/lanternix");
+  std::ofstream(prefix / "share/lanternix/installed").put('\n');
+  EXPECT_TRUE(IsInstalledCopy());
+  EXPECT_EQ(ReaderDataFolder(), (root_ / "share/Tolu/Lanternix").string() + "/");
+  EXPECT_TRUE(fs::is_directory(root_ / "share/Tolu/Lanternix"));
+  EXPECT_EQ(ProgramLibraryDirectory(), (prefix / "lib/lanternix").string() + "/");
+}
+
 TEST_F(PathsTest, UserFoldersFollowTheEnvironmentAndFallBackUnderHome) {
   setenv("HOME", root_.c_str(), 1);
   for (const char* name : {"TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR", "XDG_DATA_HOME"})

@@ -156,7 +156,7 @@ std::filesystem::path RunnerProgramPath() {
     auto module = std::filesystem::canonical(info.dli_fname, error);
     if (!error) return module.parent_path() / "yfbupdate-runner";
   }
-  return std::filesystem::path(lanternix::platform::ProgramDirectory()) / "yfbupdate-runner";
+  return std::filesystem::path(lanternix::platform::ProgramLibraryDirectory()) / "yfbupdate-runner";
 }
 
 void SetRunnerProgramPath(const std::filesystem::path& program) {
