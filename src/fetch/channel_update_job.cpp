@@ -9,6 +9,7 @@
 #include "fetch/feed_parser.h"
 #include "model/data_file.h"
 #include "model/data_file_key.h"
+#include "model/deleted_links.h"
 #include "model/rss_doc.h"
 #include "model/update_time.h"
 
@@ -72,6 +73,8 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
   model::RssDoc& stored = outcome.stored;
   const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks);
   if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
+  // Items the user deleted stay known while the feed still lists them.
+  model::SkipDeletedItems(channel.link, fresh.items, dataFileLocks);
   // The parsed items are not needed afterwards: new ones move instead of being copied.
   outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());

@@ -1,22 +1,97 @@
 #include "ui/reading/lanternix_view.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "model/deleted_links.h"
+#include "platform/codepage.h"
+#include "ui/infra/command_table.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
+namespace {
 
-CLanternixView::CLanternixView(QWidget* parent) : QTreeWidget(parent) {
+QString FromCodePage(const std::string& text) {
+  return QString::fromStdString(platform::CodePageToUtf8(text));
+}
+
+// Documents of this category keep the order of the feed.
+const std::string& BookCategory() {
+  static const std::string category = platform::Utf8ToCodePage("拓鲁图书");
+  return category;
+}
+
+// Selected rows in the list's own colours, by whether the list has the focus.
+class ListColoursDelegate : public QStyledItemDelegate {
+ public:
+  explicit ListColoursDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->state & QStyle::State_Selected)) return;
+    option->state &= ~QStyle::State_Selected;
+    const bool focused = view_->hasFocus();
+    option->backgroundBrush = focused ? QColor(49, 107, 198) : QColor(205, 202, 198);
+    option->palette.setColor(QPalette::Text, focused ? Qt::white : Qt::black);
+  }
+
+ private:
+  QAbstractItemView* view_;
+};
+
+}  // namespace
+
+CLanternixView::CLanternixView(QWidget* parent, app::ReadingState& state,
+                               model::ChannelList& channels)
+    : QTreeView(parent), state_(state), channels_(channels), model_(this) {
   setObjectName(QStringLiteral("ItemList"));
+  setAccessibleName(QStringLiteral("新闻列表"));
   setRootIsDecorated(false);
   setUniformRowHeights(true);
+  setItemsExpandable(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setAllColumnsShowFocus(true);
-  setColumnCount(4);
-  setHeaderLabels({QString(), QStringLiteral("标题"), QStringLiteral("发布时间"),
-                   QStringLiteral("作者")});
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setItemDelegate(new ListColoursDelegate(this));
+  setModel(&model_);
   header()->setStretchLastSection(false);
   header()->setMinimumSectionSize(8);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(false);
+  connect(header(), &QHeaderView::sectionClicked, this, &CLanternixView::OnHeaderClicked);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection&) { OnSelectionChanged(selected); });
+  readTimer_.setSingleShot(true);
+  connect(&readTimer_, &QTimer::timeout, this, &CLanternixView::MarkRememberedRead);
+}
+
+void CLanternixView::MapCommands(CommandTable& commands) {
+  const std::pair<int, int> columns[] = {{cmd::kSortByState, 0}, {cmd::kSortByTitle, 1},
+                                         {cmd::kSortByDate, 2}, {cmd::kSortByAuthor, 3}};
+  for (const auto& [command, column] : columns) {
+    commands.Map(command, [this, column] { SortItems(SortMode::Column, column); }, {},
+                 [this, column] { return sortColumn_ == column; });
+  }
+  commands.Map(cmd::kSortAscending, [this] { SortItems(SortMode::Order, 0, 1); }, {},
+               [this] { return ascending_ == 1; });
+  commands.Map(cmd::kSortDescending, [this] { SortItems(SortMode::Order, 0, 0); }, {},
+               [this] { return ascending_ == 0; });
+  commands.Map(cmd::kPreviousItem, [this] { PreviousItem(); });
+  commands.Map(cmd::kNextItem, [this] { NextItem(); });
 }
 
 std::array<int, 4> CLanternixView::ColumnWidths() const {
@@ -32,6 +107,358 @@ void CLanternixView::SetColumnWidths(const std::array<int, 4>& widths) {
 void CLanternixView::ApplySortSettings(int column, int ascending) {
   sortColumn_ = column;
   ascending_ = ascending ? 1 : 0;
+  model_.SetUnreadBold(state_.settings().UnReadBold != 0);
+}
+
+bool CLanternixView::HasSelectedRows() const {
+  return selectionModel() && selectionModel()->hasSelection();
+}
+
+std::vector<int> CLanternixView::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// --- Showing a channel -----------------------------------------------------
+
+void CLanternixView::ShowChannel(model::NodeId node) {
+  const bool channel = channels_.Contains(node) && !channels_.IsGroup(node);
+  const int index = channel ? channels_.Payload(node) : -1;
+  if (state_.searchResults) {
+    model_.SetSearchHeader(false);
+    state_.searchResults = false;
+  }
+  if (node == state_.shownNode && node != model::kNoNode) {
+    // The channel page comes again with the browser's work; the rows stay.
+    if (state_.settings().bShowMemo && channel) selectionModel()->clearSelection();
+    return;
+  }
+  emptyText_.clear();
+  readTimer_.stop();
+  if (state_.settings().LeaveRead) MarkAll(true);
+  if (node == model::kNoNode || !channels_.Contains(node)) {
+    state_.shownNode = model::kNoNode;
+    return;
+  }
+  if (!channel) {
+    state_.shownDoc.ClearDocument();
+    model_.Clear();
+    state_.shownNode = node;
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const model::NodeId shown = state_.shownNode;
+  if (channels_.Contains(shown) && !channels_.IsGroup(shown) &&
+      !channels_.Record(channels_.Payload(shown)).Deleted) {
+    state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  }
+  const model::ChannelInfo& record = channels_.Record(index);
+  state_.shownDoc.ClearDocument();
+  const std::string result =
+      state_.shownDoc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link));
+  if (result.empty()) {
+    FillList(state_.shownDoc);
+    emit recount(state_.shownDoc, node);
+  } else if (result != model::kResultEmpty) {
+    // An unreadable file is not written over with what was read of it.
+    state_.shownDoc.ClearDocument();
+  }
+  if (!result.empty() || state_.shownDoc.items.empty()) ShowEmptyChannel();
+  emit statusText(QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
+                      .arg(FromCodePage(record.name))
+                      .arg(record.AllNewsNum)
+                      .arg(record.UnReadNewsNum));
+  QApplication::restoreOverrideCursor();
+  state_.shownNode = node;
+}
+
+void CLanternixView::ShowEmptyChannel() {
+  model_.Clear();
+  emptyText_ = QStringLiteral("当前频道内容为空，请更新！");
+  viewport()->repaint();
+}
+
+void CLanternixView::FillList(const model::RssDoc& doc) {
+  std::vector<ItemListModel::Row> rows;
+  rows.reserve(doc.items.size());
+  for (std::size_t i = 0; i < doc.items.size(); ++i) {
+    rows.push_back(ItemListModel::MakeRow(ShownRowKey(static_cast<int>(i)), doc.items[i]));
+  }
+  rememberedRow_ = -1;
+  model_.SetRows(std::move(rows));
+  ApplyDocumentOrder(doc);
+}
+
+void CLanternixView::ApplyDocumentOrder(const model::RssDoc& doc) {
+  if (doc.channel[model::kChannelCategory] == BookCategory()) {
+    UpdateHeaderArrow(false);
+  } else {
+    SortItems(SortMode::Neither);
+  }
+}
+
+void CLanternixView::AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node) {
+  if (node != state_.shownNode || !channels_.Contains(node) || channels_.IsGroup(node)) return;
+  model::RssDoc& doc = state_.shownDoc;
+  if (doc.items.empty()) {
+    const model::ChannelInfo& record = channels_.Record(channels_.Payload(node));
+    doc.ClearDocument();
+    if (doc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link)).empty()) {
+      emptyText_.clear();
+      FillList(doc);
+    } else {
+      doc.items.clear();
+    }
+    emit recount(doc, node);
+    return;
+  }
+  const std::vector<model::RssItem> added = doc.MergeFeed(doc, doc.channel, items);
+  if (added.empty()) return;
+  const int first = doc.TotalCount() - static_cast<int>(added.size());
+  std::vector<ItemListModel::Row> rows;
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    rows.push_back(ItemListModel::MakeRow(ShownRowKey(first + static_cast<int>(i)), added[i]));
+  }
+  emptyText_.clear();
+  model_.AppendRows(std::move(rows));
+  ApplyDocumentOrder(doc);
+}
+
+// --- Sorting -----------------------------------------------------------------
+
+void CLanternixView::SortItems(SortMode mode, int column, int ascending) {
+  if (mode == SortMode::Column || mode == SortMode::Both) sortColumn_ = column;
+  if (mode == SortMode::Order || mode == SortMode::Both) ascending_ = ascending ? 1 : 0;
+  if (sortColumn_ < 0 || sortColumn_ >= ItemListModel::kColumns) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  UpdateHeaderArrow(true);
+  model_.Sort(sortColumn_, ascending_ != 0);
+  QApplication::restoreOverrideCursor();
+}
+
+void CLanternixView::UpdateHeaderArrow(bool shown) {
+  header()->setSortIndicatorShown(shown && sortColumn_ >= 0);
+  if (shown && sortColumn_ >= 0) {
+    header()->setSortIndicator(sortColumn_, ascending_ ? Qt::AscendingOrder : Qt::DescendingOrder);
+  }
+}
+
+void CLanternixView::OnHeaderClicked(int column) {
+  if (column == sortColumn_) {
+    ascending_ = ascending_ ? 0 : 1;
+  } else {
+    sortColumn_ = column;
+  }
+  SortItems(SortMode::Neither);
+  const std::vector<int> selected = SelectedRows();
+  if (!selected.empty()) scrollTo(model_.index(selected.front(), 0));
+}
+
+// --- Rows and their documents -------------------------------------------------
+
+CLanternixView::DocRef CLanternixView::DocForRow(int row) {
+  DocRef ref;
+  if (row < 0 || row >= model_.size()) return ref;
+  const RowKey key = model_.row(row).key;
+  const std::uint32_t channel = KeyChannel(key);
+  if (channel == kShownChannel) {
+    ref.doc = &state_.shownDoc;
+  } else if (static_cast<int>(channel) < channels_.RecordCount() &&
+             !channels_.Record(static_cast<int>(channel)).Deleted) {
+    const model::ChannelInfo& record = channels_.Record(static_cast<int>(channel));
+    ref.loaded = std::make_unique<model::RssDoc>();
+    ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link));
+    ref.doc = ref.loaded.get();
+  } else {
+    return ref;
+  }
+  ref.index = KeyItem(key);
+  if (ref.index < ref.doc->TotalCount()) ref.item = &ref.doc->items[static_cast<std::size_t>(ref.index)];
+  return ref;
+}
+
+void CLanternixView::SetRowRead(int row, bool read) {
+  DocRef ref = DocForRow(row);
+  if (!ref.item) return;
+  ref.doc->SetItemRead(ref.index, read ? 1 : 0);
+  emit recount(*ref.doc, model::kNoNode);
+  model_.SetImage(row, read ? kImageRead : kImageUnread);
+  if (ref.loaded) ref.loaded->SaveDocument(state_.DataFileLock(ref.loaded->address));
+}
+
+void CLanternixView::OnSelectionChanged(const QItemSelection& selected) {
+  readTimer_.stop();
+  if (selected.isEmpty()) return;
+  const QModelIndexList indexes = selected.indexes();
+  int row = indexes.last().row();
+  for (const QModelIndex& index : indexes) {
+    if (index.row() == currentIndex().row()) row = index.row();
+  }
+  rememberedRow_ = row;
+  if (model_.row(row).image == kImageUnread) {
+    if (state_.settings().bReadTimer) {
+      readTimer_.start(std::max(0, state_.settings().nReadTimer) * 1000);
+    } else {
+      MarkRememberedRead();
+    }
+  }
+  ShowItem();
+}
+
+void CLanternixView::MarkRememberedRead() {
+  readTimer_.stop();
+  const int row = rememberedRow_;
+  if (row < 0 || row >= model_.size() || model_.row(row).image != kImageUnread) return;
+  DocRef ref = DocForRow(row);
+  if (!ref.item) return;
+  ref.doc->SetItemRead(ref.index, 1);
+  emit recount(*ref.doc, model::kNoNode);
+  model_.SetImage(row, kImageRead);
+  ref.doc->SaveDocument(state_.DataFileLock(ref.doc->address));
+}
+
+void CLanternixView::ShowItem() {
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  DocRef ref = DocForRow(selected.front());
+  // Until newspaper pages exist, every item is shown as its own web page.
+  if (ref.item) emit navigate(QString::fromStdString(ref.item->link));
+}
+
+void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  DocRef ref = DocForRow(selected.front());
+  if (ref.item) emit navigate(QString::fromStdString(ref.item->link));
+}
+
+void CLanternixView::MarkSelected(bool read) {
+  for (int row : SelectedRows()) SetRowRead(row, read);
+  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+}
+
+void CLanternixView::MarkAll(bool read) {
+  for (int row = 0; row < model_.size(); ++row) SetRowRead(row, read);
+  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  viewport()->update();
+}
+
+void CLanternixView::DeleteSelectedItems() {
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  const int first = selected.front();
+  std::vector<int> items;
+  for (int row : selected) {
+    const RowKey key = model_.row(row).key;
+    if (KeyChannel(key) != kShownChannel) return;  // search results are not deleted here
+    items.push_back(KeyItem(key));
+  }
+  model::RssDoc& doc = state_.shownDoc;
+  std::sort(items.begin(), items.end(), std::greater<>());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  std::vector<model::RssItem> removed;
+  for (int item : items) {
+    if (item >= doc.TotalCount()) continue;
+    removed.push_back(doc.items[static_cast<std::size_t>(item)]);
+    doc.RemoveItem(item);
+  }
+  model::DataFileLocks& lock = state_.DataFileLock(doc.address);
+  // The next update must not bring them back as new.
+  model::RecordDeletedItems(doc.address, removed, lock);
+  doc.SaveDocument(lock);
+  setUpdatesEnabled(false);
+  FillList(doc);
+  if (model_.size() > 0) SelectRow(std::min(first, model_.size() - 1));
+  setUpdatesEnabled(true);
+  emit recount(doc, model::kNoNode);
+}
+
+void CLanternixView::SelectRow(int row) {
+  const QModelIndex index = model_.index(row, 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+void CLanternixView::PreviousItem() {
+  const std::vector<int> selected = SelectedRows();
+  const int last = selected.empty() ? -1 : selected.back();
+  selectionModel()->clearSelection();
+  if (model_.size() == 0) return;
+  const int target = last <= 0 ? model_.size() - 1 : last - 1;
+  SelectRow(target);
+}
+
+void CLanternixView::NextItem() {
+  const std::vector<int> selected = SelectedRows();
+  const int last = selected.empty() ? -1 : selected.back();
+  selectionModel()->clearSelection();
+  if (model_.size() == 0) return;
+  const int target = last < 0 || last + 1 >= model_.size() ? 0 : last + 1;
+  SelectRow(target);
+}
+
+// --- Commands of the context menu ----------------------------------------------
+
+bool CLanternixView::CanRecommend() const { return SelectedRows().size() == 1; }
+
+void CLanternixView::RecommendSelected() {
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  DocRef ref = DocForRow(selected.front());
+  if (!ref.item) return;
+  const std::string address = RecommendMailto(ref.item->title, ref.item->link, ref.item->description,
+                                              state_.app.servers.webSite);
+  if (QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)))) return;
+  const std::string retry = ShortRecommendMailto(ref.item->title, ref.item->link);
+  QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(retry)));
+}
+
+void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
+  if (!indexAt(event->pos()).isValid()) return;
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  bool anyUnread = false, anyRead = false;
+  for (int row : selected) {
+    (model_.row(row).image == kImageUnread ? anyUnread : anyRead) = true;
+  }
+  const bool single = selected.size() == 1;
+  const auto link = [this, &selected] { return QString::fromStdString(model_.row(selected.front()).link); };
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("ItemListMenu"));
+  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] { emit openInNewTab(link()); })
+      ->setEnabled(single);
+  menu.addAction(QStringLiteral("在外部浏览器中打开(&O)"), this,
+                 [link] { QDesktopServices::openUrl(QUrl(link())); });
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("标记为已读(&R)"), this, [this] { MarkSelected(true); })->setEnabled(anyUnread);
+  menu.addAction(QStringLiteral("标记为未读(&U)"), this, [this] { MarkSelected(false); })->setEnabled(anyRead);
+  menu.addAction(QStringLiteral("全部标记为已读(&Y)"), this, [this] { MarkAll(true); });
+  menu.addAction(QStringLiteral("全部标记为未读(&N)"), this, [this] { MarkAll(false); });
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("添加到收藏夹(&F)..."), this, [this, &selected, link] {
+    emit addToFavorites(FromCodePage(model_.row(selected.front()).title), link());
+  })->setEnabled(single);
+  menu.addAction(QStringLiteral("推荐给好友(&M)..."), this, [this] { RecommendSelected(); })
+      ->setEnabled(CanRecommend());
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })
+      ->setEnabled(CanDelete());
+  menu.exec(event->globalPos());
+}
+
+void CLanternixView::paintEvent(QPaintEvent* event) {
+  if (model_.size() == 0 && !emptyText_.isEmpty()) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(QApplication::font());
+    painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextSingleLine, emptyText_);
+    return;
+  }
+  QTreeView::paintEvent(event);
 }
 
 }  // namespace lanternix::ui

@@ -1,32 +1,112 @@
-// CLanternixView: the item list, a report-style list of the shown channel's
-// items with the columns read state, "标题", "发布时间" and "作者". Filling,
-// sorting and the item commands come with the item list's own work; the frame
-// restores and saves its column widths and its sort settings. GUI thread only.
+// CLanternixView: the item list, a report-style view over an ItemListModel of
+// the shown channel's items (or search results), with the read-state icon,
+// "标题", "发布时间" and "作者" columns. It carries out the reading
+// operations on the shared reading state: ShowChannel, FillList, appending
+// rows for new items, sorting, marking read (with the read timer), showing,
+// deleting, previous and next item, recommending by mail and dragging a row.
+//
+// GUI thread only. The reading state and the channel list belong to the main
+// window and outlive the view. Documents are saved synchronously; file errors
+// are not reported, as the files' writers say.
 #pragma once
 
-#include <QTreeWidget>
+#include <QTimer>
+#include <QTreeView>
 
 #include <array>
+#include <memory>
+
+#include "app/reading_state.h"
+#include "model/channel_list.h"
+#include "ui/reading/item_list_model.h"
 
 namespace lanternix::ui {
 
-class CLanternixView : public QTreeWidget {
+class CommandTable;
+
+class CLanternixView : public QTreeView {
   Q_OBJECT
 
  public:
-  explicit CLanternixView(QWidget* parent);
+  enum class SortMode { Neither, Column, Order, Both };
 
+  // The document behind a row: the shown document, or one loaded for the row
+  // (owned here and saved by the caller when changed). `item` is null when the
+  // row's channel is gone or its item index is out of range.
+  struct DocRef {
+    model::RssDoc* doc = nullptr;
+    std::unique_ptr<model::RssDoc> loaded;
+    model::RssItem* item = nullptr;
+    int index = -1;
+  };
+
+  CLanternixView(QWidget* parent, app::ReadingState& state, model::ChannelList& channels);
+
+  void MapCommands(CommandTable& commands);
   std::array<int, 4> ColumnWidths() const;
   void SetColumnWidths(const std::array<int, 4>& widths);
   // -1 and 1 until the settings are applied, then ListColumn and ListAsc.
   int sortColumn() const { return sortColumn_; }
   int ascending() const { return ascending_; }
   void ApplySortSettings(int column, int ascending);
-  bool HasSelectedRows() const { return !selectedItems().isEmpty(); }
+  bool HasSelectedRows() const;
+  bool CanDelete() const { return HasSelectedRows() && !state_.searchResults; }
+  ItemListModel& rows() { return model_; }
+  const QString& emptyText() const { return emptyText_; }
+
+  // The tree selected this node (also the same node again).
+  void ShowChannel(model::NodeId node);
+  void FillList(const model::RssDoc& doc);
+  // New items of the channel after an update; acts only for the shown channel.
+  void AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node);
+  // The shown channel lost every item.
+  void ShowEmptyChannel();
+  void SortItems(SortMode mode, int column = 0, int ascending = 1);
+  DocRef DocForRow(int row);
+  void ShowItem();
+  void MarkSelected(bool read);
+  void MarkAll(bool read);
+  void DeleteSelectedItems();
+  void PreviousItem();
+  void NextItem();
+  void RecommendSelected();
+  // The remembered row, which the read timer marks.
+  int rememberedRow() const { return rememberedRow_; }
+  bool readTimerRunning() const { return readTimer_.isActive(); }
+
+ signals:
+  // Counts of the document's channel changed (node, or kNoNode: by address).
+  void recount(const lanternix::model::RssDoc& doc, lanternix::model::NodeId node);
+  void statusText(const QString& text);
+  // Show the address in the current browser tab, a new tab, or favorites.
+  void navigate(const QString& link);
+  void openInNewTab(const QString& link);
+  void addToFavorites(const QString& title, const QString& link);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  void OnSelectionChanged(const QItemSelection& selected);
+  void OnHeaderClicked(int column);
+  void MarkRememberedRead();
+  void SetRowRead(int row, bool read);
+  void ApplyDocumentOrder(const model::RssDoc& doc);
+  void SelectRow(int row);
+  std::vector<int> SelectedRows() const;
+  void UpdateHeaderArrow(bool shown);
+  bool CanRecommend() const;
+
+  app::ReadingState& state_;
+  model::ChannelList& channels_;
+  ItemListModel model_;
+  QTimer readTimer_;
+  QString emptyText_;
   int sortColumn_ = -1;
   int ascending_ = 1;
+  int rememberedRow_ = -1;
 };
 
 }  // namespace lanternix::ui

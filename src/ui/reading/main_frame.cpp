@@ -49,7 +49,8 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
     : context_(context),
       tray_(tray),
       options_(std::move(options)),
-      registry_(options_.registry ? *options_.registry : platform::Registry::User()) {
+      registry_(options_.registry ? *options_.registry : platform::Registry::User()),
+      reading_(context) {
   InitResources();
   setObjectName(QStringLiteral("YFBLanternixMainWndClsName"));
   setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -98,17 +99,19 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   searchView_ = new CSearchView(leftColumn_);
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
-  itemList_ = rightSide_->CreateView<CLanternixView>(0, 0, {});
+  channelTree_ = new CChannelTree(tabs_, reading_, options_.prompts);
+  itemList_ = new CLanternixView(rightSide_, reading_, channelTree_->list());
+  rightSide_->SetPane(0, 0, {}, itemList_);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 
-  channelTree_ = new CChannelTree(tabs_);
   favTree_ = new CFavTree(tabs_);
   tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
   tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
   leftColumn_->ClosePane(1);
 
   LoadData();
+  WireReadingPanes();
   const app::AppSettings& settings = context_.settings;
   browser_->SetPaperSettings({settings.CssStyle, settings.nShowMemo, settings.ScrollRead != 0});
   browser_->SetNewViewAtBack(settings.NewViewAtBack != 0);
@@ -125,14 +128,16 @@ void CMainFrame::LoadData() {
   model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
-  const model::ListFileState channels = model::LoadChannelList(channelTree_->list());
-  const model::ListFileState favorites = model::LoadFavorites(favTree_->list());
+  const model::ListFileState channels = channelTree_->LoadList();
+  const model::ListFileState favorites = favTree_->LoadList();
   HandleDamagedLists(channelTree_->list(), channels, favTree_->list(), favorites,
                      {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
                       [this](const QString& title, const QString& text) {
                         if (options_.questionBox) return options_.questionBox(title, text);
                         return QMessageBox::question(this, title, text) == QMessageBox::Yes;
                       }});
+  if (channels == model::ListFileState::kDamaged) channelTree_->ListReplaced();
+  if (favorites == model::ListFileState::kDamaged) favTree_->ListReplaced();
 }
 
 bool CMainFrame::CreateBars() {
@@ -183,17 +188,7 @@ void CMainFrame::StartBackgroundWork() {
   // Timer 2 (the daily check) belongs to the recommended channels and waits for them.
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
 
-  FrameUpdateHandlers handlers;
-  handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
-    fetch::RecountNode(channelTree_->list(), node, doc);
-  };
-  handlers.statusText = [this](const std::string& text) {
-    SetStatusText(QString::fromStdString(platform::CodePageToUtf8(text)));
-  };
-  handlers.allDone = [this] {
-    if (engine_) engine_->EndRun();
-  };
-  handlers.runState = [this](bool updating) { OnRunStateChanged(updating); };
+  FrameUpdateHandlers handlers = UpdateHandlers();
   CreateNewsPopup(handlers);
   sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
   engine_ = std::make_unique<fetch::UpdateEngine>(
@@ -220,7 +215,8 @@ void CMainFrame::OnRunStateChanged(bool updating) {
 }
 
 void CMainFrame::SaveShownDocument() {
-  if (!shownDoc_.address.empty()) shownDoc_.SaveDocument(context_.dataFileLock);
+  model::RssDoc& shown = reading_.shownDoc;
+  if (!shown.address.empty()) shown.SaveDocument(reading_.DataFileLock(shown.address));
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -315,7 +311,7 @@ void CMainFrame::SaveEverything() {
   app::SaveSettings(context_.settings, registry_);
   WriteFramePlacement(registry_, CurrentPlacement());
   model::SaveChannelList(channelTree_->list());
-  model::SaveFavorites(favTree_->list());
+  favTree_->SaveList();
 }
 
 void CMainFrame::ShutDown() {

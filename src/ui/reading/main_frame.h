@@ -19,12 +19,14 @@
 #include <string>
 
 #include "app/gui/main_window_host.h"
+#include "app/reading_state.h"
 #include "fetch/http_fetcher.h"
 #include "model/rss_doc.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/icon_menu_frame.h"
 #include "ui/reading/frame_placement.h"
 #include "ui/reading/main_frame_resources.h"
+#include "ui/tools/prompts.h"
 
 namespace lanternix::platform {
 class Registry;
@@ -41,6 +43,7 @@ namespace lanternix::ui {
 class CBiSplitterWnd;
 class CChannelTree;
 class CFrameUpdateSink;
+struct FrameUpdateHandlers;
 class CFavTree;
 class CHtmlFrame;
 class CImageToolBar;
@@ -58,6 +61,8 @@ struct FrameOptions {
   bool withBrowser = true;
   // Shows a message to the user; a QMessageBox when empty.
   std::function<void(const QString& title, const QString& text)> messageBox;
+  // The panes' questions and warnings; message boxes unless replaced.
+  Prompts prompts = Prompts::MessageBoxes();
   // Asks a yes/no question (true: yes); a QMessageBox when empty.
   std::function<bool(const QString& title, const QString& text)> questionBox;
   // Time limits of the channel downloads.
@@ -96,7 +101,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CBiSplitterWnd* leftColumn() const { return leftColumn_; }
   CBiSplitterWnd* rightSide() const { return rightSide_; }
   const MainMenus& menus() const { return menus_; }
-  model::RssDoc& shownDoc() { return shownDoc_; }
+  model::RssDoc& shownDoc() { return reading_.shownDoc; }
+  app::ReadingState& readingState() { return reading_; }
   fetch::UpdateEngine* updateEngine() const { return engine_.get(); }
 
   // Any part may put a text into pane 0 of the status bar.
@@ -125,6 +131,9 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
 
  private:
   void CreateClientArea(const InitialGeometry& geometry);
+  // Connects the channel tree, the item list and the browser pane.
+  void WireReadingPanes();
+  FrameUpdateHandlers UpdateHandlers();
   void LoadData();
   bool CreateBars();
   void MapCommands();
@@ -163,7 +172,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   QPointer<CNewsPopup> newsPopup_;  // deleted at shut-down
 
   std::function<void()> paneDelete_[4];
-  model::RssDoc shownDoc_;
+  app::ReadingState reading_;
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
   QRect normalGeometry_;

@@ -66,11 +66,10 @@ void CMainFrame::MapCommands() {
   }
 }
 
-// Update commands act on the whole tree until the channel tree has selections.
 void CMainFrame::MapUpdateCommands() {
   const auto canUpdate = [this] { return engine_ && engine_->CanUpdate(); };
   commands_.Map(cmd::kUpdateAll, [this] { engine_->UpdateAll(); }, canUpdate);
-  commands_.Map(cmd::kUpdateSelected, [this] { engine_->UpdateSelected(model::kTopLevel); },
+  commands_.Map(cmd::kUpdateSelected, [this] { engine_->UpdateSelected(channelTree_->SelectedNode()); },
                 canUpdate);
   commands_.Map(cmd::kStopUpdating, [this] { engine_->StopUpdating(); },
                 [this] { return engine_ && engine_->CanStop(); });
@@ -103,7 +102,7 @@ bool CMainFrame::CanDelete() const {
     case FocusPane::ChannelTree: return channelTree_->HasSelectedNode();
     case FocusPane::FavoritesTree: return favTree_->HasSelectedNode();
     // Search results are deleted nowhere: only the shown channel's rows.
-    case FocusPane::ItemList: return itemList_->HasSelectedRows();
+    case FocusPane::ItemList: return itemList_->CanDelete();
     case FocusPane::None: return false;
   }
   return false;

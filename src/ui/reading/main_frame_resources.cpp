@@ -1,5 +1,6 @@
 #include "ui/reading/main_frame_resources.h"
 
+#include <QActionGroup>
 #include <QMenu>
 
 #include "ui/infra/command_table.h"
@@ -64,6 +65,21 @@ MainMenus BuildMainMenu(QMenuBar& bar, CommandTable& commands) {
               {cmd::kViewStatusBar, "状态栏(&S)"},
               {0, nullptr},
               {cmd::kOptions, "设置(&C)..."}});
+
+  // The sort entries carry radio marks: one column, one direction.
+  for (const auto& group : {std::initializer_list<int>{cmd::kSortByState, cmd::kSortByTitle,
+                                                       cmd::kSortByDate, cmd::kSortByAuthor},
+                            std::initializer_list<int>{cmd::kSortAscending, cmd::kSortDescending}}) {
+    auto* radio = new QActionGroup(sort);
+    for (int command : group) {
+      for (QAction* action : sort->actions()) {
+        if (CommandOf(action) == command) {
+          action->setCheckable(true);
+          radio->addAction(action);
+        }
+      }
+    }
+  }
 
   menus.recommended = bar.addMenu(QStringLiteral("精彩频道(&R)"));
 

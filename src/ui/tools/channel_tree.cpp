@@ -1,13 +1,208 @@
 #include "ui/tools/channel_tree.h"
 
-#include <QHeaderView>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include "fetch/update_engine.h"
+#include "model/channel_list_file.h"
+#include "model/deleted_links.h"
+#include "platform/codepage.h"
+#include "ui/infra/command_table.h"
+#include "ui/reading/command_ids.h"
+#include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
+namespace {
 
-CChannelTree::CChannelTree(QWidget* parent) : QTreeWidget(parent) {
+QString FromCodePage(const std::string& text) {
+  return QString::fromStdString(platform::CodePageToUtf8(text));
+}
+
+}  // namespace
+
+CChannelTree::CChannelTree(QWidget* parent, app::ReadingState& state, Prompts prompts)
+    : CTreeViewEx(parent), state_(state), prompts_(std::move(prompts)), model_(list_, this) {
   setObjectName(QStringLiteral("ChannelTree"));
-  setHeaderHidden(true);
-  setColumnCount(1);
+  setAccessibleName(QStringLiteral("频道列表"));
+  SetNodeModel(&model_);
+  connect(&model_, &ChannelTreeModel::renamed, this, [this] { SaveList(); });
+  connect(this, &CTreeViewEx::nodeMoved, this, [this] { SaveList(); });
+}
+
+void CChannelTree::SetPicker(bool picker) {
+  picker_ = picker;
+  SetNotifySelection(!picker);
+  model_.SetBareNames(picker && partner());
+}
+
+void CChannelTree::MapCommands(CommandTable& commands) {
+  commands_ = &commands;
+  const auto selected = [this] { return HasSelectedNode(); };
+  commands.Map(cmd::kNewGroup, [this] { NewGroup(); });
+  commands.Map(cmd::kRename, [this] { StartRename(); }, selected);
+  commands.Map(cmd::kClearChannel, [this] { ClearContent(); });
+  commands.Map(cmd::kExpandAll, [this] { ExpandAll(true); });
+  commands.Map(cmd::kCollapseAll, [this] { ExpandAll(false); });
+}
+
+model::ListFileState CChannelTree::LoadList() {
+  model::ListFileState state{};
+  model_.Restructure([this, &state] {
+    list_.Clear();
+    state = model::LoadChannelList(list_);
+  });
+  return state;
+}
+
+void CChannelTree::ListReplaced() {
+  model_.Restructure([] {});
+}
+
+void CChannelTree::SaveList() const { model::SaveChannelList(list_); }
+
+int CChannelTree::SelectedChannel() const {
+  const model::NodeId node = SelectedNode();
+  if (!list_.Contains(node) || list_.IsGroup(node)) return -1;
+  return list_.Payload(node);
+}
+
+void CChannelTree::NewGroup() {
+  CNewGroupDialog dialog(this, prompts_.warn);
+  if (dialog.exec() != QDialog::Accepted) return;
+  AddGroupHere(platform::Utf8ToCodePage(dialog.name().toStdString()));
+}
+
+model::NodeId CChannelTree::AddGroupHere(const std::string& name) {
+  const model::NodeId selected = SelectedNode();
+  model::NodeId parent = model::kTopLevel;
+  if (list_.IsGroup(selected)) {
+    parent = selected;
+  } else if (list_.Contains(selected)) {
+    parent = list_.Parent(selected);
+  }
+  model_.BeginInsert(parent, static_cast<int>(list_.Children(parent).size()));
+  const model::NodeId group = list_.AddGroup(name, true, parent);
+  model_.EndInsert();
+  SelectNode(group);
+  return group;
+}
+
+void CChannelTree::DeleteSelected() {
+  const model::NodeId node = SelectedNode();
+  if (!list_.Contains(node)) return;
+  QString question;
+  if (list_.IsGroup(node)) {
+    const QString name = FromCodePage(list_.Label(node));
+    question = list_.Children(node).empty()
+                   ? QStringLiteral("您确定要将频道组\"%1\"删除吗？").arg(name)
+                   : QStringLiteral("频道组\"%1\"不为空，您确定要将它删除吗？").arg(name);
+  } else {
+    question = QStringLiteral("您确定要将频道\"%1\"删除吗？")
+                   .arg(FromCodePage(list_.Record(list_.Payload(node)).name));
+  }
+  if (!prompts_.ask(this, QStringLiteral("提示"), question)) return;
+  // The deleted-items records go with the channels' data files.
+  for (int index : list_.ChannelsInSubtree(node)) {
+    model::ForgetDeletedLinks(list_.Record(index).link, state_.DataFileLock());
+  }
+  // A shown channel that goes must not be written back to its deleted file.
+  const bool shownGoes = state_.shownNode != model::kNoNode &&
+                         (state_.shownNode == node || list_.tree().IsInSubtree(state_.shownNode, node));
+  if (shownGoes) {
+    state_.shownDoc.ClearDocument();
+    state_.shownNode = model::kNoNode;
+    emit shownChannelCleared();
+  }
+  model_.BeginRemove(node);
+  list_.RemoveSubtree(node, true, state_.DataFileLock());
+  model_.EndRemove();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void CChannelTree::ClearContent() {
+  const model::NodeId node = SelectedNode();
+  const std::vector<int> scope =
+      list_.Contains(node) ? list_.ChannelsInSubtree(node) : list_.ChannelsInSubtree(model::kTopLevel);
+  for (int index : scope) ClearChannel(index);
+}
+
+void CChannelTree::ClearChannel(int index) {
+  model::ChannelInfo& record = list_.Record(index);
+  if (record.Deleted) return;
+  model::DataFileLocks& lock = state_.DataFileLock();
+  // Cleared items stay cleared: their links are remembered as deleted.
+  if (index == SelectedChannel() && state_.shownNode == record.item) {
+    model::RecordDeletedItems(record.link, state_.shownDoc.items, lock);
+    state_.shownDoc.items.clear();
+    state_.shownDoc.SaveDocument(lock);
+    emit shownChannelCleared();
+  } else {
+    model::RssDoc doc;
+    if (doc.LoadDocument(record.link, record.MaxNewsNum, lock).empty()) {
+      model::RecordDeletedItems(record.link, doc.items, lock);
+      doc.items.clear();
+      doc.SaveDocument(lock);
+    }
+  }
+  list_.SetCounts(index, 0, 0);
+  model_.ChannelChanged(index);
+}
+
+void CChannelTree::Recount(const model::RssDoc& doc, model::NodeId node) {
+  if (node != model::kNoNode) {
+    fetch::RecountNode(list_, node, doc);
+    model_.Changed(node);
+    return;
+  }
+  for (int index = 0; index < list_.RecordCount(); ++index) {
+    const model::ChannelInfo& record = list_.Record(index);
+    if (record.Deleted || record.link != doc.address) continue;
+    list_.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
+    model_.ChannelChanged(index);
+  }
+}
+
+void CChannelTree::contextMenuEvent(QContextMenuEvent* event) {
+  if (picker_ || !commands_) return;
+  struct Entry {
+    int command;
+    const char* text;
+  };
+  static constexpr Entry kEntries[] = {
+      {cmd::kUpdateSelected, "更新(&U)"},        {cmd::kDelete, "删除(&D)"},
+      {0, nullptr},
+      {cmd::kAddChannel, "添加频道(&C)..."},     {cmd::kNewGroup, "新增频道组(&F)..."},
+      {cmd::kRename, "重命名(&R)"},              {cmd::kBuildPaper, "生成简报(&P)"},
+      {0, nullptr},
+      {cmd::kClearChannel, "清除频道内容(&L)"},  {cmd::kMarkAllRead, "全部标记为已读(&Y)"},
+      {cmd::kMarkAllUnread, "全部标记为未读(&U)"},
+      {0, nullptr},
+      {cmd::kExpandAll, "展开所有频道组(&X)"},   {cmd::kCollapseAll, "收起所有频道组(&O)"},
+      {0, nullptr},
+      {cmd::kImportChannels, "导入频道列表(&I)..."}, {cmd::kExportChannels, "导出频道列表(&E)..."},
+      {0, nullptr},
+      {cmd::kProperties, "频道属性(&A)..."},
+  };
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("ChannelTreeMenu"));
+  for (const Entry& entry : kEntries) {
+    if (!entry.text) {
+      menu.addSeparator();
+      continue;
+    }
+    menu.addAction(commands_->NewAction(entry.command, QString::fromUtf8(entry.text), {}, &menu));
+  }
+  commands_->RefreshStates();
+  menu.exec(event->globalPos());
+}
+
+void CChannelTree::DropFromOtherTree(CTreeViewEx* source, model::NodeId node,
+                                     const DropTarget& target) {
+  auto* from = qobject_cast<CChannelTree*>(source);
+  if (!from || !from->list().Contains(node) || !target.valid) return;
+  model::NodeId copy = model::kNoNode;
+  model_.Restructure([&] { copy = list_.CopySubtree(from->list(), node, target.parent, target.after); });
+  if (copy != model::kNoNode) SelectNode(copy);
 }
 
 }  // namespace lanternix::ui

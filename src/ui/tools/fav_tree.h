@@ -1,15 +1,17 @@
-// CFavTree: the favorites tree view of the left tab window. It owns the
-// favorites for the main window; showing and editing them come with the
-// favorites tree's own work. GUI thread only.
+// CFavTree: the favorites tree of the left tab window, a CTreeViewEx over a
+// FavTreeModel of the favorites it holds for the main window. Moving by drag
+// and renaming by command are the shared view's; the favorites' dialogs and
+// their commands come with the favorites' own work. GUI thread only.
 #pragma once
 
-#include <QTreeWidget>
-
 #include "model/favorite_list.h"
+#include "model/list_file_safety.h"
+#include "ui/tools/fav_tree_model.h"
+#include "ui/tools/tree_view_ex.h"
 
 namespace lanternix::ui {
 
-class CFavTree : public QTreeWidget {
+class CFavTree : public CTreeViewEx {
   Q_OBJECT
 
  public:
@@ -17,10 +19,16 @@ class CFavTree : public QTreeWidget {
 
   model::FavoriteList& list() { return list_; }
   const model::FavoriteList& list() const { return list_; }
-  bool HasSelectedNode() const { return currentItem() != nullptr; }
+  FavTreeModel& treeModel() { return model_; }
+  // Loads favorite.xml into the tree and says how the file was found.
+  model::ListFileState LoadList();
+  // The list was changed behind the tree's back (a backup restored): show it anew.
+  void ListReplaced();
+  void SaveList();
 
  private:
   model::FavoriteList list_;
+  FavTreeModel model_;
 };
 
 }  // namespace lanternix::ui

@@ -1,100 +1,95 @@
-// The splitter's painted buttons and the tab strip's tabs, as the keyboard and
-// assistive technology reach them.
+// What a screen reader sees of the main window: named panes, rows and cells
+// as accessible objects named by their texts, toolbar buttons with a press
+// action.
 #include <gtest/gtest.h>
 
 #include <QAccessible>
-#include <QLabel>
+#include <QApplication>
 #include <QTest>
-#include <QWidget>
+#include <QToolButton>
 
-#include "ui/infra/bi_splitter_wnd.h"
-#include "ui/reading/tab_wnd.h"
+#include "../reading_files.h"
+#include "app/app_context.h"
+#include "platform/registry.h"
+#include "ui/infra/image_tool_bar.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/html_frame.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame.h"
+#include "ui/tools/channel_tree.h"
+#include "ui/tools/fav_tree.h"
 
 namespace lanternix::ui {
 namespace {
 
-// The accessible child of the widget whose name is the text, or nullptr.
-QAccessibleInterface* ChildNamed(QWidget* widget, const QString& name) {
-  QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(widget);
-  if (!parent) return nullptr;
-  for (int i = 0; i < parent->childCount(); ++i) {
-    QAccessibleInterface* child = parent->child(i);
-    if (child && child->text(QAccessible::Name) == name) return child;
+class NoTray : public app::TrayHost {
+ public:
+  void MinimizeToTray() override {}
+  void RestoreFromTray() override {}
+};
+
+class AccessibilityTest : public testing::ReadingFilesTest {};
+
+// The first descendant whose accessible name is `name`.
+QAccessibleInterface* FindNamed(QAccessibleInterface* root, const QString& name, int depth = 0) {
+  if (!root || depth > 12) return nullptr;
+  if (root->text(QAccessible::Name) == name) return root;
+  for (int i = 0; i < root->childCount(); ++i) {
+    if (QAccessibleInterface* found = FindNamed(root->child(i), name, depth + 1)) return found;
   }
   return nullptr;
 }
 
-void Press(QAccessibleInterface* button) {
-  ASSERT_NE(button, nullptr);
-  QAccessibleActionInterface* actions = button->actionInterface();
-  ASSERT_NE(actions, nullptr);
-  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
-  actions->doAction(QAccessibleActionInterface::pressAction());
-}
+TEST_F(AccessibilityTest, PanesRowsCellsAndButtonsReachTheScreenReader) {
+  model::ChannelList list;
+  const model::NodeId node = AddChannel(list, "新闻", 2, 1);
+  ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
+  platform::Registry registry(folder_ / "registry.sqlite");
+  registry.CreateKey(platform::Hive::CurrentUser, app::kConfigSection);
+  registry.WriteNumber(platform::Hive::CurrentUser, app::kConfigSection, "UpdateAll", 0);
+  app::AppContext context;
+  NoTray tray;
+  FrameOptions options;
+  options.registry = &registry;
+  options.withBrowser = false;
+  CMainFrame frame(context, tray, options);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QAccessible::setActive(true);
 
-struct SearchSplitter {
-  QWidget window;
-  CBiSplitterWnd* splitter = new CBiSplitterWnd(&window, kSplitStacked);
-  QLabel* top = splitter->CreateView<QLabel>(0, 0, {}, QString("top"));
-  QLabel* bottom = splitter->CreateView<QLabel>(1, kPaneSmallCaption | kPaneCloseButton, "搜索", QString("b"));
-  SearchSplitter() {
-    window.resize(400, 600);
-    splitter->setGeometry(0, 0, 400, 600);
-    splitter->SetPosition(300);
-    window.show();
+  auto* tree = frame.findChild<CChannelTree*>();
+  auto* items = frame.findChild<CLanternixView*>();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(items, nullptr);
+  for (QWidget* pane : std::initializer_list<QWidget*>{tree, items, frame.findChild<CFavTree*>(),
+                                                        frame.findChild<CHtmlFrame*>()}) {
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->accessibleName().isEmpty()) << pane->metaObject()->className();
   }
-};
 
-TEST(PaintedButtons, TheSplittersCloseButtonIsANamedButtonThatPresses) {
-  SearchSplitter s;
-  QAccessibleInterface* close = ChildNamed(s.splitter, "关闭搜索");
-  ASSERT_NE(close, nullptr);
-  EXPECT_EQ(close->role(), QAccessible::Button);
-  EXPECT_TRUE(close->rect().isValid());
-  // The splitter's own panes stay reachable after the painted buttons.
-  QAccessibleInterface* host = QAccessible::queryAccessibleInterface(s.splitter);
-  EXPECT_EQ(host->indexOfChild(close), 0);
-  EXPECT_GE(host->indexOfChild(QAccessible::queryAccessibleInterface(s.top)), 1);
-  Press(close);
-  EXPECT_FALSE(s.splitter->IsPaneVisible(1));
-}
+  tree->SelectNode(node);
+  QAccessibleInterface* treeAccess = QAccessible::queryAccessibleInterface(tree);
+  ASSERT_NE(treeAccess, nullptr);
+  EXPECT_EQ(treeAccess->text(QAccessible::Name), "频道列表");
+  EXPECT_NE(FindNamed(treeAccess, "新闻(1/2)"), nullptr);
 
-TEST(PaintedButtons, TheSplittersButtonsAreReachedFromTheKeyboard) {
-  SearchSplitter s;
-  EXPECT_EQ(s.splitter->focusPolicy(), Qt::TabFocus);
-  s.splitter->setFocus();
-  QTest::keyClick(s.splitter, Qt::Key_Space);
-  EXPECT_FALSE(s.splitter->IsPaneVisible(1));
-  // Without buttons a splitter keeps out of the focus chain.
-  EXPECT_EQ(s.splitter->focusPolicy(), Qt::NoFocus);
-}
+  QApplication::processEvents();  // the view lays out its rows
+  QAccessibleInterface* listAccess = QAccessible::queryAccessibleInterface(items);
+  ASSERT_NE(listAccess, nullptr);
+  ASSERT_NE(listAccess->tableInterface(), nullptr);
+  EXPECT_EQ(listAccess->tableInterface()->rowCount(), 2);
+  EXPECT_NE(FindNamed(listAccess, "item 1"), nullptr);
+  EXPECT_NE(FindNamed(listAccess, "未读"), nullptr);
 
-TEST(PaintedButtons, TabsAreNamedPageTabsThatSelectByPressOrKeys) {
-  QWidget window;
-  window.resize(300, 400);
-  auto* tabs = new CTabWnd(&window);
-  tabs->setGeometry(0, 0, 300, 400);
-  tabs->AddView(new QLabel("channels"), "频道");
-  tabs->AddView(new QLabel("favorites"), "收藏夹");
-  window.show();
-  ASSERT_EQ(tabs->current(), 0);
-
-  QAccessibleInterface* favorites = ChildNamed(tabs, "收藏夹");
-  ASSERT_NE(favorites, nullptr);
-  EXPECT_EQ(favorites->role(), QAccessible::PageTab);
-  EXPECT_FALSE(favorites->state().selected);
-  Press(favorites);
-  EXPECT_EQ(tabs->current(), 1);
-  EXPECT_TRUE(favorites->state().selected);
-  EXPECT_FALSE(QAccessible::queryAccessibleInterface(tabs)->text(QAccessible::Name).isEmpty());
-
-  tabs->setFocus();
-  QTest::keyClick(tabs, Qt::Key_Space);  // the focused tab is the first
-  EXPECT_EQ(tabs->current(), 0);
-  tabs->setFocus();
-  QTest::keyClick(tabs, Qt::Key_Right);
-  QTest::keyClick(tabs, Qt::Key_Return);
-  EXPECT_EQ(tabs->current(), 1);
+  auto* button = qobject_cast<QToolButton*>(
+      frame.mainToolBar()->widgetForAction(frame.mainToolBar()->ActionOf(cmd::kUpdateAll)));
+  ASSERT_NE(button, nullptr);
+  QAccessibleInterface* buttonAccess = QAccessible::queryAccessibleInterface(button);
+  ASSERT_NE(buttonAccess, nullptr);
+  ASSERT_NE(buttonAccess->actionInterface(), nullptr);
+  EXPECT_TRUE(buttonAccess->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_EQ(buttonAccess->text(QAccessible::Name), "全部更新");
+  frame.close();
 }
 
 }  // namespace

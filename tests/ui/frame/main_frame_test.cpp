@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <filesystem>
 #include <memory>
@@ -167,7 +167,12 @@ TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
   int channelDeletes = 0, itemDeletes = 0;
   frame->SetPaneDelete(FocusPane::ChannelTree, [&] { ++channelDeletes; });
   frame->SetPaneDelete(FocusPane::ItemList, [&] { ++itemDeletes; });
-  auto* row = new QTreeWidgetItem(frame->itemList(), {QString(), QStringLiteral("标题")});
+  model::RssDoc doc;
+  model::RssItem item;
+  item.link = "http://a/1";
+  item.title = "T";
+  doc.items.push_back(item);
+  frame->itemList()->FillList(doc);
   frame->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
 
@@ -178,7 +183,8 @@ TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
   frame->itemList()->setFocus();
   QApplication::processEvents();
   EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // nothing selected
-  row->setSelected(true);
+  frame->itemList()->selectionModel()->select(frame->itemList()->model()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
   RunEventLoop();  // the idle refresh enables the key
   EXPECT_TRUE(frame->commands().IsEnabled(cmd::kDelete));
   QTest::keyClick(frame->itemList(), Qt::Key_Delete);
@@ -217,6 +223,34 @@ TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
   for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(frame->commands().IsEnabled(command));
+  }
+}
+
+TEST_F(MainFrameTest, SortCommandsCarryRadioMarksAndTreeCommandsFollowTheSelection) {
+  auto frame = MakeFrame();
+  CommandTable& commands = frame->commands();
+  EXPECT_TRUE(commands.Execute(cmd::kSortByDate));
+  EXPECT_TRUE(commands.Execute(cmd::kSortDescending));
+  commands.RefreshStates();
+  for (int command : {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByDate, cmd::kSortByAuthor,
+                      cmd::kSortAscending, cmd::kSortDescending}) {
+    SCOPED_TRACE(command);
+    const bool marked = command == cmd::kSortByDate || command == cmd::kSortDescending;
+    EXPECT_EQ(commands.IsChecked(command), marked);
+    for (QAction* action : commands.ActionsOf(command)) {
+      ASSERT_NE(action->actionGroup(), nullptr);
+      EXPECT_TRUE(action->actionGroup()->isExclusive());
+      EXPECT_EQ(action->isChecked(), marked);
+    }
+  }
+  EXPECT_EQ(frame->itemList()->sortColumn(), 2);
+  EXPECT_EQ(frame->itemList()->ascending(), 0);
+
+  // Rename needs a selected node; the other tree commands are always there.
+  EXPECT_FALSE(commands.IsEnabled(cmd::kRename));
+  for (int command : {cmd::kNewGroup, cmd::kClearChannel, cmd::kExpandAll, cmd::kCollapseAll,
+                      cmd::kPreviousItem, cmd::kNextItem, cmd::kMarkAllRead, cmd::kMarkAllUnread}) {
+    EXPECT_TRUE(commands.IsEnabled(command)) << command;
   }
 }
 

@@ -1,0 +1,79 @@
+// The one place where the main window connects its reading panes to each
+// other and to the update engine's reports. Each pane carries out its own
+// commands; this file only says who hears whom.
+#include <QWebEngineView>
+
+#include "fetch/update_engine.h"
+#include "platform/codepage.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/frame_update_sink.h"
+#include "ui/reading/html_frame.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame.h"
+#include "ui/tools/channel_tree.h"
+#include "ui/tools/fav_tree.h"
+#include "ui/tools/search_view.h"
+#include "ui/reading/tab_wnd.h"
+
+namespace lanternix::ui {
+namespace {
+
+// Until the browser frame has tabs, every address opens in its one view.
+void OpenInBrowserPane(CHtmlFrame* browser, const QString& link) {
+  if (auto* view = qobject_cast<QWebEngineView*>(browser->currentView())) view->setUrl(QUrl(link));
+}
+
+}  // namespace
+
+void CMainFrame::WireReadingPanes() {
+  // What a screen reader announces for each pane.
+  tabs_->setAccessibleName(QStringLiteral("频道列表和收藏夹"));
+  searchView_->setAccessibleName(QStringLiteral("搜索"));
+  browser_->setAccessibleName(QStringLiteral("浏览器"));
+
+  channelTree_->MapCommands(commands_);
+  itemList_->MapCommands(commands_);
+  SetPaneDelete(FocusPane::ChannelTree, [this] { channelTree_->DeleteSelected(); });
+  SetPaneDelete(FocusPane::ItemList, [this] { itemList_->DeleteSelectedItems(); });
+
+  connect(channelTree_, &CTreeViewEx::nodeSelected, this,
+          [this] { itemList_->ShowChannel(channelTree_->SelectedNode()); });
+  connect(channelTree_, &CChannelTree::shownChannelCleared, itemList_,
+          &CLanternixView::ShowEmptyChannel);
+  connect(itemList_, &CLanternixView::recount, channelTree_,
+          [this](const model::RssDoc& doc, model::NodeId node) { channelTree_->Recount(doc, node); });
+  connect(itemList_, &CLanternixView::statusText, this, &CMainFrame::SetStatusText);
+  connect(itemList_, &CLanternixView::navigate, this,
+          [this](const QString& link) { OpenInBrowserPane(browser_, link); });
+  connect(itemList_, &CLanternixView::openInNewTab, this,
+          [this](const QString& link) { OpenInBrowserPane(browser_, link); });
+
+  const auto markChannels = [this](bool read) {
+    const model::NodeId selected = channelTree_->SelectedNode();
+    engine_->MarkChannels(selected, read, selected, [this, read] { itemList_->MarkAll(read); });
+    channelTree_->viewport()->update();
+  };
+  commands_.Map(cmd::kMarkAllRead, [markChannels] { markChannels(true); });
+  commands_.Map(cmd::kMarkAllUnread, [markChannels] { markChannels(false); });
+}
+
+FrameUpdateHandlers CMainFrame::UpdateHandlers() {
+  FrameUpdateHandlers handlers;
+  handlers.jobMark = [this](model::NodeId node, bool ended) { channelTree_->SetUpdating(node, !ended); };
+  handlers.newItemsForShown = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
+    if (node == channelTree_->SelectedNode()) itemList_->AddNewItems(items, node);
+  };
+  handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
+    channelTree_->Recount(doc, node);
+  };
+  handlers.statusText = [this](const std::string& text) {
+    SetStatusText(QString::fromStdString(platform::CodePageToUtf8(text)));
+  };
+  handlers.allDone = [this] {
+    if (engine_) engine_->EndRun();
+  };
+  handlers.runState = [this](bool updating) { OnRunStateChanged(updating); };
+  return handlers;
+}
+
+}  // namespace lanternix::ui

@@ -1,0 +1,157 @@
+#include "ui/tools/channel_tree_model.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+
+#include <array>
+
+#include "platform/codepage.h"
+
+namespace lanternix::ui {
+namespace {
+
+QString FromCodePage(const std::string& text) {
+  return QString::fromStdString(platform::CodePageToUtf8(text));
+}
+
+// Small flat drawings: a folder (open or closed), a page, a page with arrows.
+QIcon DrawNodeIcon(int image) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (image == kImageOpenGroup || image == kImageClosedGroup) {
+    painter.setPen(QColor(160, 120, 20));
+    painter.setBrush(QColor(240, 200, 90));
+    painter.drawRect(1, 3, 6, 3);
+    painter.drawRect(1, 5, 13, 9);
+    if (image == kImageOpenGroup) {
+      painter.setBrush(QColor(252, 228, 150));
+      painter.drawPolygon(QPolygon({QPoint(3, 8), QPoint(15, 8), QPoint(13, 14), QPoint(1, 14)}));
+    }
+  } else {
+    painter.setPen(QColor(70, 90, 130));
+    painter.setBrush(Qt::white);
+    painter.drawRect(3, 1, 10, 14);
+    painter.setPen(QColor(230, 120, 20));
+    for (int y : {5, 8, 11}) painter.drawLine(5, y, 11, y);
+    if (image == kImageUpdating) {
+      painter.setPen(QPen(QColor(20, 150, 40), 2));
+      painter.drawArc(QRect(6, 6, 9, 9), 30 * 16, 270 * 16);
+    }
+  }
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+const QIcon& NodeIcon(int image) {
+  static const std::array<QIcon, 4> icons = {DrawNodeIcon(0), DrawNodeIcon(1), DrawNodeIcon(2),
+                                             DrawNodeIcon(3)};
+  return icons.at(static_cast<std::size_t>(image & 3));
+}
+
+ChannelTreeModel::ChannelTreeModel(model::ChannelList& list, QObject* parent)
+    : NodeTreeModel(parent), list_(list) {}
+
+bool ChannelTreeModel::MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) {
+  if (!list_.Contains(node)) return false;
+  if (node == parent || list_.tree().IsInSubtree(parent, node)) return false;
+  bool moved = false;
+  Restructure([&] { moved = list_.MoveNode(node, parent, after); });
+  return moved;
+}
+
+void ChannelTreeModel::SetOpen(model::NodeId node, bool open) {
+  if (!list_.IsGroup(node) || list_.IsOpen(node) == open) return;
+  list_.SetOpen(node, open);
+  Changed(node);
+}
+
+model::NodeId ChannelTreeModel::HighestCollapsedAncestor(model::NodeId node) const {
+  model::NodeId found = model::kNoNode;
+  for (model::NodeId at = list_.Parent(node); at != model::kTopLevel; at = list_.Parent(at)) {
+    if (!list_.IsOpen(at)) found = at;
+  }
+  return found;
+}
+
+void ChannelTreeModel::SetUpdating(model::NodeId node, bool updating) {
+  if (!list_.Contains(node) || list_.IsGroup(node)) return;
+  if (updating) {
+    const model::NodeId ancestor = HighestCollapsedAncestor(node);
+    updating_[node] = ancestor;
+    Changed(ancestor);
+  } else {
+    const auto found = updating_.find(node);
+    if (found == updating_.end()) return;
+    const model::NodeId ancestor = found->second;
+    updating_.erase(found);
+    Changed(ancestor);
+  }
+  Changed(node);
+}
+
+int ChannelTreeModel::ImageOf(model::NodeId node) const {
+  if (list_.IsGroup(node)) {
+    for (const auto& [channel, ancestor] : updating_) {
+      if (ancestor == node) return kImageUpdating;
+    }
+    return list_.IsOpen(node) ? kImageOpenGroup : kImageClosedGroup;
+  }
+  return updating_.count(node) ? kImageUpdating : kImageChannel;
+}
+
+void ChannelTreeModel::ChannelChanged(int index) {
+  if (index >= 0 && index < list_.RecordCount()) Changed(list_.Record(index).item);
+}
+
+QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
+  const model::NodeId node = NodeOf(index);
+  if (!list_.Contains(node)) return {};
+  const bool group = list_.IsGroup(node);
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+      if (!group && bareNames_) return FromCodePage(list_.Record(list_.Payload(node)).name);
+      return FromCodePage(list_.Label(node));
+    }
+    case Qt::EditRole:
+      if (group) return FromCodePage(list_.Label(node));
+      return FromCodePage(list_.Record(list_.Payload(node)).name);
+    case Qt::FontRole: {
+      if (!list_.IsBold(node)) return {};
+      QFont font;
+      font.setBold(true);
+      return font;
+    }
+    case Qt::DecorationRole: return NodeIcon(ImageOf(node));
+    case kImageRole: return ImageOf(node);
+    case kOpenRole: return list_.IsOpen(node);
+    case kGroupRole: return group;
+    default: return {};
+  }
+}
+
+bool ChannelTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const model::NodeId node = NodeOf(index);
+  if (role != Qt::EditRole || !list_.Contains(node)) return false;
+  const std::string text = platform::Utf8ToCodePage(value.toString().toStdString());
+  if (text.empty()) return false;
+  if (list_.IsGroup(node)) {
+    list_.RenameGroup(node, text);
+  } else {
+    list_.Record(list_.Payload(node)).name = text;
+  }
+  Changed(node);
+  emit renamed(node);
+  return true;
+}
+
+Qt::ItemFlags ChannelTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+}  // namespace lanternix::ui

@@ -1,0 +1,59 @@
+#include "ui/tools/fav_tree_model.h"
+
+#include "platform/codepage.h"
+#include "ui/tools/channel_tree_model.h"
+
+namespace lanternix::ui {
+
+FavTreeModel::FavTreeModel(model::FavoriteList& list, QObject* parent)
+    : NodeTreeModel(parent), list_(list) {}
+
+bool FavTreeModel::MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) {
+  if (!list_.Contains(node) || node == parent || list_.tree().IsInSubtree(parent, node)) return false;
+  bool moved = false;
+  Restructure([&] { moved = list_.Move(node, parent, after); });
+  return moved;
+}
+
+void FavTreeModel::SetOpen(model::NodeId node, bool open) {
+  if (!list_.IsFolder(node) || list_.IsOpen(node) == open) return;
+  list_.SetOpen(node, open);
+  Changed(node);
+}
+
+QVariant FavTreeModel::data(const QModelIndex& index, int role) const {
+  const model::NodeId node = NodeOf(index);
+  if (!list_.Contains(node)) return {};
+  const bool folder = list_.IsFolder(node);
+  const int image = folder ? (list_.IsOpen(node) ? kImageOpenGroup : kImageClosedGroup) : kImageChannel;
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleTextRole:
+      return QString::fromStdString(platform::CodePageToUtf8(list_.Label(node)));
+    case Qt::ToolTipRole:
+      return folder ? QVariant() : QString::fromStdString(list_.Address(node));
+    case Qt::DecorationRole: return NodeIcon(image);
+    case kImageRole: return image;
+    case kOpenRole: return list_.IsOpen(node);
+    case kGroupRole: return folder;
+    default: return {};
+  }
+}
+
+bool FavTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const model::NodeId node = NodeOf(index);
+  const std::string text = platform::Utf8ToCodePage(value.toString().toStdString());
+  if (role != Qt::EditRole || !list_.Contains(node) || text.empty()) return false;
+  list_.Rename(node, text);
+  Changed(node);
+  emit renamed(node);
+  return true;
+}
+
+Qt::ItemFlags FavTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+}  // namespace lanternix::ui
