@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,6 +163,7 @@ void CTreeViewEx::mousePressEvent(QMouseEvent* event) {
 void CTreeViewEx::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   if (dragging_) {
+    MoveDragImage(viewport()->mapToGlobal(point));
     CTreeViewEx* tracker = partner_ ? partner_ : this;
     tracker->TrackDrag(this, dragged_, tracker->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)));
     return;
@@ -181,6 +183,7 @@ void CTreeViewEx::mouseReleaseEvent(QMouseEvent* event) {
     CTreeViewEx* tracker = partner_ ? partner_ : this;
     tracker->FinishDrag(tracker->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)), false);
     dragging_ = false;
+    dragImage_.reset();
     pressNode_ = model::kNoNode;
     return;
   }
@@ -197,6 +200,7 @@ void CTreeViewEx::keyPressEvent(QKeyEvent* event) {
   if (dragging_ && event->key() == Qt::Key_Escape) {
     (partner_ ? partner_ : this)->FinishDrag({}, true);
     dragging_ = false;
+    dragImage_.reset();
     pressNode_ = model::kNoNode;
     return;
   }
@@ -222,13 +226,32 @@ void CTreeViewEx::focusOutEvent(QFocusEvent* event) {
   if (dragging_ && event->reason() == Qt::ActiveWindowFocusReason) {
     (partner_ ? partner_ : this)->FinishDrag({}, true);
     dragging_ = false;
+    dragImage_.reset();
     pressNode_ = model::kNoNode;
   }
   QTreeView::focusOutEvent(event);
   viewport()->update();
 }
 
+// A picture of the dragged row that follows the cursor, 10 pixels up and left.
+void CTreeViewEx::ShowDragImage(model::NodeId node) {
+  const QRect row = visualRect(nodeModel_->IndexOf(node));
+  if (!row.isValid()) return;
+  dragImage_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+  dragImage_->setObjectName(QStringLiteral("DragImage"));
+  dragImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  dragImage_->setWindowOpacity(0.7);
+  dragImage_->setPixmap(viewport()->grab(row));
+  MoveDragImage(QCursor::pos());
+  dragImage_->show();
+}
+
+void CTreeViewEx::MoveDragImage(QPoint global) {
+  if (dragImage_) dragImage_->move(global - QPoint(kEdge, kEdge));
+}
+
 void CTreeViewEx::BeginDrag(model::NodeId node) {
+  ShowDragImage(node);
   dragging_ = true;
   dragged_ = node;
   CTreeViewEx* tracker = partner_ ? partner_ : this;

@@ -23,6 +23,14 @@ namespace {
 using model::NodeId;
 using testing::CP;
 
+int DragImages() {
+  int shown = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    shown += widget->objectName() == "DragImage" && widget->isVisible();
+  }
+  return shown;
+}
+
 class ChannelTreeTest : public testing::ReadingFilesTest {
  protected:
   void SetUp() override {
@@ -228,8 +236,10 @@ TEST_F(ChannelTreeTest, MouseDragMovesAndADropOntoTheOwnSubtreeWritesNothing) {
   QTest::mouseMove(viewport, Centre(comment_));
   EXPECT_TRUE(tree_->dragging());
   EXPECT_FALSE(tree_->currentTarget().valid);
+  EXPECT_EQ(DragImages(), 1);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, Centre(comment_));
   EXPECT_FALSE(tree_->dragging());
+  EXPECT_EQ(DragImages(), 0);
   EXPECT_EQ(tree_->list().Parent(tech_), model::kTopLevel);
   EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
 
