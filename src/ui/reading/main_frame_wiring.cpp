@@ -49,9 +49,11 @@ void CMainFrame::WireReadingPanes() {
           [this](const QString& link) { OpenInBrowserPane(browser_, link); });
 
   const auto markChannels = [this](bool read) {
-    const model::NodeId selected = channelTree_->SelectedNode();
-    engine_->MarkChannels(selected, read, selected, [this, read] { itemList_->MarkAll(read); });
-    channelTree_->viewport()->update();
+    // The shown channel's rows are marked in the list even when the tree's
+    // selection is gone, so that its document does not undo the marks later.
+    engine_->MarkChannels(channelTree_->SelectedNode(), read, reading_.shownNode,
+                          [this, read] { itemList_->MarkAll(read); });
+    channelTree_->CountsChanged();
   };
   commands_.Map(cmd::kMarkAllRead, [markChannels] { markChannels(true); });
   commands_.Map(cmd::kMarkAllUnread, [markChannels] { markChannels(false); });

@@ -156,6 +156,12 @@ void CChannelTree::Recount(const model::RssDoc& doc, model::NodeId node) {
   }
 }
 
+void CChannelTree::CountsChanged() {
+  for (int index = 0; index < list_.RecordCount(); ++index) {
+    if (!list_.Record(index).Deleted) model_.ChannelChanged(index);
+  }
+}
+
 void CChannelTree::contextMenuEvent(QContextMenuEvent* event) {
   if (picker_ || !commands_) return;
   struct Entry {
