@@ -174,6 +174,16 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   state_.shownNode = node;
 }
 
+void CLanternixView::ShowSearchResults(std::vector<ItemListModel::Row> rows) {
+  readTimer_.stop();
+  rememberedRow_ = -1;
+  emptyText_.clear();
+  state_.searchResults = true;
+  model_.SetSearchHeader(true);
+  model_.SetRows(std::move(rows));
+  SortItems(SortMode::Neither);
+}
+
 void CLanternixView::ShowEmptyChannel() {
   model_.Clear();
   emptyText_ = QStringLiteral("当前频道内容为空，请更新！");

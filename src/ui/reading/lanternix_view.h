@@ -59,6 +59,9 @@ class CLanternixView : public QTreeView {
   void FillList(const model::RssDoc& doc);
   // New items of the channel after an update; acts only for the shown channel.
   void AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node);
+  // Items found in stored channels (keys: channel slot, item index; the author
+  // column holds the channel's name and reads "频道"); cleared by ShowChannel.
+  void ShowSearchResults(std::vector<ItemListModel::Row> rows);
   // The shown channel lost every item.
   void ShowEmptyChannel();
   void SortItems(SortMode mode, int column = 0, int ascending = 1);

@@ -201,9 +201,9 @@ TEST_F(ItemListTest, DeletingTheLastRowEveryRowAndSearchResults) {
   const NodeId other = AddChannel(channels_, "其他", 2);
   const int slot = channels_.Payload(other);
   model::RssDoc found = ReadDoc(Link(other));
-  view_->rows().SetRows({ItemListModel::MakeRow(static_cast<RowKey>(slot) << 16, found.items[0]),
-                         ItemListModel::MakeRow((static_cast<RowKey>(slot) << 16) | 1, found.items[1])});
-  state_.searchResults = true;
+  view_->ShowSearchResults({ItemListModel::MakeRow(static_cast<RowKey>(slot) << 16, found.items[0]),
+                            ItemListModel::MakeRow((static_cast<RowKey>(slot) << 16) | 1, found.items[1])});
+  EXPECT_EQ(view_->rows().headerData(3, Qt::Horizontal).toString(), "频道");
   view_->selectAll();
   EXPECT_FALSE(view_->CanDelete());
   view_->DeleteSelectedItems();
@@ -212,6 +212,10 @@ TEST_F(ItemListTest, DeletingTheLastRowEveryRowAndSearchResults) {
   // Their documents are loaded per row for marking.
   view_->MarkSelected(true);
   EXPECT_EQ(ReadDoc(Link(other)).UnreadCount(), 0);
+  // Showing a channel ends the search results.
+  view_->ShowChannel(other);
+  EXPECT_FALSE(state_.searchResults);
+  EXPECT_EQ(view_->rows().headerData(3, Qt::Horizontal).toString(), "作者");
 }
 
 TEST_F(ItemListTest, PreviousAndNextWrapAround) {
