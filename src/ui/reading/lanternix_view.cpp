@@ -30,6 +30,17 @@ const std::string& BookCategory() {
   return category;
 }
 
+}  // namespace
+
+bool IsWebAddress(const QString& link) {
+  const QUrl url(link, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+namespace {
+
 // Selected rows in the list's own colours, by whether the list has the focus.
 class ListColoursDelegate : public QStyledItemDelegate {
  public:
@@ -334,7 +345,12 @@ void CLanternixView::ShowItem() {
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
   // Until newspaper pages exist, every item is shown as its own web page.
-  if (ref.item) emit navigate(QString::fromStdString(ref.item->link));
+  if (ref.item) Navigate(QString::fromStdString(ref.item->link));
+}
+
+void CLanternixView::Navigate(const QString& link) {
+  // A feed decides the address: only web pages are opened, never local files or scripts.
+  if (IsWebAddress(link)) emit navigate(link);
 }
 
 void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -342,7 +358,7 @@ void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  if (ref.item) emit navigate(QString::fromStdString(ref.item->link));
+  if (ref.item) Navigate(QString::fromStdString(ref.item->link));
 }
 
 void CLanternixView::MarkSelected(bool read) {
@@ -438,10 +454,14 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
   const auto link = [this, &selected] { return QString::fromStdString(model_.row(selected.front()).link); };
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("ItemListMenu"));
-  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] { emit openInNewTab(link()); })
+  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] {
+    if (IsWebAddress(link())) emit openInNewTab(link());
+  })
       ->setEnabled(single);
   menu.addAction(QStringLiteral("在外部浏览器中打开(&O)"), this,
-                 [link] { QDesktopServices::openUrl(QUrl(link())); });
+                 [link] {
+                   if (IsWebAddress(link())) QDesktopServices::openUrl(QUrl(link()));
+                 });
   menu.addSeparator();
   menu.addAction(QStringLiteral("标记为已读(&R)"), this, [this] { MarkSelected(true); })->setEnabled(anyUnread);
   menu.addAction(QStringLiteral("标记为未读(&U)"), this, [this] { MarkSelected(false); })->setEnabled(anyRead);

@@ -24,6 +24,9 @@ namespace lanternix::ui {
 
 class CommandTable;
 
+// Whether an item's link may be opened: an http or https address with a host.
+bool IsWebAddress(const QString& link);
+
 class CLanternixView : public QTreeView {
   Q_OBJECT
 
@@ -94,6 +97,7 @@ class CLanternixView : public QTreeView {
  private:
   void OnSelectionChanged(const QItemSelection& selected);
   void OnHeaderClicked(int column);
+  void Navigate(const QString& link);
   void MarkRememberedRead();
   void SetRowRead(int row, bool read);
   void ApplyDocumentOrder(const model::RssDoc& doc);

@@ -312,5 +312,14 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
   EXPECT_FALSE(several[7].second);
 }
 
+TEST(ItemLinks, OnlyWebAddressesAreOpened) {
+  EXPECT_TRUE(IsWebAddress("http://127.0.0.1/a.html"));
+  EXPECT_TRUE(IsWebAddress("HTTPS://news.example.cn/x?y=1"));
+  for (const char* link : {"", "file:///etc/passwd", "javascript:alert(1)", "/home/user/run.desktop",
+                           "data:text/html,<script>x</script>", "http:///nohost", "ftp://host/x"}) {
+    EXPECT_FALSE(IsWebAddress(link)) << link;
+  }
+}
+
 }  // namespace
 }  // namespace lanternix::ui
