@@ -312,6 +312,32 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
   EXPECT_FALSE(several[7].second);
 }
 
+TEST_F(ItemListTest, RowsAreDrawnByReadStateAndShownInTheBrowser) {
+  const NodeId node = AddChannel(channels_, "新闻", 2, 1);
+  MakeList(2, 1);  // by date: row 0 is item 0, read
+  view_->ShowChannel(node);
+  ItemListModel& rows = view_->rows();
+  const auto colour = [&](int row, int role) { return rows.index(row, 1).data(role).value<QColor>(); };
+  EXPECT_EQ(colour(0, Qt::ForegroundRole), QColor(121, 120, 122));
+  EXPECT_EQ(colour(1, Qt::ForegroundRole), QColor(0, 0, 123));
+  EXPECT_EQ(colour(0, Qt::BackgroundRole), QColor(236, 236, 236));
+  EXPECT_EQ(colour(1, Qt::BackgroundRole), QColor(Qt::white));
+  EXPECT_FALSE(rows.index(1, 1).data(Qt::FontRole).isValid());
+
+  context_.settings.UnReadBold = 1;
+  view_->ApplySortSettings(2, 1);
+  EXPECT_EQ(colour(0, Qt::ForegroundRole), QColor(Qt::black));
+  EXPECT_TRUE(rows.index(1, 1).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(rows.index(1, 2).data(Qt::FontRole).isValid());  // the title column only
+
+  QSignalSpy shown(view_.get(), &CLanternixView::navigate);
+  Select(1);
+  ASSERT_EQ(shown.count(), 1);
+  EXPECT_EQ(shown[0][0].toString(), QString::fromStdString(Link(node)) + "/1");
+  QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, view_->visualRect(rows.index(0, 1)).center());
+  EXPECT_EQ(shown.last()[0].toString(), QString::fromStdString(Link(node)) + "/0");
+}
+
 TEST(ItemLinks, OnlyWebAddressesAreOpened) {
   EXPECT_TRUE(IsWebAddress("http://127.0.0.1/a.html"));
   EXPECT_TRUE(IsWebAddress("HTTPS://news.example.cn/x?y=1"));

@@ -279,6 +279,9 @@ TEST_F(ChannelTreeTest, DeleteAsksAndRemovesTheDataFilesOfNestedChannels) {
   EXPECT_EQ(state_.shownNode, model::kNoNode);
   EXPECT_TRUE(state_.shownDoc.address.empty());
 
+  tree_->SelectNode(tree_->AddGroupHere(CP("空组")));
+  tree_->DeleteSelected();
+  EXPECT_EQ(questions_.back(), "提示|您确定要将频道组\"空组\"删除吗？");
   tree_->SelectNode(sport_);
   tree_->DeleteSelected();
   EXPECT_EQ(questions_.back(), "提示|您确定要将频道\"体育\"删除吗？");
