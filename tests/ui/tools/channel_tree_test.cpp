@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -394,6 +395,30 @@ TEST_F(ChannelTreeTest, HoveringDuringADragExpandsAndEdgesScrollFasterFurtherOut
 
   const std::pair<int, int> steps[] = {{0, 6}, {19, 6}, {20, 5}, {60, 3}, {100, 1}, {400, 1}};
   for (const auto& [outside, every] : steps) EXPECT_EQ(CTreeViewEx::ScrollEveryNthTick(outside), every) << outside;
+}
+
+TEST_F(ChannelTreeTest, ADragNearTheTopEdgeScrollsUp) {
+  model::ChannelList list;
+  for (int i = 0; i < 40; ++i) AddChannel(list, "频道" + std::to_string(i), 1, 1);
+  ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
+  CChannelTree tree(nullptr, state_, prompts_);
+  tree.LoadList();
+  tree.resize(200, 150);
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  QScrollBar* bar = tree.verticalScrollBar();
+  bar->setValue(bar->maximum());
+  const int start = bar->value();
+  ASSERT_GT(start, 5);
+  QWidget* viewport = tree.viewport();
+  const QPoint row = tree.visualRect(tree.indexAt(QPoint(20, 60))).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, row);
+  QTest::mouseMove(viewport, row + QPoint(0, 12));
+  QCursor::setPos(viewport->mapToGlobal(QPoint(20, 2)));  // within 10 pixels of the top
+  if (viewport->mapFromGlobal(QCursor::pos()) != QPoint(20, 2)) GTEST_SKIP() << "no pointer to move";
+  QTest::qWait(400);
+  EXPECT_LT(bar->value(), start);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 2));
 }
 
 TEST_F(ChannelTreeTest, APartnerTreeCopiesWhatIsDraggedFromTheSource) {
