@@ -142,7 +142,7 @@ void CLanternixView::ShowChannel(model::NodeId node) {
     state_.searchResults = false;
   }
   if (node == state_.shownNode && node != model::kNoNode) {
-    // The channel page comes again with the browser's work; the rows stay.
+    // The same channel again keeps its rows; only the selection goes.
     if (state_.settings().bShowMemo && channel) selectionModel()->clearSelection();
     return;
   }
@@ -344,7 +344,7 @@ void CLanternixView::ShowItem() {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  // Until newspaper pages exist, every item is shown as its own web page.
+  // An item is shown as its own web page.
   if (ref.item) Navigate(QString::fromStdString(ref.item->link));
 }
 

@@ -18,7 +18,7 @@
 namespace lanternix::ui {
 namespace {
 
-// Until the browser frame has tabs, every address opens in its one view.
+// The browser pane has one view: every address opens there.
 void OpenInBrowserPane(CHtmlFrame* browser, const QString& link) {
   if (auto* view = qobject_cast<QWebEngineView*>(browser->currentView())) view->setUrl(QUrl(link));
 }
