@@ -290,7 +290,11 @@ CLanternixView::DocRef CLanternixView::DocForRow(int row) {
              !channels_.Record(static_cast<int>(channel)).Deleted) {
     const model::ChannelInfo& record = channels_.Record(static_cast<int>(channel));
     ref.loaded = std::make_unique<model::RssDoc>();
-    ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link));
+    // A file that cannot be read gives no item, so nothing writes over it.
+    if (!ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link)).empty()) {
+      ref.loaded.reset();
+      return ref;
+    }
     ref.doc = ref.loaded.get();
   } else {
     return ref;
