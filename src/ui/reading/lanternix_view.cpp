@@ -447,7 +447,12 @@ void CLanternixView::RecommendSelected() {
 }
 
 void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
-  if (!indexAt(event->pos()).isValid()) return;
+  // From the keyboard the menu opens at the current row.
+  QPoint at = event->pos();
+  if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+    at = visualRect(currentIndex()).center();
+  }
+  if (!indexAt(at).isValid()) return;
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   bool anyUnread = false, anyRead = false;
@@ -480,7 +485,7 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })
       ->setEnabled(CanDelete());
-  menu.exec(event->globalPos());
+  menu.exec(viewport()->mapToGlobal(at));
 }
 
 void CLanternixView::paintEvent(QPaintEvent* event) {

@@ -269,7 +269,8 @@ TEST_F(ItemListTest, RowsOfferTitleAndLinkToADragAndTheirTextsToScreenReaders) {
 }
 
 // The entries of the context menu that opens at the point, with their states.
-std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point) {
+std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point,
+                                             QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
   std::vector<std::pair<QString, bool>> entries;
   // Bound to this call: when no menu opens, it never fires later.
   QTimer inspect;
@@ -283,7 +284,7 @@ std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point) {
     menu->close();
   });
   inspect.start(0);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+  QContextMenuEvent event(reason, point, viewport->mapToGlobal(point));
   QApplication::sendEvent(viewport, &event);
   return entries;
 }
@@ -303,6 +304,8 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
                      {"标记为已读(&R)", false}, {"标记为未读(&U)", true},
                      {"全部标记为已读(&Y)", true}, {"全部标记为未读(&N)", true},
                      {"添加到收藏夹(&F)...", true}, {"推荐给好友(&M)...", true}, {"删除(&D)", true}}));
+  // The menu key opens it at the current row wherever the pointer is.
+  EXPECT_EQ(MenuAt(view_->viewport(), QPoint(5, 290), QContextMenuEvent::Keyboard).size(), 9u);
   view_->selectAll();
   const Entries several = MenuAt(view_->viewport(), row0);
   ASSERT_EQ(several.size(), 9u);
