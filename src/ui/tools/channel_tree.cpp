@@ -124,8 +124,10 @@ void CChannelTree::ClearChannel(int index) {
   model::ChannelInfo& record = list_.Record(index);
   if (record.Deleted) return;
   std::mutex& lock = state_.DataFileLock(record.link);
-  // Cleared items stay cleared: their links are remembered as deleted.
-  if (index == SelectedChannel() && state_.shownNode == record.item) {
+  // Cleared items stay cleared: their links are remembered as deleted. The
+  // shown channel is cleared through its document, also when the selection
+  // is gone, so that a later save does not bring the items back.
+  if (state_.shownNode == record.item) {
     model::RecordDeletedItems(record.link, state_.shownDoc.items, lock);
     state_.shownDoc.items.clear();
     state_.shownDoc.SaveDocument(lock);

@@ -299,6 +299,17 @@ TEST_F(ChannelTreeTest, ClearContentOfAGroupEmptiesEveryChannelBelowIt) {
   const std::string newsLink = tree_->list().Record(0).link;
   EXPECT_EQ(ReadDoc(newsLink).TotalCount(), 0);
   EXPECT_EQ(model::ReadDeletedLinks(newsLink, lock_).size(), 5u);
+
+  // Nothing selected: every channel, the shown one through its document.
+  const std::string sportLink = tree_->list().Record(2).link;
+  WriteDoc(MakeDoc(sportLink, 3));
+  state_.shownNode = sport_;
+  state_.shownDoc = ReadDoc(sportLink);
+  tree_->selectionModel()->clearSelection();
+  tree_->ClearContent();
+  EXPECT_EQ(Label(sport_), "体育(0/0)");
+  EXPECT_EQ(ReadDoc(sportLink).TotalCount(), 0);
+  EXPECT_TRUE(state_.shownDoc.items.empty());
 }
 
 TEST_F(ChannelTreeTest, ClicksKeysAndProgramChangesNotifyTheSelection) {
