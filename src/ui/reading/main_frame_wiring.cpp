@@ -62,8 +62,10 @@ void CMainFrame::WireReadingPanes() {
 FrameUpdateHandlers CMainFrame::UpdateHandlers() {
   FrameUpdateHandlers handlers;
   handlers.jobMark = [this](model::NodeId node, bool ended) { channelTree_->SetUpdating(node, !ended); };
+  // The shown document takes the new items of its channel even when the tree's
+  // selection has gone, or its next save would drop them from the file.
   handlers.newItemsForShown = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
-    if (node == channelTree_->SelectedNode()) itemList_->AddNewItems(items, node);
+    itemList_->AddNewItems(items, node);
   };
   handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
     channelTree_->Recount(doc, node);
