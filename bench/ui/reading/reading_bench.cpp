@@ -186,6 +186,9 @@ void BM_UpdateRunStall(benchmark::State& state) {
     frame.commands().Execute(ui::cmd::kUpdateAll);
     const double stall = LongestStall([&] { return !frame.updateEngine()->updating(); }, 60000);
     state.SetIterationTime(stall);
+    if (!model::DataFileExists(tree->list().Record(199).link)) {
+      state.SkipWithError("the run did not update every channel");
+    }
   }
   frame.close();
 }

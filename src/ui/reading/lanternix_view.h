@@ -24,6 +24,9 @@ namespace lanternix::ui {
 
 class CommandTable;
 
+// Whether an item's link may be opened: an http or https address with a host.
+bool IsWebAddress(const QString& link);
+
 class CLanternixView : public QTreeView {
   Q_OBJECT
 
@@ -59,6 +62,9 @@ class CLanternixView : public QTreeView {
   void FillList(const model::RssDoc& doc);
   // New items of the channel after an update; acts only for the shown channel.
   void AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node);
+  // Items found in stored channels (keys: channel slot, item index; the author
+  // column holds the channel's name and reads "频道"); cleared by ShowChannel.
+  void ShowSearchResults(std::vector<ItemListModel::Row> rows);
   // The shown channel lost every item.
   void ShowEmptyChannel();
   void SortItems(SortMode mode, int column = 0, int ascending = 1);
@@ -91,6 +97,7 @@ class CLanternixView : public QTreeView {
  private:
   void OnSelectionChanged(const QItemSelection& selected);
   void OnHeaderClicked(int column);
+  void Navigate(const QString& link);
   void MarkRememberedRead();
   void SetRowRead(int row, bool read);
   void ApplyDocumentOrder(const model::RssDoc& doc);

@@ -15,7 +15,6 @@
 #include "fetch/update_engine.h"
 #include "model/channel_list_file.h"
 #include "model/data_file.h"
-#include "model/favorites_file.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "ui/infra/bi_splitter_wnd.h"

@@ -18,7 +18,7 @@
 namespace lanternix::ui {
 namespace {
 
-// Until the browser frame has tabs, every address opens in its one view.
+// The browser pane has one view: every address opens there.
 void OpenInBrowserPane(CHtmlFrame* browser, const QString& link) {
   if (auto* view = qobject_cast<QWebEngineView*>(browser->currentView())) view->setUrl(QUrl(link));
 }
@@ -49,9 +49,11 @@ void CMainFrame::WireReadingPanes() {
           [this](const QString& link) { OpenInBrowserPane(browser_, link); });
 
   const auto markChannels = [this](bool read) {
-    const model::NodeId selected = channelTree_->SelectedNode();
-    engine_->MarkChannels(selected, read, selected, [this, read] { itemList_->MarkAll(read); });
-    channelTree_->viewport()->update();
+    // The shown channel's rows are marked in the list even when the tree's
+    // selection is gone, so that its document does not undo the marks later.
+    engine_->MarkChannels(channelTree_->SelectedNode(), read, reading_.shownNode,
+                          [this, read] { itemList_->MarkAll(read); });
+    channelTree_->CountsChanged();
   };
   commands_.Map(cmd::kMarkAllRead, [markChannels] { markChannels(true); });
   commands_.Map(cmd::kMarkAllUnread, [markChannels] { markChannels(false); });
@@ -60,8 +62,10 @@ void CMainFrame::WireReadingPanes() {
 FrameUpdateHandlers CMainFrame::UpdateHandlers() {
   FrameUpdateHandlers handlers;
   handlers.jobMark = [this](model::NodeId node, bool ended) { channelTree_->SetUpdating(node, !ended); };
+  // The shown document takes the new items of its channel even when the tree's
+  // selection has gone, or its next save would drop them from the file.
   handlers.newItemsForShown = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
-    if (node == channelTree_->SelectedNode()) itemList_->AddNewItems(items, node);
+    itemList_->AddNewItems(items, node);
   };
   handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
     channelTree_->Recount(doc, node);

@@ -1,7 +1,6 @@
 // CFavTree: the favorites tree of the left tab window, a CTreeViewEx over a
 // FavTreeModel of the favorites it holds for the main window. Moving by drag
-// and renaming by command are the shared view's; the favorites' dialogs and
-// their commands come with the favorites' own work. GUI thread only.
+// and renaming by command are the shared view's. GUI thread only.
 #pragma once
 
 #include "model/favorite_list.h"
