@@ -1,11 +1,11 @@
 include(GoogleTest)
 
-# lanternix_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI])
+# lanternix_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [GUI] [ENV VAR=value ...])
 # Builds one GoogleTest program with the shared test main (which points every
 # per-user folder at a fresh temporary folder) and registers its cases with CTest.
-# GUI tests run on Qt's offscreen platform.
+# GUI tests run on Qt's offscreen platform; ENV adds variables to the tests' environment.
 function(lanternix_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     set(support lanternix_test_support_qt)
@@ -20,6 +20,15 @@ function(lanternix_add_test name)
   if(ARG_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  list(APPEND env ${ARG_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # The environment is a list, which the discovery's PROPERTIES would split into
+  # separate words (only the first variable would be set): set it on the
+  # discovered tests afterwards, from a file CTest reads after the discovery's.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${env_file} "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
