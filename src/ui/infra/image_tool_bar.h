@@ -3,8 +3,8 @@
 //
 // A toolbar resource lists the image size, one command number per button
 // (0 for a separator) and the SVG files of the images; the n-th non-separator
-// button shows image n. The images are drawn from their files at the screen's
-// device pixel ratio. The buttons are the command table's actions, so a button runs its
+// button shows image n, drawn from its file at the screen's device pixel
+// ratio. The buttons are the command table's actions, so a button runs its
 // command's handler and follows its enabled state. GUI thread only.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 #include <cmath>
+#include <utility>
 
 #include "ui/infra/image_derivation.h"
 

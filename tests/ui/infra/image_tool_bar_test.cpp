@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QSvgRenderer>
 #include <QToolButton>
 
 #include "hidpi_fixture.h"
@@ -132,6 +134,39 @@ TEST_F(ImageToolBarHiDpi, StripsAreCutAtTheirDevicePixelRatio) {
   EXPECT_EQ(lists.list(ToolbarImageLists::kDisabled)[1].size(), QSize(48, 48));
   EXPECT_EQ(lists.IconAt(1).pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
   EXPECT_FALSE(lists.Load(RenderImageStrip({IconFile("help")}, 20, 20, 2.0)));
+}
+
+// Every picture in resources/icons is an SVG that the program's resources list
+// and that Qt's icon engine draws at ratio 2, with transparency around it: the
+// toolbars use these files through the lists above, the trees and the item
+// list through QIcon directly.
+TEST(ResourceIcons, EveryIconIsAListedSvgDrawnAtTheRatioWithAlpha) {
+  QFile qrc(QStringLiteral(LANTERNIX_SOURCE_DIR "/resources/lanternix.qrc"));
+  ASSERT_TRUE(qrc.open(QIODevice::ReadOnly));
+  const QString listed = QString::fromUtf8(qrc.readAll());
+  const QDir folder(QStringLiteral(LANTERNIX_SOURCE_DIR "/resources/icons"));
+  const QStringList names = folder.entryList(QDir::Files);
+  ASSERT_GE(names.size(), 20);
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".svg")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("<file>icons/%1</file>").arg(name)));
+    const QString file = folder.filePath(name);
+    QSvgRenderer svg(file);
+    ASSERT_TRUE(svg.isValid());
+    const QSize size = svg.defaultSize();
+    const QPixmap pixmap = QIcon(file).pixmap(size, 2.0);
+    EXPECT_EQ(pixmap.size(), size * 2);
+    EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
+    const QImage image = pixmap.toImage();
+    EXPECT_TRUE(image.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "a transparent corner";
+    bool opaque = false;
+    for (int y = 0; y < image.height() && !opaque; ++y) {
+      for (int x = 0; x < image.width() && !opaque; ++x) opaque = qAlpha(image.pixel(x, y)) == 255;
+    }
+    EXPECT_TRUE(opaque) << "something drawn";
+  }
 }
 
 }  // namespace
