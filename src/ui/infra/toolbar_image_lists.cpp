@@ -1,6 +1,5 @@
 #include "ui/infra/toolbar_image_lists.h"
 
-#include <QBitmap>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -70,11 +69,16 @@ QImage ListImage(const QImage& image, ImageDepth depth) {
 }
 
 QPixmap ListPixmap(const QImage& image) {
-  QPixmap pixmap = QPixmap::fromImage(image);
-  if (!image.hasAlphaChannel()) {
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(kMaskColour, Qt::MaskOutColor)));
+  if (image.hasAlphaChannel()) return QPixmap::fromImage(image);
+  // Key the mask colour out into an alpha channel: fully transparent or opaque.
+  QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x) {
+      if ((line[x] & 0x00FFFFFF) == (kMaskColour & 0x00FFFFFF)) line[x] = qRgba(0, 0, 0, 0);
+    }
   }
-  return pixmap;
+  return QPixmap::fromImage(keyed);
 }
 
 bool ToolbarImageLists::Create(int width, int height, bool trueColour, int count,

@@ -2,6 +2,7 @@
 // files at twice their size, in all three forms, and the buttons show them
 // whole and sharp.
 #include "ui/infra/image_tool_bar.h"
+#include "ui/infra/toolbar_icon_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,35 @@ TEST_F(ImageToolBarHiDpi, ButtonsShowTheWholeImageSharp) {
   const auto scan = hidpi::ScanStripes(grabbed);
   EXPECT_EQ(scan.pureBox.size(), QSize(32, 32)) << "the whole 16 x 16 image at ratio 2";
   EXPECT_GE(scan.sharpPairs, 31 * 32) << "every stripe one device pixel wide";
+}
+
+// Lists without alpha keep the magenta-keyed look (only fully transparent or
+// opaque pixels) and 4-bit lists have no hot image, also when drawn at ratio 2.
+TEST_F(ImageToolBarHiDpi, IconsFollowTheDepthOfTheirLists) {
+  struct Case {
+    ImageDepth depth;
+    bool softEdges;
+    bool hotDiffers;
+  } cases[] = {{ImageDepth::Colour32, true, true},
+               {ImageDepth::Colour24, false, true},
+               {ImageDepth::Colour4, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.depth));
+    const QIcon icon(new ToolbarIconEngine(IconFile("help"), QSize(24, 24), c.depth));
+    const QImage normal = PixelsOf(icon.pixmap(QSize(24, 24), 2.0, QIcon::Normal));
+    const QImage hot = PixelsOf(icon.pixmap(QSize(24, 24), 2.0, QIcon::Active));
+    ASSERT_EQ(normal.size(), QSize(48, 48));
+    bool soft = false;
+    for (int y = 0; y < normal.height(); ++y) {
+      for (int x = 0; x < normal.width(); ++x) {
+        const int alpha = qAlpha(normal.pixel(x, y));
+        soft = soft || (alpha != 0 && alpha != 255);
+      }
+    }
+    EXPECT_EQ(soft, c.softEdges);
+    EXPECT_EQ(hot != normal, c.hotDiffers);
+    EXPECT_NE(PixelsOf(icon.pixmap(QSize(24, 24), 2.0, QIcon::Disabled)), normal);
+  }
 }
 
 // A strip rendered at ratio 2 is cut into cells of twice the image size.
