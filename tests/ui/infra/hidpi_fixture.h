@@ -1,12 +1,12 @@
 // Shared pieces of the toolbar and menu image tests, which run at a device pixel
 // ratio of 2 (QT_SCALE_FACTOR=2 on the offscreen platform).
 //
-// The stripes picture is 16 x 16 units of alternating pure red and pure blue
-// stripes half a unit wide: drawn from the SVG at ratio 2 every device pixel
-// column is pure red or pure blue, while a picture drawn at ratio 1 and then
-// enlarged has only their purple mixture. So counting pure neighbours in a
-// grabbed widget tells a sharp image from a blurred one, and the bounding box
-// of the pure pixels tells whether the whole image was drawn.
+// The stripes picture is n x n units of alternating pure red and pure blue
+// stripes half a unit wide: shown at n x n device-independent pixels and drawn from the SVG at
+// ratio 2 every device pixel column is pure red or pure blue, while a picture drawn at ratio 1 and
+// then enlarged has only their purple mixture. So counting pure neighbours in a grabbed widget
+// tells a sharp image from a blurred one, and the bounding box of the pure pixels tells whether the
+// whole image was drawn.
 #pragma once
 
 #include <QImage>
@@ -26,17 +26,16 @@ inline void PrintTo(const QSize& size, std::ostream* out) {
 
 namespace lanternix::ui::hidpi {
 
-inline QString WriteStripesSvg(const std::filesystem::path& folder) {
-  std::string svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" "
-      "viewBox=\"0 0 16 16\">";
-  for (int stripe = 0; stripe < 32; ++stripe) {
-    svg += "<rect x=\"" + std::to_string(stripe * 0.5) +
-           "\" y=\"0\" width=\"0.5\" height=\"16\" fill=\"" +
-           (stripe % 2 == 0 ? "#ff0000" : "#0000ff") + "\"/>";
+inline QString WriteStripesSvg(const std::filesystem::path& folder, int units) {
+  const std::string size = std::to_string(units);
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" +
+                    size + "\" viewBox=\"0 0 " + size + " " + size + "\">";
+  for (int stripe = 0; stripe < 2 * units; ++stripe) {
+    svg += "<rect x=\"" + std::to_string(stripe * 0.5) + "\" y=\"0\" width=\"0.5\" height=\"" +
+           size + "\" fill=\"" + (stripe % 2 == 0 ? "#ff0000" : "#0000ff") + "\"/>";
   }
   svg += "</svg>";
-  const std::filesystem::path file = folder / "stripes.svg";
+  const std::filesystem::path file = folder / ("stripes" + size + ".svg");
   std::ofstream(file) << svg;
   return QString::fromStdString(file.string());
 }

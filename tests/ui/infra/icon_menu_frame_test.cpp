@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QStyle>
 
 #include "hidpi_fixture.h"
 #include "test_folder.h"
@@ -29,11 +30,11 @@ class IconMenuFrameHiDpi : public lanternix::testing::FolderTest {
     commands_.Map(kStripes, [] {});
     commands_.Map(kNoImage, [] {});
     ToolBarResource resource;
-    resource.imageWidth = 16;
-    resource.imageHeight = 16;
+    resource.imageWidth = 24;
+    resource.imageHeight = 24;
     resource.buttons = {{kStripes, QStringLiteral("条纹")},
                         {kDisabledStripes, QStringLiteral("灰")}};
-    const QString stripes = hidpi::WriteStripesSvg(folder_);
+    const QString stripes = hidpi::WriteStripesSvg(folder_, 24);
     resource.images = {stripes, stripes};
     toolbar_ = new CImageToolBar(QStringLiteral("工具栏"), &frame_);
     ASSERT_TRUE(toolbar_->LoadToolBar(resource, commands_, true));
@@ -62,12 +63,12 @@ TEST_F(IconMenuFrameHiDpi, EntryShowsTheWholeToolbarImageSharp) {
   const QPixmap grabbed = GrabMenuOf(kStripes, &entry);
   ASSERT_TRUE(entry->isEnabled());
   EXPECT_EQ(grabbed.devicePixelRatio(), 2.0);
-  const QSize iconSize = entry->icon().actualSize(QSize(16, 16));
-  EXPECT_EQ(iconSize, QSize(16, 16));
-  EXPECT_GE(menu_.actionGeometry(entry).height(), iconSize.height());
+  // Entries measure their images at the toolbar's image size.
+  EXPECT_EQ(menu_.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &menu_), 24);
+  EXPECT_GE(menu_.actionGeometry(entry).height(), 24);
   const auto scan = hidpi::ScanStripes(grabbed);
-  EXPECT_EQ(scan.pureBox.size(), QSize(32, 32)) << "the whole 16 x 16 image at ratio 2";
-  EXPECT_GE(scan.sharpPairs, 31 * 32) << "every stripe one device pixel wide";
+  EXPECT_EQ(scan.pureBox.size(), QSize(48, 48)) << "the whole 24 x 24 image at ratio 2";
+  EXPECT_GE(scan.sharpPairs, 47 * 48) << "every stripe one device pixel wide";
 }
 
 // The selected form is the hot image and the disabled form the grey one, both
@@ -78,7 +79,7 @@ TEST_F(IconMenuFrameHiDpi, EntryStatesUseTheDerivedImagesAtTheRatio) {
   ASSERT_FALSE(entry->isEnabled());
   EXPECT_TRUE(hidpi::ScanStripes(grabbed).pureBox.isEmpty());
 
-  const QImage sharp = RenderImageFile(hidpi::WriteStripesSvg(folder_), QSize(32, 32));
+  const QImage sharp = RenderImageFile(hidpi::WriteStripesSvg(folder_, 24), QSize(48, 48));
   struct Form {
     QIcon::Mode mode;
     QImage expected;
@@ -86,8 +87,8 @@ TEST_F(IconMenuFrameHiDpi, EntryStatesUseTheDerivedImagesAtTheRatio) {
                {QIcon::Disabled, DeriveDisabledImage(sharp)}};
   for (const Form& form : forms) {
     SCOPED_TRACE(form.mode);
-    const QPixmap pixmap = entry->icon().pixmap(QSize(16, 16), 2.0, form.mode);
-    EXPECT_EQ(pixmap.size(), QSize(32, 32));
+    const QPixmap pixmap = entry->icon().pixmap(QSize(24, 24), 2.0, form.mode);
+    EXPECT_EQ(pixmap.size(), QSize(48, 48));
     EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
     QImage pixels = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     pixels.setDevicePixelRatio(1.0);
@@ -105,6 +106,7 @@ TEST_F(IconMenuFrameHiDpi, CommandWithoutToolbarButtonGetsNoImage) {
   frame_.SetMenuImages(false);
   GrabMenuOf(kStripes, &entry);
   EXPECT_TRUE(entry->icon().isNull());
+  EXPECT_TRUE(frame_.MenuImageSize().isEmpty());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // files at twice their size, in all three forms, and the buttons show them
 // whole and sharp.
 #include "ui/infra/image_tool_bar.h"
-#include "ui/infra/toolbar_icon_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "test_folder.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/image_derivation.h"
+#include "ui/infra/toolbar_icon_engine.h"
 
 namespace lanternix::ui {
 namespace {
@@ -99,7 +99,7 @@ TEST_F(ImageToolBarHiDpi, ImagesAreDrawnFromTheSvgAtTheDevicePixelRatio) {
 // Laid out and painted at ratio 2, each button is big enough for its whole
 // image and its text, and the image reaches the screen pixel for pixel.
 TEST_F(ImageToolBarHiDpi, ButtonsShowTheWholeImageSharp) {
-  const QString stripes = hidpi::WriteStripesSvg(folder_);
+  const QString stripes = hidpi::WriteStripesSvg(folder_, 16);
   CImageToolBar toolbar(QStringLiteral("工具栏"), nullptr);
   toolbar.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   ASSERT_TRUE(toolbar.LoadToolBar(Resource({stripes, IconFile("delete"), IconFile("help")}, 16),
