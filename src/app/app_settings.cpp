@@ -38,6 +38,7 @@ constexpr NumberField kNumbers[] = {
     {"CssStyle", &AppSettings::CssStyle, 0},
     {"NewViewAtBack", &AppSettings::NewViewAtBack, 1},
     {"ProxyType", &AppSettings::ProxyType, 0},
+    {"ScrollRead", &AppSettings::ScrollRead, 0},
 };
 
 struct TextField {

@@ -37,6 +37,8 @@ struct AppSettings {
   std::int32_t CssStyle = 0;
   std::int32_t NewViewAtBack = 1;
   std::int32_t ProxyType = 0;
+  // Mark a newspaper page's item read once it has scrolled out of view upward.
+  std::int32_t ScrollRead = 0;
   std::string ProxySvr;
   std::string ProxyPort;
   std::string ProxyUsr;

@@ -106,7 +106,7 @@ void ApplyProxyOfTheSettings() {
 
 // Runs the engine over the whole list once and returns what each channel did.
 std::map<model::NodeId, ChannelOutcome> UpdateEveryChannel(model::ChannelList& channels) {
-  std::mutex dataFileLock;
+  model::DataFileLocks dataFileLock;
   std::atomic<std::int32_t> stopFlag{0};
   platform::Event stopEvent(true, false);
   CollectingSink sink;
@@ -166,8 +166,14 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // The data files and the list are those of that folder, as if the program lived there.
   platform::OverrideProgramDirectoryForTesting(fs::absolute(*folder).string() + "/");
+  model::RemoveStaleTemporaryFiles();
   model::ChannelList channels;
-  model::LoadChannelList(channels, listFile);
+  if (model::LoadChannelList(channels, listFile) != model::ListFileState::kRead) {
+    // Updating an empty list would save it over the user's channels.
+    err << "lanternix-cli: " << listFile.string()
+        << " is damaged and cannot be read; nothing was updated or written\n";
+    return kExitFailed;
+  }
   if (!model::EnsureDataDirectory()) {
     err << "lanternix-cli: cannot create " << model::DataDirectory().string() << "\n";
     return kExitFailed;

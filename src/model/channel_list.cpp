@@ -1,8 +1,37 @@
 #include "model/channel_list.h"
 
+#include <algorithm>
+
 #include "model/data_file.h"
 
 namespace lanternix::model {
+namespace {
+
+// Level of the node: 0 for the top level itself, 1 for a top-level node.
+int LevelOf(const NodeTree& tree, NodeId node) {
+  int level = 0;
+  for (NodeId at = node; at != kTopLevel; at = tree.Parent(at)) ++level;
+  return level;
+}
+
+// Levels the subtree spans, the node itself counted.
+int Height(const NodeTree& tree, NodeId node) {
+  int height = 0;
+  std::vector<std::pair<NodeId, int>> pending{{node, 1}};
+  while (!pending.empty()) {
+    const auto [at, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    for (NodeId child : tree.Children(at)) pending.emplace_back(child, level + 1);
+  }
+  return height;
+}
+
+bool FitsUnder(const NodeTree& parentTree, NodeId parent, const NodeTree& tree, NodeId node) {
+  return LevelOf(parentTree, parent) + Height(tree, node) <= kMaxChannelListDepth;
+}
+
+}  // namespace
 
 NodeId ChannelList::AppendChannel(const ChannelInfo& record, NodeId parent, NodeId after) {
   const int index = RecordCount();
@@ -25,7 +54,7 @@ std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId paren
   return tree_.MakeUniqueName(name, parent, exclude, [this](NodeId node) { return Label(node); });
 }
 
-void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, std::mutex& dataFileLock) {
+void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, DataFileLocks& dataFileLock) {
   if (!tree_.Contains(node)) return;
   for (int index : ChannelsInSubtree(node)) {
     ChannelInfo& record = records_[static_cast<std::size_t>(index)];
@@ -37,7 +66,7 @@ void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, std::mutex& dataF
 }
 
 bool ChannelList::MoveNode(NodeId node, NodeId newParent, NodeId after) {
-  if (!Contains(node)) return false;
+  if (!Contains(node) || !FitsUnder(tree_, newParent, tree_, node)) return false;
   const bool rename = tree_.IsGroup(node);
   std::string name = rename ? MakeUniqueGroupName(tree_.Find(node)->name, newParent, node) : "";
   if (!tree_.Move(node, newParent, after)) return false;
@@ -47,7 +76,9 @@ bool ChannelList::MoveNode(NodeId node, NodeId newParent, NodeId after) {
 
 NodeId ChannelList::CopySubtree(const ChannelList& source, NodeId sourceNode, NodeId parent,
                                 NodeId after) {
-  if (!source.Contains(sourceNode) || !tree_.IsGroup(parent)) return kNoNode;
+  if (!source.Contains(sourceNode) || !tree_.IsGroup(parent) ||
+      !FitsUnder(tree_, parent, source.tree_, sourceNode))
+    return kNoNode;
   return CopyNode(source, sourceNode, parent, after);
 }
 

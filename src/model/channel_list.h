@@ -11,15 +11,22 @@
 // missing node do nothing and return kNoNode / false.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/data_file_locks.h"
 #include "model/channel_info.h"
 #include "model/node_tree.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
+
+// The deepest node level (top-level nodes at 1) a list may reach: what
+// config.xml holds within the XML nesting limit, with config and tree above the
+// nodes and a channel's values below them. Moves and copies that would nest
+// deeper are refused, and a deeper file loads as damaged.
+inline constexpr int kMaxChannelListDepth = platform::kMaxXmlNesting - 3;
 
 class ChannelList {
  public:
@@ -38,15 +45,16 @@ class ChannelList {
   // Sets Deleted on every channel in the node's subtree, deletes their data
   // files when asked (a file that cannot be deleted does not stop the removal)
   // and removes the nodes.
-  void RemoveSubtree(NodeId node, bool deleteFiles, std::mutex& dataFileLock);
+  void RemoveSubtree(NodeId node, bool deleteFiles, DataFileLocks& dataFileLock);
   // Moves the node with its subtree under the new parent after the given
-  // sibling. Refused onto the node itself or its subtree. A moved group's name
-  // is made unique under the new parent with the node itself excluded.
+  // sibling. Refused onto the node itself or its subtree, and where the subtree
+  // would reach below kMaxChannelListDepth. A moved group's name is made
+  // unique under the new parent with the node itself excluded.
   bool MoveNode(NodeId node, NodeId newParent, NodeId after = kInsertLast);
   // Copies a node of another list with its subtree: groups keep their open
   // state and get names unique among their new siblings; channel records are
   // copied whole into new slots (NewCount and Deleted start at 0). Returns the
-  // new node.
+  // new node, or kNoNode when the copy would reach below kMaxChannelListDepth.
   NodeId CopySubtree(const ChannelList& source, NodeId sourceNode, NodeId parent = kTopLevel,
                      NodeId after = kInsertLast);
   // Removes every node and empties the table.

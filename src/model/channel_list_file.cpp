@@ -7,6 +7,7 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 namespace {
@@ -73,24 +74,41 @@ void WriteChildren(const ChannelList& list, NodeId parent, TiXmlElement& into) {
   }
 }
 
+// <config><tree> of a well-formed text within the nesting limit, else nullptr.
+// A tree deeper than a save can write back is refused too: its list could
+// never be saved again.
+const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
+  if (!ParseXmlBytes(doc, text)) return nullptr;
+  const TiXmlElement* config = doc.FirstChildElement("config");
+  const TiXmlElement* tree = config ? config->FirstChildElement("tree") : nullptr;
+  if (!tree || ListNodeDepth(*tree, "folder", "channel") > kMaxChannelListDepth) return nullptr;
+  return tree;
+}
+
 }  // namespace
 
 std::filesystem::path ChannelListFilePath() {
   return std::filesystem::path(platform::ReaderDataFolder() + "config.xml");
 }
 
-void LoadChannelListText(ChannelList& list, std::string_view text) {
+bool LoadChannelListText(ChannelList& list, std::string_view text) {
   TiXmlDocument doc;
-  if (!ParseXmlBytes(doc, text)) return;
-  const TiXmlElement* config = doc.FirstChildElement("config");
-  const TiXmlElement* tree = config ? config->FirstChildElement("tree") : nullptr;
-  if (tree) ReadChildren(list, kTopLevel, *tree);
+  const TiXmlElement* tree = ParseTree(doc, text);
+  if (!tree) return false;
+  ReadChildren(list, kTopLevel, *tree);
+  return true;
 }
 
-void LoadChannelList(ChannelList& list, const std::filesystem::path& file) {
+bool ChannelListTextReadable(std::string_view text) {
+  TiXmlDocument doc;
+  return ParseTree(doc, text) != nullptr;
+}
+
+ListFileState LoadChannelList(ChannelList& list, const std::filesystem::path& file) {
   std::string bytes;
-  if (!platform::ReadWholeFile(file, bytes)) return;
-  LoadChannelListText(list, bytes);
+  // The check reads the text into the list itself, so it is parsed once.
+  const auto readInto = [&list](std::string_view text) { return LoadChannelListText(list, text); };
+  return ReadListFile(file, readInto, bytes);
 }
 
 std::string PrintChannelList(const ChannelList& list) {
@@ -104,8 +122,15 @@ std::string PrintChannelList(const ChannelList& list) {
   return PrintXml(doc);
 }
 
-bool SaveChannelList(const ChannelList& list, const std::filesystem::path& file) {
-  return platform::ReplaceFileContents(file, PrintChannelList(list));
+bool SaveChannelList(const ChannelList& list, const std::filesystem::path& file,
+                     std::string* error) {
+  // A tree that loading would refuse is not printed at all (a deep one would
+  // print quadratically many indentation bytes).
+  if (TreeDepth(list.tree()) > kMaxChannelListDepth) {
+    if (error) *error = "the channel list nests too deeply to be saved";
+    return false;
+  }
+  return SaveListText(file, PrintChannelList(list), ChannelListTextReadable, error);
 }
 
 }  // namespace lanternix::model

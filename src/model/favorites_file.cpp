@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 namespace {
@@ -32,20 +33,19 @@ void WriteChildren(const FavoriteList& list, NodeId parent, TiXmlElement& into) 
   }
 }
 
-}  // namespace
-
-std::filesystem::path FavoritesFilePath() {
-  return std::filesystem::path(platform::ReaderDataFolder() + "favorite.xml");
+// <tree> of a well-formed text within the nesting limit, else nullptr.
+const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
+  return ParseXmlText(doc, text) ? doc.FirstChildElement("tree") : nullptr;
 }
 
-void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
+void ReadChildren(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
   for (const TiXmlElement* child = element.FirstChildElement(); child;
        child = child->NextSiblingElement()) {
     const std::string_view name = child->ValueStr();
     if (name == "folder") {
       const NodeId folder =
           list.AddFolder(platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
-      ReadFavorites(*child, list, folder);
+      ReadChildren(*child, list, folder);
       if (NumberAttribute(*child, "open") != 0) list.SetOpen(folder, true);
     } else if (name == "favorite") {
       list.AppendFavorite(ChildTextFromUtf8(*child, "name"), ChildTextFromUtf8(*child, "link"),
@@ -54,20 +54,41 @@ void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId paren
   }
 }
 
-void LoadFavoritesText(FavoriteList& list, std::string_view text) {
-  TiXmlDocument doc;
-  if (!ParseXmlText(doc, text)) return;
-  if (const TiXmlElement* tree = doc.FirstChildElement("tree")) ReadFavorites(*tree, list, kTopLevel);
+bool FitsTheFile(const FavoriteList& list) { return TreeDepth(list.tree()) <= kMaxFavoritesDepth; }
+
+}  // namespace
+
+std::filesystem::path FavoritesFilePath() {
+  return std::filesystem::path(platform::ReaderDataFolder() + "favorite.xml");
 }
 
-void LoadFavorites(FavoriteList& list, const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
-    list.AddFolder(kDefaultFavoritesFolder, false);
-    return;
-  }
+bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
+  int parentLevel = 0;
+  for (NodeId at = parent; at != kTopLevel; at = list.Parent(at)) ++parentLevel;
+  if (parentLevel + ListNodeDepth(element, "folder", "favorite") > kMaxFavoritesDepth) return false;
+  ReadChildren(element, list, parent);
+  return true;
+}
+
+bool LoadFavoritesText(FavoriteList& list, std::string_view text) {
+  TiXmlDocument doc;
+  const TiXmlElement* tree = ParseTree(doc, text);
+  return tree && ReadFavorites(*tree, list, kTopLevel);
+}
+
+bool FavoritesTextReadable(std::string_view text) {
+  TiXmlDocument doc;
+  const TiXmlElement* tree = ParseTree(doc, text);
+  return tree && ListNodeDepth(*tree, "folder", "favorite") <= kMaxFavoritesDepth;
+}
+
+ListFileState LoadFavorites(FavoriteList& list, const std::filesystem::path& file) {
   std::string bytes;
-  if (platform::ReadWholeFile(file, bytes)) LoadFavoritesText(list, bytes);
+  // The check reads the text into the list itself, so it is parsed once.
+  const auto readInto = [&list](std::string_view text) { return LoadFavoritesText(list, text); };
+  const ListFileState state = ReadListFile(file, readInto, bytes);
+  if (state == ListFileState::kAbsent) list.AddFolder(kDefaultFavoritesFolder, false);
+  return state;
 }
 
 std::string PrintFavorites(const FavoriteList& list) {
@@ -80,12 +101,18 @@ std::string PrintFavorites(const FavoriteList& list) {
 }
 
 bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file) {
-  return platform::ReplaceFileContents(file, PrintFavorites(list));
+  return FitsTheFile(list) && platform::ReplaceFileContents(file, PrintFavorites(list));
 }
 
-bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file) {
+bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file, std::string* error) {
   if (list.Empty()) list.AddFolder(kDefaultFavoritesFolder, true);
-  return WriteFavorites(list, file);
+  // A tree that loading would refuse is not printed at all (a deep one would
+  // print quadratically many indentation bytes).
+  if (!FitsTheFile(list)) {
+    if (error) *error = "the favorites nest too deeply to be saved";
+    return false;
+  }
+  return SaveListText(file, PrintFavorites(list), FavoritesTextReadable, error);
 }
 
 NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,

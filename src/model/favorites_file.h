@@ -1,8 +1,11 @@
 // The favorites file favorite.xml beside the program, also the format of
 // favorites export files: <tree> with <folder name open> and <favorite> elements
 // (children name and link). Names and addresses are UTF-8 in the file and
-// code-page bytes in memory. Read tolerantly like config.xml; written with
-// TinyXML's standard printing and the safe replace. GUI thread only.
+// code-page bytes in memory. Read tolerantly like config.xml, and, like it, a
+// favorite.xml that exists but cannot be read is damaged: the load says so and
+// no save writes over it. Written with TinyXML's standard printing and the safe
+// replace, keeping the replaced file as favorite.xml.bak and skipping an
+// unchanged text. GUI thread only.
 #pragma once
 
 #include <tinyxml.h>
@@ -11,25 +14,42 @@
 #include <string_view>
 
 #include "model/favorite_list.h"
+#include "model/list_file_safety.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
+
+// The deepest node level (top-level nodes at 1) that favorite.xml holds: with
+// tree above the nodes and a favorite's name and link below them, its elements
+// stay within the XML nesting limit. A deeper file is damaged; a deeper tree is
+// not saved.
+inline constexpr int kMaxFavoritesDepth = platform::kMaxXmlNesting - 2;
 
 // ReaderDataFolder() + "favorite.xml".
 std::filesystem::path FavoritesFilePath();
 
-// Loads the file into the empty list; a missing file gives the default folder
-// 我的收藏 (collapsed; nothing is written now); a file that cannot be parsed or
-// has no <tree> leaves the list empty.
-void LoadFavorites(FavoriteList& list, const std::filesystem::path& file = FavoritesFilePath());
-// The same from the file's text (a missing file is not the caller's case here).
-void LoadFavoritesText(FavoriteList& list, std::string_view text);
+// Loads the file into the empty list and says how it was found. A missing
+// file gives the default folder 我的收藏 (collapsed; nothing is written now);
+// a damaged one (unreadable, not well-formed, nested too deeply, no <tree>)
+// leaves the list empty.
+ListFileState LoadFavorites(FavoriteList& list,
+                            const std::filesystem::path& file = FavoritesFilePath());
+// The same from the file's text (a missing file is not the caller's case here);
+// false when the text is damaged (the list is left as it was).
+bool LoadFavoritesText(FavoriteList& list, std::string_view text);
+// True when the text is a favorites file that loading reads.
+bool FavoritesTextReadable(std::string_view text);
 // Writes the whole tree; an empty tree first gets the folder 我的收藏. False
-// when the write failed (not reported to the user).
-bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file = FavoritesFilePath());
+// when nothing was written: the write failed, the file on disk is damaged, or
+// the tree nests too deeply to be read back (not reported to the user).
+bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file = FavoritesFilePath(),
+                   std::string* error = nullptr);
 // Appends the folders and favorites below the element under the parent, in
-// document order (loading and import).
-void ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent);
-// Writes a document with the declaration and a <tree> holding the whole tree.
+// document order (loading and import). False, adding nothing, when they would
+// nest the list deeper than favorite.xml holds (that list could not be saved).
+bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent);
+// Writes a document with the declaration and a <tree> holding the whole tree
+// over the file (export); false when it failed or the tree nests too deeply.
 bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file);
 std::string PrintFavorites(const FavoriteList& list);
 // Adds the favorite under the folder (or the top level) after the given node,

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <string>
 
+#include "model/list_file_safety.h"
 #include "model/xml_io.h"
 #include "platform/atomic_file.h"
 #include "platform/codepage.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::model {
 namespace {
@@ -96,6 +98,10 @@ std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList)
 
 bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
                const std::filesystem::path& file) {
+  // opml and body above the outlines: a deeper tree would give a file that no
+  // import reads back, and print quadratically many indentation bytes.
+  constexpr int kElementsAboveOutlines = 2;
+  if (TreeDepth(list.tree()) + kElementsAboveOutlines > platform::kMaxXmlNesting) return false;
   return platform::ReplaceFileContents(file, PrintOpml(list, startNode, wholeList));
 }
 
@@ -108,6 +114,10 @@ bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeI
   const TiXmlElement* opml = doc.FirstChildElement("opml");
   const TiXmlElement* body = opml ? opml->FirstChildElement("body") : nullptr;
   if (!body || (parent != kTopLevel && !target.IsGroup(parent))) return false;
+  // The list must stay within what config.xml can hold once saved.
+  int parentLevel = 0;
+  for (NodeId at = parent; at != kTopLevel; at = target.Parent(at)) ++parentLevel;
+  if (parentLevel + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth) return false;
   OpmlReader{target, defaults, NamesAreUtf8(doc)}.ReadChildren(*body, parent);
   return true;
 }

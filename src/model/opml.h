@@ -25,14 +25,15 @@ struct OpmlImportDefaults {
 // The OPML document of the whole list (wholeList set) or of one node with its
 // subtree.
 std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList);
-// Writes that document over the file; false when the write failed (the caller
-// reports nothing).
+// Writes that document over the file; false when the write failed or the list
+// nests too deeply for an import to read it back (the caller reports nothing).
 bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
                const std::filesystem::path& file);
 
 // Appends the document's outlines under the parent (after its existing
 // children); the source is a file path when fromFile is set, else the document
-// text. False when the document is not well-formed or lacks <opml><body>; what
+// text. False when the document is not well-formed or lacks <opml><body>, or
+// when its outlines would nest the target deeper than config.xml holds; what
 // the target held stays.
 bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeId parent,
               const OpmlImportDefaults& defaults);

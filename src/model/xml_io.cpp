@@ -1,5 +1,6 @@
 #include "model/xml_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,6 +62,20 @@ bool SaveXmlFile(const TiXmlDocument& doc, const std::filesystem::path& file) {
 
 void AddUtf8Declaration(TiXmlDocument& doc) {
   doc.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
+}
+
+int ListNodeDepth(const TiXmlElement& from, std::string_view group, std::string_view leaf) {
+  int deepest = 0;
+  for (const TiXmlElement* child = from.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string_view name = child->ValueStr();
+    if (name == group) {
+      deepest = std::max(deepest, 1 + ListNodeDepth(*child, group, leaf));
+    } else if (name == leaf) {
+      deepest = std::max(deepest, 1);
+    }
+  }
+  return deepest;
 }
 
 const char* FirstChildValue(const TiXmlElement* element) {

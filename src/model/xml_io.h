@@ -31,6 +31,12 @@ bool SaveXmlFile(const TiXmlDocument& doc, const std::filesystem::path& file);
 // A new document holding only the declaration version "1.0", encoding "utf-8".
 void AddUtf8Declaration(TiXmlDocument& doc);
 
+// Deepest level of `group` and `leaf` elements below the element (1 for its
+// own children), reached through `group` elements only, as the list readers
+// walk them; 0 when there are none. Recursive: call it only on a parsed
+// document, whose nesting the parse has bounded.
+int ListNodeDepth(const TiXmlElement& from, std::string_view group, std::string_view leaf);
+
 // Value of the element's first child node, or nullptr when it has none.
 const char* FirstChildValue(const TiXmlElement* element);
 // Optional leading white space, an optional sign and the digits that follow;

@@ -36,7 +36,7 @@ grep -q "Exec=$usr/bin/lanternix -newchannel %u" "$entry" || fail "the rssfeed e
 # An installed copy reads its channel list from the user's data folder.
 data=$home/.local/share/Tolu/Lanternix
 mkdir -p "$data"
-printf '<?xml version="1.0" encoding="utf-8" ?>\n<tree />\n' >"$data/config.xml"
+printf '<?xml version="1.0" encoding="utf-8" ?>\n<config><tree /></config>\n' >"$data/config.xml"
 "${private_env[@]}" "$usr/bin/lanternix-cli" update >"$work/update.out" 2>&1 ||
   fail "update of the data folder failed: $(cat "$work/update.out")"
 [ -d "$data/Data" ] || fail "the data files are not kept in the user's data folder"

@@ -22,6 +22,7 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/command_ids.h"
+#include "ui/reading/damaged_lists_notice.h"
 #include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
@@ -116,10 +117,17 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
 void CMainFrame::LoadData() {
   model::EnsureDataDirectory();
+  model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
-  model::LoadChannelList(channelTree_->list());
-  model::LoadFavorites(favTree_->list());
+  const model::ListFileState channels = model::LoadChannelList(channelTree_->list());
+  const model::ListFileState favorites = model::LoadFavorites(favTree_->list());
+  HandleDamagedLists(channelTree_->list(), channels, favTree_->list(), favorites,
+                     {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
+                      [this](const QString& title, const QString& text) {
+                        if (options_.questionBox) return options_.questionBox(title, text);
+                        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+                      }});
 }
 
 bool CMainFrame::CreateBars() {

@@ -58,6 +58,8 @@ struct FrameOptions {
   bool withBrowser = true;
   // Shows a message to the user; a QMessageBox when empty.
   std::function<void(const QString& title, const QString& text)> messageBox;
+  // Asks a yes/no question (true: yes); a QMessageBox when empty.
+  std::function<bool(const QString& title, const QString& text)> questionBox;
   // Time limits of the channel downloads.
   fetch::FetchLimits fetchLimits;
 };

@@ -23,7 +23,7 @@ using platform::ValueType;
 constexpr const char* kNumberNames[] = {"TTU",       "MaxSave",    "NewsTime",  "ShowNews",      "ListColumn",
                                         "ListAsc",   "UpdateAll",  "UnReadBold", "ReadType",     "LeaveRead",
                                         "bReadTimer", "nReadTimer", "bShowMemo", "nShowMemo",    "CssStyle",
-                                        "NewViewAtBack", "ProxyType"};
+                                        "NewViewAtBack", "ProxyType", "ScrollRead"};
 
 class AppSettingsTest : public lanternix::testing::FolderTest {
  protected:
@@ -42,6 +42,7 @@ class AppSettingsTest : public lanternix::testing::FolderTest {
     s.TTU = 15; s.MaxSave = 50; s.NewsTime = 9; s.ShowNews = 0; s.ListColumn = 3; s.ListAsc = 1;
     s.UpdateAll = 0; s.UnReadBold = 1; s.ReadType = 1; s.LeaveRead = 1; s.bReadTimer = 0; s.nReadTimer = 7;
     s.bShowMemo = 0; s.nShowMemo = 20; s.CssStyle = 9; s.NewViewAtBack = 0; s.ProxyType = 2;
+    s.ScrollRead = 1;
     s.ProxySvr = "proxy.example"; s.ProxyPort = "8080"; s.ProxyUsr = "\xD3\xC3\xBB\xA7";  // 用户
     s.ProxyPwd = "hunter2-secret";
     return s;
@@ -68,6 +69,7 @@ void ExpectSame(const AppSettings& a, const AppSettings& b) {
   EXPECT_EQ(a.LeaveRead, b.LeaveRead); EXPECT_EQ(a.bReadTimer, b.bReadTimer); EXPECT_EQ(a.nReadTimer, b.nReadTimer);
   EXPECT_EQ(a.bShowMemo, b.bShowMemo); EXPECT_EQ(a.nShowMemo, b.nShowMemo); EXPECT_EQ(a.CssStyle, b.CssStyle);
   EXPECT_EQ(a.NewViewAtBack, b.NewViewAtBack); EXPECT_EQ(a.ProxyType, b.ProxyType);
+  EXPECT_EQ(a.ScrollRead, b.ScrollRead);
   EXPECT_EQ(a.ProxySvr, b.ProxySvr); EXPECT_EQ(a.ProxyPort, b.ProxyPort); EXPECT_EQ(a.ProxyUsr, b.ProxyUsr);
   EXPECT_EQ(a.ProxyPwd, b.ProxyPwd);
 }
@@ -83,10 +85,10 @@ TEST_F(AppSettingsTest, TheFirstLoadGivesEveryDefaultAndCreatesTheSection) {
   EXPECT_TRUE(registry_->ValueNames(Hive::CurrentUser, kConfigSection).empty()) << "loading writes no value";
 }
 
-TEST_F(AppSettingsTest, ASaveWritesAllTwentyOneValuesWithTheirTypes) {
+TEST_F(AppSettingsTest, ASaveWritesAllTwentyTwoValuesWithTheirTypes) {
   const AppSettings saved = Changed();
   SaveSettings(saved, *registry_);
-  EXPECT_EQ(registry_->ValueNames(Hive::CurrentUser, kConfigSection).size(), 21u);
+  EXPECT_EQ(registry_->ValueNames(Hive::CurrentUser, kConfigSection).size(), 22u);
   for (const char* name : kNumberNames) {
     SCOPED_TRACE(name);
     const auto value = registry_->ReadValue(Hive::CurrentUser, kConfigSection, name);

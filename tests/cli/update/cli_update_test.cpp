@@ -1,6 +1,7 @@
 // lanternix-cli update, run as the real program against a local feed server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/registry.h"
 #include "run_program.h"
 #include "test_folder.h"
+#include "whole_files.h"
 
 namespace lanternix::cli {
 namespace {
@@ -53,6 +55,14 @@ class CliUpdateTest : public testing::FolderTest {
     server_.server().Get("/feed/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
       const int channel = std::stoi(request.matches[1]);
       response.set_content(Feed(channel, ItemsOf(channel)), "text/xml");
+    });
+    // A feed whose data file is far larger than the others'.
+    server_.server().Get("/big", [](const httplib::Request&, httplib::Response& response) {
+      std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>big</title>";
+      for (int i = 0; i < 300; ++i)
+        text += "<item><title>" + std::string(100, 'b') + "</title><link>http://example.invalid/big/" +
+                std::to_string(i) + "</link></item>";
+      response.set_content(text + "</channel></rss>", "text/xml");
     });
     server_.Start();
   }
@@ -101,7 +111,7 @@ TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
 
   const model::ChannelList list = LoadList();
   ASSERT_EQ(list.RecordCount(), kChannels);
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   for (int index = 0; index < list.RecordCount(); ++index) {
     const model::ChannelInfo& record = list.Record(index);
     const int channel = std::stoi(record.name.substr(7));
@@ -141,6 +151,25 @@ TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
   EXPECT_EQ(list.Record(1).AllNewsNum, 1);
 }
 
+// A disk that fills up (a file-size limit that the small files pass): the
+// channel whose data file cannot be written is a failure, and its count stays.
+TEST_F(CliUpdateTest, AChannelWhoseSaveFailsIsCountedAsFailed) {
+  WriteList(2, {server_.Url("/big")});
+  const std::string command = "trap '' XFSZ; exec prlimit --fsize=16384 " + std::string(LANTERNIX_BIN_DIR) +
+                              "/lanternix-cli update --dir " + testing::ShellQuote(folder_.string());
+  const ProgramRun run = testing::RunProgram({"sh", "-c", command}, ErrorOutput::Collect);
+  EXPECT_EQ(run.status, 1);
+  const auto lines = Lines(run.output);
+  ASSERT_EQ(lines.size(), 4u) << run.output;
+  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！保存文件失败！");
+  EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");
+  const model::ChannelList list = LoadList();
+  ASSERT_EQ(list.RecordCount(), 3);
+  EXPECT_EQ(list.Record(2).AllNewsNum, 0);
+  EXPECT_EQ(list.Record(1).AllNewsNum, 1);
+  EXPECT_FALSE(fs::exists(folder_ / "Data" / model::DataFileKey(server_.Url("/big"))));
+}
+
 TEST_F(CliUpdateTest, DownloadsGoThroughTheProxyOfTheSettings) {
   testing::LocalHttpServer proxy;
   std::mutex seenLock;
@@ -164,6 +193,46 @@ TEST_F(CliUpdateTest, DownloadsGoThroughTheProxyOfTheSettings) {
   std::lock_guard<std::mutex> hold(seenLock);
   ASSERT_EQ(seen.size(), 3u);
   for (const auto& target : seen) EXPECT_EQ(target.rfind(server_.Url("/feed/"), 0), 0u) << target;
+}
+
+// Updating an empty list in place of a damaged one would save it over the
+// user's channels.
+TEST_F(CliUpdateTest, ADamagedListFailsWithAMessageAndWritesNothing) {
+  WriteList(3);
+  const std::string good = testing::FileBytes(folder_ / "config.xml");
+  std::string wrongEndTag = good;
+  wrongEndTag.replace(wrongEndTag.find("</channel>"), 10, "</chanel>");
+  std::string deep = "<config><tree>";
+  for (int i = 0; i < 300; ++i) deep += "<folder>";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() / 2)},
+      {"wrong end tag", wrongEndTag},
+      {"nested too deep", deep},
+  };
+  const auto listing = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteBytes(folder_ / "config.xml", c.bytes);
+    const auto before = listing();
+
+    const ProgramRun quiet = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Discard);
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.output, "");  // nothing on standard output
+    const ProgramRun run = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("config.xml is damaged"), std::string::npos) << run.output;
+
+    EXPECT_EQ(testing::FileBytes(folder_ / "config.xml"), c.bytes);
+    EXPECT_EQ(listing(), before);
+  }
 }
 
 TEST_F(CliUpdateTest, MissingListOrWrongUsageFails) {

@@ -10,7 +10,7 @@
 namespace lanternix::fetch::testing {
 namespace {
 
-model::RssDoc StoredDoc(const std::string& link, std::mutex& lock) {
+model::RssDoc StoredDoc(const std::string& link, model::DataFileLocks& lock) {
   model::RssDoc doc;
   doc.LoadDocument(link, 500, lock);
   return doc;

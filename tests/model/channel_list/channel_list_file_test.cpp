@@ -156,7 +156,7 @@ TEST(ChannelListFileTest, ChannelsGetIndicesInDocumentOrderDepthFirst) {
 
 class ChannelListFileOnDiskTest : public ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  lanternix::model::DataFileLocks lock_;
 };
 
 TEST_F(ChannelListFileOnDiskTest, AfterDeletingAndRestartingIndicesAreConsecutive) {
@@ -182,10 +182,12 @@ TEST_F(ChannelListFileOnDiskTest, AfterDeletingAndRestartingIndicesAreConsecutiv
 
 TEST_F(ChannelListFileOnDiskTest, ReadOnlyFileIsReplacedAndMissingFileGivesEmptyList) {
   ChannelList none;
-  LoadChannelList(none);
+  EXPECT_EQ(LoadChannelList(none), ListFileState::kAbsent);
   EXPECT_TRUE(none.Children(kTopLevel).empty());
 
-  WriteBytes(folder() / "config.xml", "old");
+  ChannelList old;
+  old.AddGroup("old", false);
+  WriteBytes(folder() / "config.xml", PrintChannelList(old));
   chmod((folder() / "config.xml").c_str(), 0444);
   ChannelList list;
   list.AddGroup("g", false);

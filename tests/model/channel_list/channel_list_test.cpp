@@ -150,9 +150,33 @@ TEST(ChannelListTest, CopyTakesRecordsWholeIntoNewSlotsAndMakesGroupsUnique) {
   EXPECT_EQ(source.RecordCount(), 1);
 }
 
+// config.xml holds kMaxChannelListDepth levels; a deeper list could never be
+// saved again.
+TEST(ChannelListTest, MovesAndCopiesThatWouldNestTooDeeplyAreRefused) {
+  ChannelList list;
+  NodeId deepest = kTopLevel;
+  for (int level = 1; level < kMaxChannelListDepth; ++level) deepest = list.AddGroup("d", false, deepest);
+  const NodeId channel = list.AppendChannel(Channel("c"));
+  const NodeId two = list.AddGroup("two", false);
+  list.AddGroup("inner", false, two);
+
+  EXPECT_TRUE(list.MoveNode(channel, deepest));  // reaches the deepest level
+  EXPECT_FALSE(list.MoveNode(two, deepest));     // one level beyond it
+  EXPECT_EQ(list.Parent(two), kTopLevel);
+
+  ChannelList source;
+  const NodeId flat = source.AppendChannel(Channel("s"));
+  const NodeId nested = source.AddGroup("g", false);
+  source.AppendChannel(Channel("t"), nested);
+  EXPECT_NE(list.CopySubtree(source, flat, deepest), kNoNode);
+  EXPECT_EQ(list.CopySubtree(source, nested, deepest), kNoNode);
+  EXPECT_EQ(list.RecordCount(), 2);
+  EXPECT_EQ(list.Children(deepest).size(), 2u);
+}
+
 class ChannelListFilesTest : public ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  lanternix::model::DataFileLocks lock_;
 };
 
 TEST_F(ChannelListFilesTest, RemoveSubtreeMarksSlotsDeletedAndDeletesFilesWhenAsked) {
@@ -174,12 +198,12 @@ TEST_F(ChannelListFilesTest, RemoveSubtreeMarksSlotsDeletedAndDeletesFilesWhenAs
   EXPECT_EQ(list.Record(0).Deleted, 1);
   EXPECT_EQ(list.Record(1).Deleted, 1);
   EXPECT_EQ(list.Record(2).Deleted, 0);
-  EXPECT_FALSE(DataFileExists("http://a/", lock_));
-  EXPECT_FALSE(DataFileExists("http://b/", lock_));
+  EXPECT_FALSE(DataFileExists("http://a/"));
+  EXPECT_FALSE(DataFileExists("http://b/"));
 
   list.RemoveSubtree(keep, false, lock_);
   EXPECT_EQ(list.Record(2).Deleted, 1);
-  EXPECT_TRUE(DataFileExists("http://c/", lock_));
+  EXPECT_TRUE(DataFileExists("http://c/"));
   // A new channel never reuses a deleted slot.
   list.AppendChannel(Channel("d"));
   EXPECT_EQ(list.RecordCount(), 4);

@@ -3,6 +3,7 @@
 #include "../file_bytes.h"
 #include "../program_folder.h"
 #include "model/favorites_file.h"
+#include "model/xml_io.h"
 
 namespace lanternix::model {
 namespace {
@@ -116,6 +117,30 @@ TEST_F(FavoritesTest, AddFavoriteAppendsToTheLinkTableAndSaves) {
   const NodeId backMine = back.Children(kTopLevel)[0];
   ASSERT_EQ(back.Children(backMine).size(), 2u);
   EXPECT_EQ(back.Address(back.Children(backMine)[0]), "http://2/");
+}
+
+// An import may not nest the favorites deeper than favorite.xml holds: that
+// tree could never be saved again.
+TEST(ReadFavoritesTest, RefusesFoldersThatWouldNestTheTreeTooDeeply) {
+  const struct {
+    const char* name;
+    const char* document;
+    bool accepted;
+  } cases[] = {
+      {"fits", "<tree><folder><favorite/></folder></tree>", true},
+      {"one level too deep", "<tree><folder><folder><favorite/></folder></folder></tree>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FavoriteList list;
+    NodeId parent = kTopLevel;
+    for (int i = 0; i < kMaxFavoritesDepth - 2; ++i) parent = list.AddFolder("p", false, parent);
+    TiXmlDocument doc;
+    ASSERT_TRUE(ParseXmlText(doc, c.document));
+    EXPECT_EQ(ReadFavorites(*doc.FirstChildElement("tree"), list, parent), c.accepted);
+    EXPECT_EQ(list.links().size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(list.Children(parent).empty(), !c.accepted);
+  }
 }
 
 TEST(FavoriteListTest, FolderNamesAreMadeUniqueWhenCreatedRenamedOrMoved) {

@@ -2,6 +2,7 @@
 
 #include "../file_bytes.h"
 #include "../program_folder.h"
+#include "model/channel_list_file.h"
 #include "model/opml.h"
 
 namespace lanternix::model {
@@ -151,6 +152,40 @@ TEST(ReadOpmlTest, FailsOnDocumentsThatAreNotOpmlAndKeepsTheTarget) {
   EXPECT_TRUE(ReadOpml(Opml(""), false, list, kTopLevel, kDefaults));  // no outlines: success
 }
 
+std::string NestedOutlines(int levels) {
+  std::string open, close;
+  for (int i = 1; i < levels; ++i) {
+    open += "<outline title=\"g\">";
+    close += "</outline>";
+  }
+  return Opml(open + "<outline title=\"c\" xmlUrl=\"u\"/>" + close);
+}
+
+// An import may not nest the list deeper than config.xml holds: that list
+// could never be saved again.
+TEST(ReadOpmlTest, RefusesOutlinesThatWouldNestTheListTooDeeply) {
+  const struct {
+    const char* name;
+    int parentLevel;  // groups above the target parent's children
+    int outlineLevels;
+    bool accepted;
+  } cases[] = {
+      {"the deepest list, imported at the top", 0, kMaxChannelListDepth, true},
+      {"one level deeper, imported at the top", 0, kMaxChannelListDepth + 1, false},
+      {"beyond the XML limit", 0, 300, false},
+      {"fits under a deep group", kMaxChannelListDepth - 2, 2, true},
+      {"one level too deep under it", kMaxChannelListDepth - 2, 3, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChannelList list;
+    NodeId parent = kTopLevel;
+    for (int i = 0; i < c.parentLevel; ++i) parent = list.AddGroup("p", false, parent);
+    EXPECT_EQ(ReadOpml(NestedOutlines(c.outlineLevels), false, list, parent, kDefaults), c.accepted);
+    EXPECT_EQ(list.RecordCount(), c.accepted ? 1 : 0);
+  }
+}
+
 class OpmlFileTest : public ProgramFolderTest {};
 
 TEST_F(OpmlFileTest, ExportedFileImportsBack) {
@@ -163,6 +198,14 @@ TEST_F(OpmlFileTest, ExportedFileImportsBack) {
   EXPECT_FALSE(ReadOpml((folder() / "absent.opml").string(), true, back, kTopLevel, kDefaults));
   WriteBytes(folder() / "broken.opml", "<opml><body>");
   EXPECT_FALSE(ReadOpml((folder() / "broken.opml").string(), true, back, kTopLevel, kDefaults));
+}
+
+TEST_F(OpmlFileTest, ATreeTooDeepToImportIsNotExported) {
+  ChannelList list;
+  NodeId parent = kTopLevel;
+  for (int i = 0; i < 300; ++i) parent = list.AddGroup("g", false, parent);
+  EXPECT_FALSE(WriteOpml(list, kNoNode, true, folder() / "never.opml"));
+  EXPECT_FALSE(std::filesystem::exists(folder() / "never.opml"));
 }
 
 }  // namespace
