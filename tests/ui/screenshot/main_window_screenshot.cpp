@@ -18,13 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 #include "app/app_context.h"
 #include "model/channel_list.h"
 #include "model/channel_list_file.h"
 #include "model/data_file.h"
+#include "model/data_file_locks.h"
 #include "model/rss_doc.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -77,9 +77,9 @@ void WriteSampleChannels() {
     item.read = doc.items.empty() ? 1 : 0;
     doc.items.push_back(item);
   }
-  std::mutex lock;
+  model::DataFileLocks locks;
   model::EnsureDataDirectory();
-  doc.SaveDocument(lock);
+  doc.SaveDocument(locks);
 }
 
 // Selects the first channel of the channel tree, as a click would.
