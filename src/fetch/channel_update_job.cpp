@@ -1,5 +1,7 @@
 #include "fetch/channel_update_job.h"
 
+#include "fetch/failure_cause.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -118,7 +120,7 @@ void ChannelUpdateJob::Run() {
   const FetchResult fetched = fetcher_.Fetch(channel_.link);
   std::string failure;
   if (!fetched.ok) {
-    failure = UpdateFailedText(channel_.name, fetched.message);
+    failure = UpdateFailedText(channel_.name, fetched.message + FailureCauseText(fetched));
   } else {
     std::optional<MergeOutcome> merged;
     if (fetched.fromCache304)

@@ -25,6 +25,7 @@
 #include "ui/reading/damaged_lists_notice.h"
 #include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
+#include "ui/reading/page_bridge.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_status_bar.h"
 #include "ui/reading/news_popup.h"
@@ -108,6 +109,10 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   leftColumn_->ClosePane(1);
 
   LoadData();
+  const app::AppSettings& settings = context_.settings;
+  browser_->SetPaperSettings({settings.CssStyle, settings.nShowMemo, settings.ScrollRead != 0});
+  browser_->SetNewViewAtBack(settings.NewViewAtBack != 0);
+  browser_->SetWebSiteHost(QUrl(QString::fromStdString(context_.servers.webSite)).host());
   itemList_->SetColumnWidths(geometry.columns);
   outer_->SetPosition(geometry.leftWidth);
   rightSide_->SetPosition(geometry.listHeight);
@@ -158,6 +163,17 @@ bool CMainFrame::CreateBars() {
   status_ = new CMainStatusBar(this);
   setStatusBar(status_);
   browser_->SetProgressBar(status_->progressBar());
+  connect(browser_, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
+  connect(browser_, &CHtmlFrame::addChannelRequested, this,
+          [this](const QString& address) { OpenAddChannelWizard(address.toStdString()); });
+  connect(browser_, &CHtmlFrame::maximiseRequested, this, [this] { ToggleBrowserMaximised(); });
+  CExternalObject* external = browser_->external();
+  connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });
+  connect(external, &CExternalObject::aboutRequested, this, [this] { ShowAbout(); });
+  connect(external, &CExternalObject::addChannelRequested, this,
+          [this] { commands_.Execute(cmd::kAddChannel); });
+  connect(external, &CExternalObject::importChannelRequested, this,
+          [this] { commands_.Execute(cmd::kImportChannels); });
   commands_.AddIdleHook([this] { status_->RefreshDate(); });
   return true;
 }

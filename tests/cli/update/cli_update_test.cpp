@@ -142,7 +142,7 @@ TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
   // Tree order: group { inner { }, channel1 }, channel0, broken.
   EXPECT_EQ(lines[0], "channel1: 2 new items");
   EXPECT_EQ(lines[1], "channel0: 1 new item");
-  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。");
+  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。(HTTP 404)");
   EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");
   const model::ChannelList list = LoadList();
   ASSERT_EQ(list.RecordCount(), 3);
@@ -159,7 +159,11 @@ TEST_F(CliUpdateTest, AChannelWhoseSaveFailsIsCountedAsFailed) {
                               "/lanternix-cli update --dir " + testing::ShellQuote(folder_.string());
   const ProgramRun run = testing::RunProgram({"sh", "-c", command}, ErrorOutput::Collect);
   EXPECT_EQ(run.status, 1);
-  const auto lines = Lines(run.output);
+  // The limit also stops the settings store's writes, which lanternix-cli reports
+  // on lines of its own.
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(run.output))
+    if (line.rfind("lanternix-cli: ", 0) != 0) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u) << run.output;
   EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！保存文件失败！");
   EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");

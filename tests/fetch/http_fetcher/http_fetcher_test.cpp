@@ -18,8 +18,10 @@
 
 #include <zlib.h>
 
+#include "fetch/failure_cause.h"
 #include "fetch/http_fetcher.h"
 #include "local_http_server.h"
+#include "platform/codepage.h"
 #include "test_servers.h"
 
 namespace lanternix::fetch {
@@ -360,6 +362,38 @@ TEST_F(HttpFetcherTest, HttpsFeedFromALocalTlsServerAndAnUntrustedOne) {
   const FetchResult untrusted = MakeFetcher().Fetch(tls.Url("/feed"));
   EXPECT_FALSE(untrusted.ok);
   EXPECT_EQ(untrusted.failure, FetchFailure::Tls);
+}
+
+// The update message names what went wrong after its network advice.
+TEST_F(HttpFetcherTest, EachFailureNamesItsCauseForTheUpdateMessage) {
+  const testing::TestCertificate certificate(std::filesystem::path(std::getenv("HOME")) / "tls-cause");
+  testing::LocalHttpsServer tls(certificate);
+  tls.server().Get("/feed", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(feed_, "text/xml");
+  });
+  tls.Start();
+  FetchLimits limits;
+  limits.requestTimeout = 300ms;
+  const struct {
+    const char* name;
+    std::string url;
+    const char* cause;  // UTF-8
+  } cases[] = {
+      {"missing page", local_.Url("/status/404"), "(HTTP 404)"},
+      {"server error", local_.Url("/status/500"), "(HTTP 500)"},
+      {"untrusted certificate", tls.Url("/feed"), "(证书无效)"},
+      {"no answer in time", silent_.Url("/feed"), "(连接超时)"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const FetchResult result = MakeFetcher(limits).Fetch(row.url);
+    ASSERT_FALSE(result.ok);
+    EXPECT_EQ(platform::CodePageToUtf8(FailureCauseText(result)), row.cause);
+  }
+  FetchResult resolution;
+  resolution.failure = FetchFailure::NameResolution;
+  EXPECT_EQ(platform::CodePageToUtf8(FailureCauseText(resolution)), "(无法解析主机名)");
+  EXPECT_EQ(FailureCauseText(FetchResult{}), "");
 }
 
 // Keeps what a background download reported, for the test thread to wait on.

@@ -66,7 +66,7 @@ TEST_F(UpdateRunTest, FailuresReportTheirTextAndLeaveTheFileAlone) {
     std::string status;
   } cases[] = {
       {"not a feed", "/bad", notFeed},
-      {"missing", "/missing", DownloadFailedText("bad")},
+      {"missing", "/missing", DownloadFailedText("bad") + "(HTTP 404)"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
