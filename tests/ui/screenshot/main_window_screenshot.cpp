@@ -13,7 +13,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,10 +82,11 @@ void WriteSampleChannels() {
 }
 
 // Selects the first channel of the channel tree, as a click would.
-void SelectFirstChannel(QTreeWidget& tree) {
-  for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-    if ((*it)->childCount() == 0) {
-      tree.setCurrentItem(*it);
+void SelectFirstChannel(lanternix::ui::CChannelTree& tree) {
+  const lanternix::model::ChannelList& list = tree.list();
+  for (int slot = 0; slot < list.RecordCount(); ++slot) {
+    if (!list.Record(slot).Deleted) {
+      tree.SelectNode(list.Record(slot).item);
       return;
     }
   }
