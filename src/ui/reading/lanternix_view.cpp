@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "model/set_read_row.h"
 #include "platform/codepage.h"
 #include "ui/infra/command_table.h"
 #include "ui/reading/command_ids.h"
@@ -136,7 +137,10 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   }
   if (node == state_.shownNode && node != model::kNoNode) {
     // The same channel again keeps its rows; only the selection goes.
-    if (state_.settings().bShowMemo && channel) selectionModel()->clearSelection();
+    if (state_.settings().bShowMemo && channel) {
+      selectionModel()->clearSelection();
+      emit channelPageWanted();
+    }
     return;
   }
   emptyText_.clear();
@@ -176,6 +180,7 @@ void CLanternixView::ShowChannel(model::NodeId node) {
                       .arg(record.UnReadNewsNum));
   QApplication::restoreOverrideCursor();
   state_.shownNode = node;
+  if (state_.settings().bShowMemo) emit channelPageWanted();
 }
 
 void CLanternixView::ShowSearchResults(std::vector<ItemListModel::Row> rows) {
@@ -337,8 +342,47 @@ void CLanternixView::ShowItem() {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  // An item is shown as its own web page.
-  if (ref.item) Navigate(QString::fromStdString(ref.item->link));
+  if (!ref.item) return;
+  // A summary is shown on a page of its own unless the user reads the article itself.
+  if (!ref.item->description.empty() && state_.settings().ReadType != 1) {
+    emit itemPageWanted();
+  } else {
+    Navigate(QString::fromStdString(ref.item->link));
+  }
+}
+
+std::vector<model::PaperRow> CLanternixView::PaperRows(std::vector<DocRef>& holders, bool selectedOnly) {
+  std::vector<int> rows;
+  if (selectedOnly) {
+    rows = SelectedRows();
+  } else {
+    for (int row = 0; row < model_.size(); ++row) rows.push_back(row);
+  }
+  holders.clear();
+  holders.reserve(rows.size());
+  std::vector<model::PaperRow> paper;
+  paper.reserve(rows.size());
+  for (int row : rows) {
+    holders.push_back(DocForRow(row));
+    paper.push_back({model_.row(row).key, holders.back().item});
+  }
+  return paper;
+}
+
+std::vector<std::uint32_t> CLanternixView::RowKeys() const {
+  std::vector<std::uint32_t> keys;
+  keys.reserve(static_cast<std::size_t>(model_.size()));
+  for (int row = 0; row < model_.size(); ++row) keys.push_back(model_.row(row).key);
+  return keys;
+}
+
+bool CLanternixView::SetReadFromPage(std::string_view link, std::uint32_t key) {
+  const std::optional<std::size_t> row = model::FindSetReadRow(RowKeys(), state_.shownDoc, link, key);
+  if (!row) return false;
+  const int index = static_cast<int>(*row);
+  if (model_.row(index).image == kImageUnread) SetRowRead(index, true);
+  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  return true;
 }
 
 void CLanternixView::Navigate(const QString& link) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/reading_state.h"
+#include "model/newspaper_page.h"
 #include "model/channel_list.h"
 #include "ui/reading/item_list_model.h"
 
@@ -69,6 +70,14 @@ class CLanternixView : public QTreeView {
   void ShowEmptyChannel();
   void SortItems(SortMode mode, int column = 0, int ascending = 1);
   DocRef DocForRow(int row);
+  // The rows as a newspaper page takes them, in list order (only the selected
+  // ones when asked); documents loaded for rows of other channels stay in
+  // `holders` for as long as the rows are used.
+  std::vector<model::PaperRow> PaperRows(std::vector<DocRef>& holders, bool selectedOnly);
+  std::vector<std::uint32_t> RowKeys() const;
+  // A page's SetRead: marks the row the page means (found by key and link,
+  // whatever the order now) as read, recounts and saves.
+  bool SetReadFromPage(std::string_view link, std::uint32_t key);
   void ShowItem();
   void MarkSelected(bool read);
   void MarkAll(bool read);
@@ -88,6 +97,10 @@ class CLanternixView : public QTreeView {
   void navigate(const QString& link);
   void openInNewTab(const QString& link);
   void addToFavorites(const QString& title, const QString& link);
+  // The browser should show the channel's newspaper page, or the selected
+  // item's own page.
+  void channelPageWanted();
+  void itemPageWanted();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -111,9 +111,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
   LoadData();
   WireReadingPanes();
-  const app::AppSettings& settings = context_.settings;
-  browser_->SetPaperSettings({settings.CssStyle, settings.nShowMemo, settings.ScrollRead != 0});
-  browser_->SetNewViewAtBack(settings.NewViewAtBack != 0);
+  ApplyPaperSettings();
   browser_->SetWebSiteHost(QUrl(QString::fromStdString(context_.servers.webSite)).host());
   itemList_->SetColumnWidths(geometry.columns);
   outer_->SetPosition(geometry.leftWidth);

@@ -333,8 +333,15 @@ TEST_F(ItemListTest, RowsAreDrawnByReadStateAndShownInTheBrowser) {
   EXPECT_TRUE(rows.index(1, 1).data(Qt::FontRole).value<QFont>().bold());
   EXPECT_FALSE(rows.index(1, 2).data(Qt::FontRole).isValid());  // the title column only
 
+  // An item with a summary gets a page of its own, unless the article itself is wanted.
+  QSignalSpy itemPage(view_.get(), &CLanternixView::itemPageWanted);
   QSignalSpy shown(view_.get(), &CLanternixView::navigate);
+  Select(0);
+  EXPECT_EQ(itemPage.count(), 1);
+  EXPECT_EQ(shown.count(), 0);
+  context_.settings.ReadType = 1;
   Select(1);
+  EXPECT_EQ(itemPage.count(), 1);
   ASSERT_EQ(shown.count(), 1);
   EXPECT_EQ(shown[0][0].toString(), QString::fromStdString(Link(node)) + "/1");
   QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, view_->visualRect(rows.index(0, 1)).center());
