@@ -215,13 +215,14 @@ TEST_F(MainFrameTest, MinimisingGoesToTheTrayAndAddressesAreShown) {
 TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
   auto frame = MakeFrame();
   frame->commands().RefreshStates();
-  for (int command : {cmd::kAddChannel, cmd::kImportChannels, cmd::kOptions, cmd::kProperties}) {
+  // The maker's pages are off while no web site is configured.
+  for (int command : {cmd::kAddChannel, cmd::kImportChannels, cmd::kProperties, cmd::kHelpPage}) {
     SCOPED_TRACE(command);
     const QList<QAction*> actions = frame->commands().ActionsOf(command);
     ASSERT_FALSE(actions.isEmpty());
     for (QAction* action : actions) EXPECT_FALSE(action->isEnabled());
   }
-  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar}) {
+  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(frame->commands().IsEnabled(command));
   }
