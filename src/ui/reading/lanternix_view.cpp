@@ -131,11 +131,13 @@ std::vector<int> CLanternixView::SelectedRows() const {
 void CLanternixView::ShowChannel(model::NodeId node) {
   const bool channel = channels_.Contains(node) && !channels_.IsGroup(node);
   const int index = channel ? channels_.Payload(node) : -1;
-  if (state_.searchResults) {
+  // After search results the list holds no channel's rows: it is filled anew.
+  const bool leavingSearch = state_.searchResults;
+  if (leavingSearch) {
     model_.SetSearchHeader(false);
     state_.searchResults = false;
   }
-  if (node == state_.shownNode && node != model::kNoNode) {
+  if (!leavingSearch && node == state_.shownNode && node != model::kNoNode) {
     // The same channel again keeps its rows; only the selection goes.
     if (state_.settings().bShowMemo && channel) {
       selectionModel()->clearSelection();
@@ -187,7 +189,14 @@ void CLanternixView::ShowSearchResults(std::vector<ItemListModel::Row> rows) {
   readTimer_.stop();
   rememberedRow_ = -1;
   emptyText_.clear();
+  // No rows: the empty-list text, and the channel's header stays.
   state_.searchResults = true;
+  if (rows.empty()) {
+    model_.Clear();
+    emptyText_ = QStringLiteral("对不起，没有找到您需要的内容！");
+    viewport()->update();
+    return;
+  }
   model_.SetSearchHeader(true);
   model_.SetRows(std::move(rows));
   SortItems(SortMode::Neither);

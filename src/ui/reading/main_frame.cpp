@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
@@ -40,7 +41,7 @@ namespace lanternix::ui {
 namespace {
 
 constexpr QSize kIconSize(32, 32);
-constexpr int kSearchPaneHeight = 200;
+constexpr int kSearchPaneHeight = 328;
 
 }  // namespace
 
@@ -95,10 +96,13 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
   tabs_ = new CTabWnd(leftColumn_);
   leftColumn_->SetPane(0, 0, {}, tabs_);
-  searchView_ = new CSearchView(leftColumn_);
+  channelTree_ = new CChannelTree(tabs_, reading_, options_.prompts);
+  searchView_ = new CSearchView(
+      leftColumn_, SearchPaneContext{channelTree_->list(), context_.dataFileLock,
+                                     [this] { return channelTree_->SelectedNode(); },
+                                     [this] { SaveShownDocument(); }, options_.prompts});
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
-  channelTree_ = new CChannelTree(tabs_, reading_, options_.prompts);
   itemList_ = new CLanternixView(rightSide_, reading_, channelTree_->list());
   rightSide_->SetPane(0, 0, {}, itemList_);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);

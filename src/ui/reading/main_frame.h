@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/gui/main_window_host.h"
+#include "app/local_search.h"
 #include "app/reading_state.h"
 #include "fetch/http_fetcher.h"
 #include "model/rss_doc.h"
@@ -137,6 +138,9 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void WireReadingPanes();
   void WireBrowserPages();
   void MapToolCommands();
+  void WireSearchPane();
+  void ShowSearchResults(const std::vector<app::SearchHit>& hits, int total);
+  void AddWebSearchChannel(const std::string& keyword);
   void OpenOptions();
   void CreateRecommendedMenus();
   void StartDailyCheck();

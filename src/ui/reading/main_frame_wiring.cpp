@@ -38,6 +38,7 @@ void CMainFrame::WireReadingPanes() {
   connect(itemList_, &CLanternixView::openInNewTab, this,
           [this](const QString& link) { browser_->NewWindow(link, true); });
   WireBrowserPages();
+  WireSearchPane();
 
   const auto markChannels = [this](bool read) {
     // The shown channel's rows are marked in the list even when the tree's

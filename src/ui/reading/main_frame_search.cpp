@@ -1,0 +1,57 @@
+// The search pane's results in the item list and its web news search channel
+// in the channel tree.
+#include "app/news_search.h"
+#include "platform/codepage.h"
+#include "ui/reading/item_list_model.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame.h"
+#include "ui/tools/channel_tree.h"
+#include "ui/tools/search_view.h"
+
+namespace lanternix::ui {
+
+void CMainFrame::WireSearchPane() {
+  connect(searchView_, &CSearchView::resultsReady, this,
+          [this](const std::vector<app::SearchHit>& hits, int total, bool) { ShowSearchResults(hits, total); });
+  connect(searchView_, &CSearchView::webSearchChannelWanted, this, &CMainFrame::AddWebSearchChannel);
+}
+
+void CMainFrame::ShowSearchResults(const std::vector<app::SearchHit>& hits, int total) {
+  std::vector<ItemListModel::Row> rows;
+  rows.reserve(hits.size());
+  for (const app::SearchHit& hit : hits) {
+    ItemListModel::Row row = ItemListModel::MakeRow(hit.rowKey, hit.item);
+    row.author = hit.channelName;  // the fourth column names the channel
+    rows.push_back(std::move(row));
+  }
+  channelTree_->SetNotifySelection(false);
+  channelTree_->clearSelection();
+  channelTree_->SetNotifySelection(true);
+  itemList_->ShowSearchResults(std::move(rows));
+  SetStatusText(QStringLiteral("共找到%1条符合要求的新闻").arg(total));
+}
+
+// The search channels live in one top-level group, made when it is missing.
+void CMainFrame::AddWebSearchChannel(const std::string& keyword) {
+  model::ChannelList& list = channelTree_->list();
+  ChannelTreeModel& tree = channelTree_->treeModel();
+  const std::string groupName = platform::Utf8ToCodePage(app::kNewsSearchGroup);
+  model::NodeId group = model::kNoNode;
+  for (model::NodeId node : list.Children(model::kTopLevel)) {
+    if (list.IsGroup(node) && list.Label(node) == groupName) group = node;
+  }
+  if (group == model::kNoNode) {
+    tree.BeginInsert(model::kTopLevel, static_cast<int>(list.Children(model::kTopLevel).size()));
+    group = list.AddGroup(groupName, true, model::kTopLevel);
+    tree.EndInsert();
+  }
+  const model::ChannelInfo record = app::NewsSearchChannel(context_.servers.newsSearchHost, keyword,
+                                                           context_.settings.TTU, context_.settings.MaxSave);
+  tree.BeginInsert(group, static_cast<int>(list.Children(group).size()));
+  const model::NodeId channel = list.AppendChannel(record, group);
+  tree.EndInsert();
+  channelTree_->expand(tree.IndexOf(group));
+  channelTree_->SelectNode(channel);
+}
+
+}  // namespace lanternix::ui
