@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QMimeData>
 #include <QPainter>
+#include <QFile>
 #include <QPixmap>
 #include <QUrl>
 
@@ -38,11 +39,18 @@ QIcon DrawEnvelope(bool open) {
   return QIcon(pixmap);
 }
 
+// From its SVG source, so that it is drawn at the screen's pixel ratio; the
+// small drawing stands in where the resources are not linked in.
+QIcon EnvelopeOf(bool open) {
+  const QString source = open ? QStringLiteral(":/icons/item_read.svg") : QStringLiteral(":/icons/item_unread.svg");
+  return QFile::exists(source) ? QIcon(source) : DrawEnvelope(open);
+}
+
 }  // namespace
 
 const QIcon& ReadIcon(int image) {
-  static const QIcon read = DrawEnvelope(true);
-  static const QIcon unread = DrawEnvelope(false);
+  static const QIcon read = EnvelopeOf(true);
+  static const QIcon unread = EnvelopeOf(false);
   return image == kImageRead ? read : unread;
 }
 

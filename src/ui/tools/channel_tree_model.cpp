@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QFile>
 #include <QPixmap>
 
 #include <array>
@@ -44,11 +45,19 @@ QIcon DrawNodeIcon(int image) {
   return QIcon(pixmap);
 }
 
+// From its SVG source, so that it is drawn at the screen's pixel ratio; the
+// small drawing stands in where the resources are not linked in.
+QIcon NodeIconOf(int image) {
+  static constexpr const char* kSources[] = {":/icons/node_group_open.svg", ":/icons/node_group_closed.svg",
+                                             ":/icons/node_channel.svg", ":/icons/node_channel_updating.svg"};
+  const QString source = QString::fromLatin1(kSources[image]);
+  return QFile::exists(source) ? QIcon(source) : DrawNodeIcon(image);
+}
+
 }  // namespace
 
 const QIcon& NodeIcon(int image) {
-  static const std::array<QIcon, 4> icons = {DrawNodeIcon(0), DrawNodeIcon(1), DrawNodeIcon(2),
-                                             DrawNodeIcon(3)};
+  static const std::array<QIcon, 4> icons = {NodeIconOf(0), NodeIconOf(1), NodeIconOf(2), NodeIconOf(3)};
   return icons.at(static_cast<std::size_t>(image & 3));
 }
 
