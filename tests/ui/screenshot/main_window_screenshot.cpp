@@ -72,6 +72,7 @@ void WriteSampleChannels() {
     item.title = Local(title);
     item.pubDate = date;
     item.author = Local(author);
+    item.description = Local("本市各区今天公布了新的安排，详情见原文。");
     item.link = "http://127.0.0.1:9/" + std::to_string(doc.items.size());
     item.read = doc.items.empty() ? 1 : 0;
     doc.items.push_back(item);
@@ -120,16 +121,17 @@ int main(int argc, char** argv) {
   NoTray tray;
   lanternix::ui::FrameOptions options;
   options.registry = &registry;
-  options.withBrowser = false;
+  // The browser pane shows the channel's newspaper page, as a user sees it.
+  options.withBrowser = true;
   lanternix::ui::CMainFrame frame(context, tray, options);
   frame.show();
 
   int status = 1;
   QTimer::singleShot(400, [&] { SelectFirstChannel(*frame.channelTree()); });
-  QTimer::singleShot(800, [&] {
-    frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
+  QTimer::singleShot(3000, [&] {
+    if (std::getenv("LANTERNIX_SHOT_MENU")) frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
   });
-  QTimer::singleShot(1800, [&] {
+  QTimer::singleShot(4500, [&] {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     status = shot.save(output) ? 0 : 1;
     std::fprintf(stderr, "%s: %dx%d\n", qPrintable(output), shot.width(), shot.height());
