@@ -260,32 +260,11 @@ class MarkupScan {
     MoveTo(close + 1);
   }
 
-  // The document type ends at the first ">" outside its internal subset and
-  // outside quotes; inside the subset, comments and quoted strings may hold
-  // ">" and "]". It is cut out whole: TinyXML would end it at its first ">".
+  // The document type is cut out whole, internal subset included, so that
+  // nothing declared in it is ever expanded.
   void DocumentType() {
     const std::size_t start = pos_;
-    pos_ += 9;
-    bool inSubset = false;
-    while (pos_ < in_.size()) {
-      const char c = in_[pos_];
-      if (c == '"' || c == '\'') {
-        MoveTo(Find(c, pos_ + 1, in_.size()) + 1);
-      } else if (inSubset && At("<!--")) {
-        SkipThrough("-->", pos_ + 4);
-      } else if (c == '[') {
-        inSubset = true;
-        ++pos_;
-      } else if (c == ']') {
-        inSubset = false;
-        ++pos_;
-      } else if (c == '>' && !inSubset) {
-        ++pos_;
-        break;
-      } else {
-        ++pos_;
-      }
-    }
+    MoveTo(platform::EndOfDocumentType(in_, pos_));
     Cut(start, pos_);
   }
 

@@ -40,40 +40,13 @@ class NestingScan {
     } else if (At("<![CDATA[")) {
       SkipThrough("]]>", pos_ + 9);
     } else if (At("<!DOCTYPE") || At("<!doctype")) {
-      DocumentType();
+      pos_ = EndOfDocumentType(in_, pos_);
     } else if (StartsElementName(ByteAt(pos_ + 1))) {
       return ElementTag();
     } else {
       SkipThrough(">", pos_ + 1);
     }
     return true;
-  }
-
-  // The document type ends at the first ">" outside its internal subset and
-  // outside quotes; inside the subset, comments and quoted strings may hold
-  // ">" and "]".
-  void DocumentType() {
-    pos_ += 9;
-    bool inSubset = false;
-    while (pos_ < in_.size()) {
-      const char c = in_[pos_];
-      if (c == '"' || c == '\'') {
-        SkipThrough(std::string_view(&in_[pos_], 1), pos_ + 1);
-      } else if (inSubset && At("<!--")) {
-        SkipThrough("-->", pos_ + 4);
-      } else if (c == '[') {
-        inSubset = true;
-        ++pos_;
-      } else if (c == ']') {
-        inSubset = false;
-        ++pos_;
-      } else if (c == '>' && !inSubset) {
-        ++pos_;
-        return;
-      } else {
-        ++pos_;
-      }
-    }
   }
 
   bool ElementTag() {
@@ -102,6 +75,29 @@ class NestingScan {
 };
 
 }  // namespace
+
+std::size_t EndOfDocumentType(std::string_view in, std::size_t start) {
+  std::size_t pos = start + 9;
+  bool inSubset = false;
+  while (pos < in.size()) {
+    const char c = in[pos];
+    if (c == '"' || c == '\'') {
+      const std::size_t close = in.find(c, pos + 1);
+      pos = close == std::string_view::npos ? in.size() : close + 1;
+    } else if (inSubset && in.substr(pos, 4) == "<!--") {
+      const std::size_t close = in.find("-->", pos + 4);
+      pos = close == std::string_view::npos ? in.size() : close + 3;
+    } else if (c == '[' || c == ']') {
+      inSubset = c == '[';
+      ++pos;
+    } else if (c == '>' && !inSubset) {
+      return pos + 1;
+    } else {
+      ++pos;
+    }
+  }
+  return in.size();
+}
 
 bool XmlNestingWithin(std::string_view markup, int limit) { return NestingScan(markup, limit).Run(); }
 

@@ -23,6 +23,12 @@ inline constexpr int kMaxXmlNesting = 256;
 // tags whose quoted attribute values may hold ">".
 bool XmlNestingWithin(std::string_view markup, int limit = kMaxXmlNesting);
 
+// Where the document type that starts at `start` ("<!DOCTYPE") ends: just
+// past the first ">" outside its internal subset and outside quotes (inside
+// the subset, comments and quoted strings may hold ">" and "]"); the end of
+// the text when it never ends. TinyXML itself would stop at the first ">".
+std::size_t EndOfDocumentType(std::string_view markup, std::size_t start);
+
 // Number of zero bytes that follow the text in a padded copy: more than the
 // longest step TinyXML takes over one character.
 inline constexpr std::size_t kTinyXmlPadding = 8;
