@@ -11,6 +11,7 @@
 #include "model/set_read_row.h"
 #include "platform/codepage.h"
 #include "ui/infra/command_table.h"
+#include "ui/infra/empty_view_text.h"
 #include "ui/reading/command_ids.h"
 
 namespace lanternix::ui {
@@ -409,11 +410,7 @@ void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CLanternixView::paintEvent(QPaintEvent* event) {
   if (model_.size() == 0 && !emptyText_.isEmpty()) {
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(QApplication::font());
-    painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextSingleLine, emptyText_);
+    PaintEmptyViewText(*this, emptyText_);
     return;
   }
   QTreeView::paintEvent(event);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+#include "ui/infra/empty_view_text.h"
+
 namespace lanternix::ui {
 
 // Selected rows in the tree's own colours; a group that a drop would go into
@@ -235,11 +237,7 @@ void CTreeViewEx::focusOutEvent(QFocusEvent* event) {
 
 void CTreeViewEx::paintEvent(QPaintEvent* event) {
   if (nodeModel_ && nodeModel_->rowCount() == 0 && !emptyText_.isEmpty()) {
-    QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
-    painter.setPen(palette().color(QPalette::Text));
-    painter.setFont(QApplication::font());
-    painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextSingleLine, emptyText_);
+    PaintEmptyViewText(*this, emptyText_);
     return;
   }
   QTreeView::paintEvent(event);
