@@ -1,6 +1,9 @@
 #include "model/opml.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "model/list_file_safety.h"
@@ -24,6 +27,8 @@ void WriteOutline(const ChannelList& list, NodeId node, TiXmlElement& into) {
     outline->SetAttribute("text", name);
     outline->SetAttribute("type", "rss");
     outline->SetAttribute("xmlUrl", record.link);
+    outline->SetAttribute(kOpmlIntervalAttribute, record.TTU);
+    outline->SetAttribute(kOpmlMaximumAttribute, record.MaxNewsNum);
   }
   into.LinkEndChild(outline);
 }
@@ -41,6 +46,29 @@ bool NamesAreUtf8(const TiXmlDocument& doc) {
   for (std::size_t i = 0; i < kUtf8.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(encoding[i])) != kUtf8[i]) return false;
   return true;
+}
+
+// The whole attribute as a decimal number, or nothing.
+std::optional<std::int32_t> IntAttribute(const TiXmlElement& outline, const char* name) {
+  const char* text = outline.Attribute(name);
+  if (!text || !*text) return std::nullopt;
+  std::int32_t value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> ValidInterval(const TiXmlElement& outline) {
+  const auto minutes = IntAttribute(outline, kOpmlIntervalAttribute);
+  if (!minutes || !IsChannelInterval(*minutes)) return std::nullopt;
+  return minutes;
+}
+
+std::optional<std::int32_t> ValidMaximum(const TiXmlElement& outline) {
+  const auto maximum = IntAttribute(outline, kOpmlMaximumAttribute);
+  if (!maximum || *maximum < kOpmlMinSaved || *maximum > kOpmlMaxSaved) return std::nullopt;
+  return maximum;
 }
 
 struct OpmlReader {
@@ -63,8 +91,8 @@ struct OpmlReader {
         ChannelInfo record;
         record.name = Name(name);
         record.link = link;
-        record.TTU = defaults.TTU;
-        record.MaxNewsNum = defaults.MaxSave;
+        record.TTU = ValidInterval(*child).value_or(defaults.TTU);
+        record.MaxNewsNum = ValidMaximum(*child).value_or(defaults.MaxSave);
         target.AppendChannel(record, parent);
       } else {
         ReadChildren(*child, target.AddGroup(Name(name), false, parent));
@@ -75,11 +103,18 @@ struct OpmlReader {
 
 }  // namespace
 
+bool IsChannelInterval(std::int32_t minutes) {
+  for (std::int32_t allowed : kOpmlIntervals)
+    if (allowed == minutes) return true;
+  return false;
+}
+
 std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList) {
   TiXmlDocument doc;
   AddUtf8Declaration(doc);
   auto* opml = new TiXmlElement("opml");
   opml->SetAttribute("version", "1.1");
+  opml->SetAttribute("xmlns:lanternix", kOpmlNamespace);
   auto* head = new TiXmlElement("head");
   auto* title = new TiXmlElement("title");
   title->LinkEndChild(new TiXmlText(kProductNameUtf8));
