@@ -26,6 +26,7 @@
 #include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame_tools.h"
 #include "ui/reading/main_status_bar.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
@@ -111,6 +112,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
   LoadData();
   WireReadingPanes();
+  WireManagementTools(*this);
   itemList_->SetColumnWidths(geometry.columns);
   outer_->SetPosition(geometry.leftWidth);
   rightSide_->SetPosition(geometry.listHeight);
@@ -214,10 +216,7 @@ void CMainFrame::ShowMessage(const QString& title, const QString& text) {
   }
 }
 
-void CMainFrame::OpenAddChannelWizard(const std::string& address) {
-  ShowMessage(QString::fromUtf8(kProgramTitle),
-              QString::fromStdString(platform::CodePageToUtf8(address)));
-}
+void CMainFrame::OpenAddChannelWizard(const std::string& address) { OpenAddChannel(*this, address); }
 
 void CMainFrame::UpdateAllChannels() { commands_.Execute(cmd::kUpdateAll); }
 

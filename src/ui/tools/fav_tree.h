@@ -19,8 +19,6 @@
 
 namespace lanternix::ui {
 
-class CommandTable;
-
 class CFavTree : public CTreeViewEx {
   Q_OBJECT
 
@@ -43,7 +41,6 @@ class CFavTree : public CTreeViewEx {
   bool picker() const { return picker_; }
   // Where a selected favorite's address opens (UTF-8).
   void SetOpenLink(std::function<void(const QString& link)> open) { openLink_ = std::move(open); }
-  void MapCommands(CommandTable& commands);
 
   // The parent a new node gets: the selected folder, a selected favorite's
   // folder, or the top level.
@@ -73,7 +70,6 @@ class CFavTree : public CTreeViewEx {
   Prompts prompts_;
   FileChoosers files_;
   std::function<void(const QString&)> openLink_;
-  CommandTable* commands_ = nullptr;
   bool picker_ = false;
   model::FavoriteList list_;
   FavTreeModel model_;

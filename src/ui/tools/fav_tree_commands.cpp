@@ -9,8 +9,6 @@
 
 #include "model/favorites_file.h"
 #include "platform/codepage.h"
-#include "ui/infra/command_table.h"
-#include "ui/reading/command_ids.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/new_folder_dialog.h"
 
@@ -37,12 +35,6 @@ void CFavTree::SetPicker(bool picker) {
   picker_ = picker;
   SetNotifySelection(!picker);
   setAcceptDrops(!picker);
-}
-
-void CFavTree::MapCommands(CommandTable& commands) {
-  commands_ = &commands;
-  commands.Map(cmd::kImportFavorites, [this] { ImportFavorites(); });
-  commands.Map(cmd::kExportFavorites, [this] { ExportFavorites(); });
 }
 
 void CFavTree::OpenSelected() {

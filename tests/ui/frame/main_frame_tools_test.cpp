@@ -1,0 +1,104 @@
+// The management tools as the window offers them: commands, the hand-over of
+// an address, favorites opened and dropped, the status tip.
+#include "ui/reading/main_frame_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "../reading_files.h"
+#include "app/app_context.h"
+#include "local_http_server.h"
+#include "model/favorites_file.h"
+#include "platform/registry.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/main_frame.h"
+#include "ui/reading/main_status_bar.h"
+#include "ui/reading/tab_wnd.h"
+#include "ui/tools/channel_tree.h"
+#include "ui/tools/fav_tree.h"
+#include "ui/tools/new_ch_page1.h"
+#include "ui/tools/new_ch_sheet.h"
+
+namespace lanternix::ui {
+namespace {
+
+class NoTray : public app::TrayHost {
+ public:
+  void MinimizeToTray() override {}
+  void RestoreFromTray() override {}
+};
+
+class MainFrameToolsTest : public testing::ReadingFilesTest {
+ protected:
+  void SetUp() override {
+    ReadingFilesTest::SetUp();
+    registry_ = std::make_unique<platform::Registry>(folder_ / "registry.sqlite");
+    FrameOptions options;
+    options.registry = registry_.get();
+    options.withBrowser = false;
+    options.prompts.warn = [](QWidget*, const QString&, const QString& text) { ADD_FAILURE() << text.toStdString(); };
+    options.prompts.ask = [](QWidget*, const QString&, const QString&) { return true; };
+    frame_ = std::make_unique<CMainFrame>(context_, tray_, options);
+    frame_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  }
+  void TearDown() override {
+    frame_.reset();
+    ReadingFilesTest::TearDown();
+  }
+
+  std::unique_ptr<platform::Registry> registry_;
+  app::AppContext context_;
+  NoTray tray_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameToolsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
+  lanternix::testing::LocalHttpServer server;
+  server.server().Get("/feed.xml", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<rss version=\"2.0\"><channel><title>本地</title><item><title>a</title>"
+                    "<link>http://127.0.0.1/a</link></item></channel></rss>",
+                    "application/rss+xml");
+  });
+  server.Start();
+  const std::string address = server.Url("/feed.xml");
+  bool fetched = false;
+  QTimer::singleShot(0, [&] {
+    auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    sheet->addressPage()->addressField()->setText(QString::fromStdString(address));
+    QSignalSpy ended(sheet->addressPage(), &CNewChPage1::downloadEnded);
+    sheet->next();
+    fetched = ended.wait(10000) && ended.back().front().toBool();
+    sheet->accept();
+  });
+  EXPECT_TRUE(frame_->commands().Execute(cmd::kAddChannel));
+  ASSERT_TRUE(fetched);
+  const model::ChannelList& list = frame_->channelTree()->list();
+  ASSERT_EQ(list.RecordCount(), 1);
+  EXPECT_EQ(list.Record(0).link, address);
+  model::ChannelList saved;
+  model::LoadChannelList(saved, ConfigFile());
+  EXPECT_EQ(saved.RecordCount(), 1);
+  frame_->channelTree()->SelectNode(list.Record(0).item);
+  EXPECT_TRUE(frame_->commands().IsEnabled(cmd::kProperties));
+}
+
+TEST_F(MainFrameToolsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {
+  CTabWnd& tabs = *frame_->leftTabs();
+  tabs.SelectTab(1);
+  EXPECT_EQ(frame_->mainStatusBar()->message(), "提示：您可以拖动文章标题将其添加到收藏夹中");
+  tabs.SelectTab(0);
+  EXPECT_EQ(frame_->mainStatusBar()->message(), "");
+  EXPECT_EQ(frame_->favoritesTree()->acceptDrops(), true);
+}
+
+}  // namespace
+}  // namespace lanternix::ui
