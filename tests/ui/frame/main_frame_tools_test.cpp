@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -22,7 +23,11 @@
 #include "ui/reading/main_status_bar.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/tools/channel_props_dialog.h"
 #include "ui/tools/fav_tree.h"
+#include "ui/tools/import_channels_dialog.h"
+#include "ui/tools/range_spin_box.h"
 #include "ui/tools/new_ch_page1.h"
 #include "ui/tools/new_ch_sheet.h"
 
@@ -89,6 +94,51 @@ TEST_F(MainFrameToolsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   EXPECT_EQ(saved.RecordCount(), 1);
   frame_->channelTree()->SelectNode(list.Record(0).item);
   EXPECT_TRUE(frame_->commands().IsEnabled(cmd::kProperties));
+}
+
+TEST_F(MainFrameToolsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows) {
+  model::ChannelList list;
+  AddChannel(list, "新闻", 300, 0);
+  list.Record(0).MaxNewsNum = 500;
+  ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
+  frame_->channelTree()->LoadList();
+  frame_->channelTree()->ListReplaced();
+  CChannelTree& tree = *frame_->channelTree();
+  const model::NodeId node = tree.list().Children(model::kTopLevel).front();
+  tree.SelectNode(node);
+  ASSERT_EQ(frame_->itemList()->model()->rowCount(), 300);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CChannelPropsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->maximumField()->setValue(100);
+    dialog->accept();
+  });
+  EXPECT_TRUE(frame_->commands().Execute(cmd::kProperties));
+  EXPECT_EQ(frame_->itemList()->model()->rowCount(), 100);
+  EXPECT_EQ(tree.treeModel().IndexOf(node).data().toString(), "新闻(100/100)");
+  EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 100);
+}
+
+TEST_F(MainFrameToolsTest, ConfirmedImportLetsTheShownChannelGo) {
+  model::ChannelList list;
+  AddChannel(list, "新闻", 3, 0);
+  ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
+  CChannelTree& tree = *frame_->channelTree();
+  tree.LoadList();
+  tree.ListReplaced();
+  tree.SelectNode(tree.list().Children(model::kTopLevel).front());
+  ASSERT_EQ(frame_->itemList()->model()->rowCount(), 3);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CImportChannelsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->directoryButton()->isEnabled());  // no Recommend host
+    dialog->accept();
+  });
+  EXPECT_TRUE(frame_->commands().Execute(cmd::kImportChannels));
+  EXPECT_EQ(frame_->itemList()->model()->rowCount(), 0);
+  EXPECT_EQ(frame_->readingState().shownNode, model::kNoNode);
+  ASSERT_EQ(tree.list().Children(model::kTopLevel).size(), 1u);
+  EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
 }
 
 TEST_F(MainFrameToolsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {

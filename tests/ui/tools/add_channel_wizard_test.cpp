@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include <atomic>
+#include <thread>
+
 #include "model/data_file.h"
 #include "tools_fixture.h"
 #include "ui/tools/new_ch_page1.h"
@@ -257,6 +260,25 @@ TEST_F(AddChannelWizardTest, DiscoveredAddressIsCheckedForDuplicates) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(warnings_[0], QString::fromUtf8(kExists));
   EXPECT_EQ(sheet_->currentId(), CNewChSheet::kAddressPage);
+}
+
+TEST_F(AddChannelWizardTest, AResultArrivingAfterCancelIsDropped) {
+  std::atomic<bool> release{false};
+  server_.server().Get("/slow.xml", [&release](const httplib::Request&, httplib::Response& res) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    res.set_content(Feed("慢", 1), "application/rss+xml");
+  });
+  server_.Start();
+  OpenSheet(server_.Url("/slow.xml"));
+  sheet_->next();
+  ASSERT_TRUE(sheet_->addressPage()->downloading());
+  EXPECT_FALSE(sheet_->button(QWizard::NextButton)->isEnabled());
+  EXPECT_FALSE(sheet_->addressPage()->addressField()->isEnabled());
+  sheet_->reject();
+  sheet_.reset();
+  release = true;
+  QTest::qWait(300);  // the late result reaches nobody
+  EXPECT_EQ(tree_->list().RecordCount(), 1);
 }
 
 TEST_F(AddChannelWizardTest, ASecondWizardCascades) {

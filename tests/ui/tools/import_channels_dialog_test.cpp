@@ -111,6 +111,26 @@ TEST_F(ImportChannelsTest, ImportAllTwiceMakesTwoUniqueGroupsAndConfirmingSavesT
   EXPECT_EQ(list.Record(football).MaxNewsNum, 200);
 }
 
+TEST_F(ImportChannelsTest, DraggingFromTheSourceCopiesIntoTheWorkingCopy) {
+  Open();
+  ASSERT_TRUE(Load(QString::fromStdString((folder_ / "list.opml").string())));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+  CChannelTree& source = *dialog_->sourceTree();
+  CChannelTree& working = *dialog_->workingTree();
+  const model::NodeId weather = source.list().Children(model::kTopLevel)[1];
+  const QPoint from = source.visualRect(source.treeModel().IndexOf(weather)).center();
+  QWidget* viewport = source.viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  QTest::mouseMove(viewport, from + QPoint(0, 12));
+  const QPoint below =
+      viewport->mapFromGlobal(working.viewport()->mapToGlobal(QPoint(20, working.viewport()->height() - 10)));
+  QTest::mouseMove(viewport, below);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+  EXPECT_EQ(Working(), "[科技:{新闻}]{天气}");
+  EXPECT_EQ(Describe(source.list()), "[体育:{足球}]{天气}");
+  EXPECT_EQ(Saved(), "[科技:{新闻}]");  // still only on confirming
+}
+
 TEST_F(ImportChannelsTest, OverwriteAllAsksFirst) {
   Open();
   dialog_->OverwriteAll();
