@@ -81,7 +81,7 @@ void OpenChannelProperties(CMainFrame& frame) {
   const int index = tree.SelectedChannel();
   if (index < 0) return;
   const model::NodeId node = tree.SelectedNode();
-  CChannelPropsDialog dialog(&frame, tree.list().Record(index), frame.options().prompts);
+  CChannelPropsDialog dialog(&frame, tree.list(), index, frame.options().prompts);
   if (dialog.exec() != QDialog::Accepted) return;
   app::ReadingState& state = frame.readingState();
   const bool shown = state.shownNode == node;

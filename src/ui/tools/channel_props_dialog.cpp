@@ -13,6 +13,7 @@
 #include "model/data_file.h"
 #include "model/deleted_links.h"
 #include "platform/codepage.h"
+#include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/range_spin_box.h"
 
@@ -35,10 +36,11 @@ void MoveDataFile(const std::string& from, const std::string& to, std::mutex& da
 
 }  // namespace
 
-CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelInfo& record, Prompts prompts)
-    : QDialog(parent), name_(new QLineEdit(Shown(record.name), this)),
-      address_(new QLineEdit(Shown(record.link), this)), interval_(new QComboBox(this)),
+CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelList& list, int index, Prompts prompts)
+    : QDialog(parent), list_(list), index_(index), name_(new QLineEdit(Shown(list.Record(index).name), this)),
+      address_(new QLineEdit(Shown(list.Record(index).link), this)), interval_(new QComboBox(this)),
       maximum_(new RangeSpinBox(app::kMinSavedItems, app::kMaxSavedItems, this)), prompts_(std::move(prompts)) {
+  const model::ChannelInfo& record = list.Record(index);
   setObjectName(QStringLiteral("ChannelPropsDialog"));
   setWindowTitle(QStringLiteral("频道属性"));
   for (const app::IntervalChoice& choice : app::kIntervalTable) interval_->addItem(QString::fromUtf8(choice.label));
@@ -76,8 +78,12 @@ void CChannelPropsDialog::accept() {
     refuse(QStringLiteral("请输入频道地址。"), address_);
     return;
   }
-  values_ = {Stored(name_->text()), Stored(address_->text()), app::IntervalMinutes(interval_->currentIndex()),
-             maximum_->value()};
+  const std::string link = Stored(address_->text());
+  if (const int other = FindLiveChannel(list_, link); other >= 0 && other != index_) {
+    refuse(QStringLiteral("此地址对应频道\"%1\"已经存在，请重新输入！").arg(Shown(list_.Record(other).name)), address_);
+    return;
+  }
+  values_ = {Stored(name_->text()), link, app::IntervalMinutes(interval_->currentIndex()), maximum_->value()};
   QDialog::accept();
 }
 

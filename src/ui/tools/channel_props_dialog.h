@@ -1,6 +1,8 @@
 // The channel properties dialog "频道属性": name, address, interval and the
 // number of items kept, and ApplyChannelProperties, which carries a change
-// over to the channel's document, its data file and its record.
+// over to the channel's document, its data file and its record. A new address
+// that another live channel has is refused: both would share one data file,
+// and saving this channel's document would write over the other's.
 //
 // GUI thread only. User errors are warnings through the prompts with the
 // dialog kept open; a data file that cannot be moved or written is not
@@ -13,7 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "model/channel_info.h"
+#include "model/channel_list.h"
 #include "model/rss_doc.h"
 #include "ui/tools/prompts.h"
 
@@ -37,7 +39,8 @@ class CChannelPropsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  CChannelPropsDialog(QWidget* parent, const model::ChannelInfo& record, Prompts prompts);
+  // The dialog for the list's channel at the index; the list outlives it.
+  CChannelPropsDialog(QWidget* parent, const model::ChannelList& list, int index, Prompts prompts);
 
   QLineEdit* nameField() const { return name_; }
   QLineEdit* addressField() const { return address_; }
@@ -49,6 +52,8 @@ class CChannelPropsDialog : public QDialog {
   void accept() override;
 
  private:
+  const model::ChannelList& list_;
+  int index_;
   QLineEdit* name_;
   QLineEdit* address_;
   QComboBox* interval_;

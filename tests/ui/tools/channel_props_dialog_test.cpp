@@ -21,6 +21,7 @@ class ChannelPropsTest : public testing::ToolsTest {
     ToolsTest::SetUp();
     model::ChannelList list;
     AddChannel(list, "新闻", 300, 100);
+    AddChannel(list, "体育", 0);
     list.Record(0).MaxNewsNum = 500;
     ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
     LoadTree();
@@ -72,12 +73,13 @@ TEST_F(ChannelPropsTest, DialogChecksRangeNameAndAddress) {
       {1001, "a", "b", "提示|默认保存条目在10-1000条之间，请您正确输入。"},
       {100, "", "b", "提示|请输入频道名称。"},
       {100, "a", "", "提示|请输入频道地址。"},
+      {100, "a", "http://127.0.0.1/1.xml", "提示|此地址对应频道\"体育\"已经存在，请重新输入！"},
       {100, " a ", " b ", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.maximum);
     warnings_.clear();
-    CChannelPropsDialog dialog(nullptr, tree_->list().Record(0), prompts_);
+    CChannelPropsDialog dialog(nullptr, tree_->list(), 0, prompts_);
     EXPECT_EQ(dialog.intervalBox()->currentText(), "1小时");
     dialog.show();
     dialog.maximumField()->setValue(c.maximum);
