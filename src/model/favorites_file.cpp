@@ -117,6 +117,8 @@ bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file, std::s
 
 void OpenFavoritesImport(const std::filesystem::path& file, FavoritesImportFile& into) {
   into.tree = LoadXmlFile(into.doc, file) ? into.doc.FirstChildElement("tree") : nullptr;
+  // Refused before the keep question, so that no answer empties the tree for nothing.
+  if (into.tree && ListNodeDepth(*into.tree, "folder", "favorite") > kMaxFavoritesDepth) into.tree = nullptr;
 }
 
 int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list) {

@@ -54,7 +54,7 @@ bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file)
 std::string PrintFavorites(const FavoriteList& list);
 // An export file opened for import: the document, whose first <tree> element
 // at document level is `tree` (null when the file cannot be read, is not
-// well-formed or has no <tree>).
+// well-formed, has no <tree> or nests deeper than favorite.xml holds).
 struct FavoritesImportFile {
   TiXmlDocument doc;
   const TiXmlElement* tree = nullptr;

@@ -31,6 +31,14 @@ std::string Describe(const model::FavoriteList& list, model::NodeId parent = mod
   return out;
 }
 
+// Folders nested `levels` deep: well-formed XML within the nesting limit,
+// deeper than favorite.xml holds.
+std::string Nested(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text = "<folder name=\"f\">" + text + "</folder>";
+  return text;
+}
+
 class FavTreeCommandsTest : public testing::ToolsTest {
  protected:
   // 我的收藏 { 文档 } and 空 at the top level, in favorite.xml.
@@ -143,6 +151,8 @@ TEST_F(FavTreeCommandsTest, ImportOfAMissingOrInvalidFileTellsWhy) {
        {"提示|您指定的导入文件不存在，请重新导入！", "提示|导入文件不是有效收藏夹文件，请您重新导入！"}},
       {Write("notree.xml", "<?xml version=\"1.0\"?><config/>"), {"提示|导入文件不是有效收藏夹文件，请您重新导入！"}},
       {Write("broken.xml", "<tree><folder"), {"提示|导入文件不是有效收藏夹文件，请您重新导入！"}},
+      {Write("deep.xml", "<tree>" + Nested(model::kMaxFavoritesDepth + 1) + "</tree>"),
+       {"提示|导入文件不是有效收藏夹文件，请您重新导入！"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
