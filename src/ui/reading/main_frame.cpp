@@ -105,7 +105,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 
-  favTree_ = new CFavTree(tabs_);
+  favTree_ = new CFavTree(tabs_, options_.prompts);
   tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
   tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
   leftColumn_->ClosePane(1);
