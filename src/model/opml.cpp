@@ -59,14 +59,32 @@ std::optional<std::int32_t> IntAttribute(const TiXmlElement& outline, const char
   return value;
 }
 
-std::optional<std::int32_t> ValidInterval(const TiXmlElement& outline) {
-  const auto minutes = IntAttribute(outline, kOpmlIntervalAttribute);
+// Our attribute names under the prefix the document binds to our namespace
+// (lanternix when it binds none).
+struct OurAttributes {
+  std::string interval = kOpmlIntervalAttribute;
+  std::string maximum = kOpmlMaximumAttribute;
+};
+
+OurAttributes AttributesOf(const TiXmlElement& opml) {
+  constexpr std::string_view kBinding = "xmlns:";
+  for (const TiXmlAttribute* at = opml.FirstAttribute(); at; at = at->Next()) {
+    const std::string_view name = at->Name();
+    if (!name.starts_with(kBinding) || std::string_view(at->Value()) != kOpmlNamespace) continue;
+    const std::string prefix(name.substr(kBinding.size()));
+    return {prefix + ":ttu", prefix + ":maxSave"};
+  }
+  return {};
+}
+
+std::optional<std::int32_t> ValidInterval(const TiXmlElement& outline, const OurAttributes& names) {
+  const auto minutes = IntAttribute(outline, names.interval.c_str());
   if (!minutes || !IsChannelInterval(*minutes)) return std::nullopt;
   return minutes;
 }
 
-std::optional<std::int32_t> ValidMaximum(const TiXmlElement& outline) {
-  const auto maximum = IntAttribute(outline, kOpmlMaximumAttribute);
+std::optional<std::int32_t> ValidMaximum(const TiXmlElement& outline, const OurAttributes& names) {
+  const auto maximum = IntAttribute(outline, names.maximum.c_str());
   if (!maximum || *maximum < kOpmlMinSaved || *maximum > kOpmlMaxSaved) return std::nullopt;
   return maximum;
 }
@@ -75,6 +93,7 @@ struct OpmlReader {
   ChannelList& target;
   const OpmlImportDefaults& defaults;
   bool utf8Names;
+  OurAttributes names;
 
   std::string Name(const char* raw) const {
     return utf8Names ? platform::Utf8ToCodePage(raw) : std::string(raw);
@@ -91,8 +110,8 @@ struct OpmlReader {
         ChannelInfo record;
         record.name = Name(name);
         record.link = link;
-        record.TTU = ValidInterval(*child).value_or(defaults.TTU);
-        record.MaxNewsNum = ValidMaximum(*child).value_or(defaults.MaxSave);
+        record.TTU = ValidInterval(*child, names).value_or(defaults.TTU);
+        record.MaxNewsNum = ValidMaximum(*child, names).value_or(defaults.MaxSave);
         target.AppendChannel(record, parent);
       } else {
         ReadChildren(*child, target.AddGroup(Name(name), false, parent));
@@ -153,7 +172,7 @@ bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeI
   int parentLevel = 0;
   for (NodeId at = parent; at != kTopLevel; at = target.Parent(at)) ++parentLevel;
   if (parentLevel + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth) return false;
-  OpmlReader{target, defaults, NamesAreUtf8(doc)}.ReadChildren(*body, parent);
+  OpmlReader{target, defaults, NamesAreUtf8(doc), AttributesOf(*opml)}.ReadChildren(*body, parent);
   return true;
 }
 

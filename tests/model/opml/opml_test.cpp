@@ -213,6 +213,19 @@ TEST(ReadOpmlTest, ChannelSettingsOfOurOwnAreTakenWhenValid) {
   }
 }
 
+TEST(ReadOpmlTest, OurSettingsAreFoundUnderThePrefixBoundToOurNamespace) {
+  const std::string text =
+      "<opml version=\"1.1\" xmlns:lx=\"urn:x-lanternix:opml:1\"><body>"
+      "<outline title=\"a\" xmlUrl=\"u\" lx:ttu=\"30\" lx:maxSave=\"40\"/>"
+      "<outline title=\"b\" xmlUrl=\"v\" lanternix:ttu=\"720\" lanternix:maxSave=\"50\"/></body></opml>";
+  ChannelList list;
+  ASSERT_TRUE(ReadOpml(text, false, list, kTopLevel, {60, 500}));
+  EXPECT_EQ(list.Record(0).TTU, 30);
+  EXPECT_EQ(list.Record(0).MaxNewsNum, 40);
+  EXPECT_EQ(list.Record(1).TTU, 60);  // that prefix means nothing here
+  EXPECT_EQ(list.Record(1).MaxNewsNum, 500);
+}
+
 class OpmlFileTest : public ProgramFolderTest {};
 
 TEST_F(OpmlFileTest, RoundTripKeepsEachChannelsIntervalAndMaximum) {
