@@ -5,6 +5,7 @@ pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(MSPACK REQUIRED IMPORTED_TARGET libmspack)
+pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 find_package(nlohmann_json REQUIRED)
 
 # Debian's TinyXML is built with its STL interface; its headers need the same define.

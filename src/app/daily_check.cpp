@@ -44,11 +44,12 @@ Answer Get(const std::string& url, const std::string& agent, std::chrono::millis
   request.maxBodyBytes = maxBytes;
   request.pieceSize = 10240;
   Answer answer;
-  const platform::HttpResult result =
-      platform::PerformHttpGet(request, {nullptr, [&answer](std::string_view piece) {
-                                           answer.body.append(piece);
-                                           return true;
-                                         }});
+  platform::HttpCallbacks callbacks;
+  callbacks.onBody = [&answer](std::string_view piece) {
+    answer.body.append(piece);
+    return true;
+  };
+  const platform::HttpResult result = platform::PerformHttpGet(request, callbacks);
   answer.opened = result.outcome == platform::HttpOutcome::Completed && result.answer.status > 0;
   return answer;
 }

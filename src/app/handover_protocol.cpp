@@ -131,7 +131,7 @@ std::optional<HandOverReply> HandOverConnection::Send(const HandOverMessage& mes
 HandOverOutcome HandOverToRunningInstance(const std::filesystem::path& socketFile,
                                           const std::optional<std::string>& address) {
   HandOverConnection connection;
-  if (!connection.Connect(socketFile)) return HandOverOutcome::Failed;
+  if (!connection.Connect(socketFile)) return HandOverOutcome::NotListening;
   const auto restored = connection.Send(RestoreMessage(), kRestoreAnswerTime);
   if (!restored) return HandOverOutcome::Failed;
   if (*restored == HandOverReply::NoWindow) return HandOverOutcome::NoWindow;
@@ -140,6 +140,11 @@ HandOverOutcome HandOverToRunningInstance(const std::filesystem::path& socketFil
     if (!delivered) return HandOverOutcome::Failed;
   }
   return HandOverOutcome::Delivered;
+}
+
+std::string HandOverFailureText(const std::optional<std::string>& address) {
+  if (!address) return "无法联系正在运行的拓鲁羽帆宝阅读器，请稍后再试。";
+  return "无法把频道地址交给正在运行的拓鲁羽帆宝阅读器，请稍后再试：\n" + *address;
 }
 
 }  // namespace lanternix::app

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,13 @@ inline constexpr std::uint32_t kRightButtonDown = 0x204;
 inline constexpr std::uint32_t kNewChannelRecord = 1;
 // Larger frames are refused: an address never comes near this.
 inline constexpr std::uint32_t kLongestRecord = 64 * 1024;
+
+// The running instance's bounds on hand-over connections (see
+// gui/handover_server.h); tests make them short.
+struct HandOverLimits {
+  std::chrono::milliseconds idleTimeout{5000};  // a connection that sends nothing is dropped
+  std::size_t mostWaitingConnections = 16;      // those whose handler is not running
+};
 
 struct HandOverMessage {
   std::uint32_t message = 0;
@@ -72,11 +80,17 @@ class HandOverConnection {
   int fd_ = -1;
 };
 
-enum class HandOverOutcome { Delivered, NoWindow, Failed };
+// NotListening: nothing accepts on the socket (the first instance is still
+// starting). Failed: the running instance took the connection but the exchange
+// broke off, so the request was not delivered.
+enum class HandOverOutcome { Delivered, NoWindow, NotListening, Failed };
 
 // The second instance's part: restore, then the address when given. The
 // restore answer is awaited for a few seconds; the record's without limit.
 HandOverOutcome HandOverToRunningInstance(const std::filesystem::path& socketFile,
                                           const std::optional<std::string>& address);
+
+// The text (UTF-8) a second instance tells its user when the hand-over failed.
+std::string HandOverFailureText(const std::optional<std::string>& address);
 
 }  // namespace lanternix::app

@@ -18,8 +18,8 @@ namespace lanternix::app {
 struct ReadingState {
   explicit ReadingState(AppContext& context) : app(context) {}
 
-  // The lock held around every access to the data file of that address.
-  std::mutex& DataFileLock(std::string_view /*address*/ = {}) { return app.dataFileLock; }
+  // The locks of the data files; each file operation takes its file's own.
+  model::DataFileLocks& DataFileLock(std::string_view /*address*/ = {}) { return app.dataFileLock; }
   const AppSettings& settings() const { return app.settings; }
 
   AppContext& app;

@@ -1,5 +1,8 @@
-// lanternix-cli parse FEEDFILE [--max N] [--address A --save DIR]: parses a feed
-// file as an update would and prints the document as JSON (the shape of dump).
+// lanternix-cli parse FEEDFILE [--max N] [--charset C] [--address A --save DIR]:
+// parses a feed file as an update would and prints the document as JSON (the
+// shape of dump). --charset stands for the charset of the HTTP answer, which
+// decides the text of a feed that declares no encoding and is not UTF-8; the
+// address resolves relative links.
 // With --save the document becomes the data file of address A in DIR/Data/.
 // A feed that is no valid feed still prints its document, whose result says so;
 // it exits 1 only when it was to be saved, as nothing is saved then.
@@ -20,11 +23,13 @@
 namespace lanternix::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: lanternix-cli parse FEEDFILE [--max N] [--address A --save DIR]\n";
+constexpr const char* kUsage =
+    "usage: lanternix-cli parse FEEDFILE [--max N] [--charset C] [--address A --save DIR]\n";
 
 struct ParseOptions {
   std::string feedFile;
   int maxItems = model::kUnlimitedItems;
+  std::string charset;                 // as an HTTP answer would name it
   std::optional<std::string> address;  // UTF-8, as given
   std::optional<std::filesystem::path> saveFolder;
 };
@@ -45,6 +50,8 @@ std::optional<ParseOptions> ReadOptions(const std::vector<std::string>& args) {
       const std::optional<int> count = ReadCount(args[++i]);
       if (!count) return std::nullopt;
       options.maxItems = *count;
+    } else if (arg == "--charset" && hasValue) {
+      options.charset = args[++i];
     } else if (arg == "--address" && hasValue) {
       options.address = args[++i];
     } else if (arg == "--save" && hasValue) {
@@ -61,7 +68,7 @@ std::optional<ParseOptions> ReadOptions(const std::vector<std::string>& args) {
 
 // Writes the document as its address's data file under folder/Data/.
 bool SaveDocument(const model::RssDoc& doc, const std::filesystem::path& folder, std::ostream& err) {
-  static std::mutex dataFileLock;
+  static model::DataFileLocks dataFileLock;
   const std::string key = model::DataFileKey(doc.address);
   if (key.empty()) {
     err << "lanternix-cli: " << platform::CodePageToUtf8(model::kResultNoFileName) << "\n";
@@ -93,7 +100,9 @@ int RunParse(const std::vector<std::string>& args, std::ostream& out, std::ostre
   model::RssDoc doc;
   if (options->address) doc.address = platform::Utf8ToCodePage(*options->address);
   doc.maxItems = options->maxItems;
-  doc.result = fetch::ParseFeed(text, doc, options->maxItems);
+  fetch::FeedSource source;
+  source.httpCharset = options->charset;
+  doc.result = fetch::ParseFeed(text, doc, options->maxItems, source);
   out << DocToJson(doc).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
   if (!options->saveFolder) return kExitOk;
   if (!doc.result.empty()) {
@@ -104,7 +113,7 @@ int RunParse(const std::vector<std::string>& args, std::ostream& out, std::ostre
 }
 
 const CliCommandRegistration kRegistration{
-    {"parse", "parse FEEDFILE [--max N] [--address A --save DIR]",
+    {"parse", "parse FEEDFILE [--max N] [--charset C] [--address A --save DIR]",
      "print a feed file parsed as JSON; optionally save it as the data file of address A in DIR/Data/",
      &RunParse}};
 

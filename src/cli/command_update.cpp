@@ -106,7 +106,7 @@ void ApplyProxyOfTheSettings() {
 
 // Runs the engine over the whole list once and returns what each channel did.
 std::map<model::NodeId, ChannelOutcome> UpdateEveryChannel(model::ChannelList& channels) {
-  std::mutex dataFileLock;
+  model::DataFileLocks dataFileLock;
   std::atomic<std::int32_t> stopFlag{0};
   platform::Event stopEvent(true, false);
   CollectingSink sink;
@@ -166,6 +166,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // The data files and the list are those of that folder, as if the program lived there.
   platform::OverrideProgramDirectoryForTesting(fs::absolute(*folder).string() + "/");
+  model::RemoveStaleTemporaryFiles();
   model::ChannelList channels;
   if (model::LoadChannelList(channels, listFile) != model::ListFileState::kRead) {
     // Updating an empty list would save it over the user's channels.

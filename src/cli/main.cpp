@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -32,7 +33,13 @@ int main(int argc, char** argv) {
   for (const auto& command : CliCommands()) {
     if (command.name == args[0]) {
       args.erase(args.begin());
-      return command.run(args, std::cout, std::cerr);
+      const int status = command.run(args, std::cout, std::cerr);
+      // Trouble with the settings store is never passed over in silence.
+      if (auto* store = lanternix::platform::Registry::UserIfOpened()) {
+        while (const auto notice = store->TakeNotice())
+          std::cerr << "lanternix-cli: " << lanternix::platform::StoreNoticeText(*notice) << "\n";
+      }
+      return status;
     }
   }
   std::cerr << "lanternix-cli: unknown command \"" << args[0] << "\"; see --help\n";

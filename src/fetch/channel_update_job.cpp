@@ -1,9 +1,14 @@
 #include "fetch/channel_update_job.h"
 
+#include "fetch/failure_cause.h"
+
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "fetch/feed_parser.h"
+#include "model/data_file.h"
+#include "model/data_file_key.h"
 #include "model/deleted_links.h"
 #include "model/rss_doc.h"
 #include "model/update_time.h"
@@ -30,32 +35,84 @@ std::string DownloadFailedText(const std::string& name) {
 }
 
 ChannelUpdateJob::ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher,
-                                   std::mutex& dataFileLock, std::shared_ptr<SinkGate> sink)
+                                   model::DataFileLocks& dataFileLocks,
+                                   std::shared_ptr<SinkGate> sink)
     : channel_(std::move(channel)),
       fetcher_(std::move(fetcher)),
-      dataFileLock_(dataFileLock),
+      dataFileLocks_(dataFileLocks),
       sink_(std::move(sink)) {}
 
+namespace {
+
+// Makes the document and the list of new items what the save kept: the last
+// maxItems items, new ones being at the end.
+void KeepWhatTheSaveKept(MergeOutcome& outcome) {
+  model::KeepSavedItems(outcome.stored);
+  const std::size_t kept = outcome.stored.items.size();
+  std::vector<model::RssItem>& added = outcome.added;
+  if (added.size() > kept) added.erase(added.begin(), added.end() - static_cast<std::ptrdiff_t>(kept));
+}
+
+}  // namespace
+
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
-                                 std::mutex& dataFileLock) {
+                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache,
+                                 const FeedSource& source) {
   MergeOutcome outcome;
   model::RssDoc fresh;
   fresh.address = channel.link;
   fresh.maxItems = channel.MaxNewsNum;
-  const std::string parsed = ParseFeed(text, fresh, channel.MaxNewsNum);
+  const std::string parsed = ParseFeed(text, fresh, channel.MaxNewsNum, source);
   if (!parsed.empty()) {
     outcome.failure = UpdateFailedText(channel.name, parsed);
     return outcome;
   }
+  const std::filesystem::path file = model::DataFilePath(channel.link);
+  // The load, the merge and the save of this file, with no other writer between.
+  const model::DataFileLocks::Guard hold = dataFileLocks.Lock(file.filename().string());
   model::RssDoc& stored = outcome.stored;
-  const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLock);
+  const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks);
   if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
   // Items the user deleted stay known while the feed still lists them.
-  model::SkipDeletedItems(channel.link, fresh.items, dataFileLock);
+  model::SkipDeletedItems(channel.link, fresh.items, dataFileLocks);
   // The parsed items are not needed afterwards: new ones move instead of being copied.
   outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());
-  stored.SaveDocument(dataFileLock);
+  const std::string saved =
+      model::WriteDataFile(stored, dataFileLocks, platform::Durability::FolderFlushDeferred);
+  if (!saved.empty()) {
+    outcome.failure = UpdateFailedText(channel.name, saved);
+    outcome.added.clear();
+    return outcome;
+  }
+  KeepWhatTheSaveKept(outcome);
+  if (cache) {
+    if (const std::optional<MergeRecord> record = MergeRecordOf(file, channel.MaxNewsNum))
+      cache->RecordMerge(channel.link, text, *record);
+  }
+  return outcome;
+}
+
+std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel,
+                                                 std::string_view body, const HttpCache& cache,
+                                                 model::DataFileLocks& dataFileLocks) {
+  const std::filesystem::path file = model::DataFilePath(channel.link);
+  if (file.empty()) return std::nullopt;
+  const std::optional<MergeRecord> recorded = cache.LookupMerge(channel.link);
+  if (!recorded) return std::nullopt;
+  const model::DataFileLocks::Guard hold = dataFileLocks.Lock(file.filename().string());
+  if (MergeRecordOf(file, channel.MaxNewsNum) != recorded) return std::nullopt;
+  MergeOutcome outcome;
+  model::RssDoc& stored = outcome.stored;
+  if (!stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks).empty() ||
+      stored.version != "1.1")
+    return std::nullopt;
+  const model::UpdateTime now = model::CurrentUpdateTime();
+  if (!model::WriteLastUpdateInPlace(file, now)) return std::nullopt;
+  stored.SetLastUpdate(now);
+  if (const std::optional<MergeRecord> record = MergeRecordOf(file, channel.MaxNewsNum))
+    cache.RecordMerge(channel.link, body, *record);
+  KeepWhatTheSaveKept(outcome);
   return outcome;
 }
 
@@ -63,12 +120,19 @@ void ChannelUpdateJob::Run() {
   if (channel_.Deleted) return;
   const model::NodeId node = channel_.item;
   sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(node); });
-  std::string text;
-  std::string failure = DownloadFailedText(channel_.name);
-  if (fetcher_.Fetch(channel_.link, text)) {
-    MergeOutcome merged = MergeDownloadedFeed(channel_, text, dataFileLock_);
-    failure = std::move(merged.failure);
-    if (failure.empty()) Report(merged, node);
+  const FetchResult fetched = fetcher_.Fetch(channel_.link);
+  std::string failure;
+  if (!fetched.ok) {
+    failure = UpdateFailedText(channel_.name, fetched.message + FailureCauseText(fetched));
+  } else {
+    std::optional<MergeOutcome> merged;
+    if (fetched.fromCache304)
+      merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_);
+    // After redirects, relative links resolve against where the feed was found.
+    const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
+    if (!merged) merged = MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source);
+    failure = std::move(merged->failure);
+    if (failure.empty()) Report(*merged, node);
   }
   if (!failure.empty()) sink_->Call([&](UpdateSink& sink) { sink.OnStatusText(failure); });
   sink_->Call([&](UpdateSink& sink) { sink.OnJobEnded(node); });

@@ -4,15 +4,25 @@
 // job was made, so later edits, moves and deletions of the record do not reach
 // it; it names its channel to the sink by the copy's node.
 //
-// The data-file lock must outlive the job; the sink gate is shared.
+// When our conditional request is answered 304 and the data file is still as
+// the last merge of that same body left it (the cache's merge record), the
+// parse, merge and save are skipped: only the last-update time is written in
+// place, and the recount is sent from the file as it is.
+//
+// A save that fails makes the job fail: its text goes to the status, and no
+// new-item or recount report is sent, so the counts stay those of the file.
+//
+// The data-file locks must outlive the job; the sink gate is shared. The job
+// holds its channel's file lock only around that file's load, merge and save.
 #pragma once
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fetch/feed_parser.h"
 #include "fetch/http_fetcher.h"
 #include "fetch/sink_gate.h"
 #include "fetch/worker_pool.h"
@@ -25,8 +35,8 @@ struct MergeOutcome;
 
 class ChannelUpdateJob : public WorkerJob {
  public:
-  ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher, std::mutex& dataFileLock,
-                   std::shared_ptr<SinkGate> sink);
+  ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher,
+                   model::DataFileLocks& dataFileLocks, std::shared_ptr<SinkGate> sink);
 
   void Run() override;
 
@@ -37,22 +47,36 @@ class ChannelUpdateJob : public WorkerJob {
 
   model::ChannelInfo channel_;
   HttpFetcher fetcher_;
-  std::mutex& dataFileLock_;
+  model::DataFileLocks& dataFileLocks_;
   std::shared_ptr<SinkGate> sink_;
 };
 
 // What merging a download into the channel's stored document gave.
 struct MergeOutcome {
-  std::string failure;  // the status text when the feed is not valid; empty otherwise
-  model::RssDoc stored;  // the stored document after the merge
-  std::vector<model::RssItem> added;  // the new items, in feed order
+  // The status text when the feed is not valid or the save failed; empty otherwise.
+  std::string failure;
+  model::RssDoc stored;  // the stored document after the merge, as saved (at most MaxNewsNum items)
+  std::vector<model::RssItem> added;  // the new items that were saved, in feed order
 };
 
 // The steps after a successful download: parse the text into a fresh document,
 // load the stored one (an unreadable file counts as none), merge, stamp the
-// current time and save (a failed save is not reported: the items stay new).
+// current time and save. With a cache, a successful save is recorded as the
+// merge of that body. The save's folder flush is left to the end of the batch
+// (platform::FlushDeferredFolders).
+// The source gives the answer's charset and content type and the address that
+// relative links resolve against (the channel's address when empty).
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
-                                 std::mutex& dataFileLock);
+                                 model::DataFileLocks& dataFileLocks,
+                                 const HttpCache* cache = nullptr, const FeedSource& source = {});
+
+// After a 304: when the cache's merge record says the data file holds the merge
+// of this body, writes the last-update time in place and gives the stored
+// document; nothing when a full merge is needed (no record, a file changed
+// since, a version 1.0 file, a failed read or write).
+std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel,
+                                                 std::string_view body, const HttpCache& cache,
+                                                 model::DataFileLocks& dataFileLocks);
 
 // "更新频道"%s"失败！请查看网络连接稍后再试。" and "更新频道"%s"失败！%s" in the code page.
 std::string DownloadFailedText(const std::string& name);

@@ -51,11 +51,23 @@ int NumericZoneHours(std::string_view word) {
   return static_cast<int>(negative ? hours : -hours);
 }
 
-std::optional<int> ZoneHours(std::string_view word) {
+// "+08:00" or "-05:30", the RFC 3339 offset written as a word of its own.
+std::optional<int> ColonZoneMinutesEast(std::string_view word) {
+  const std::optional<W3cDate> offset = ReadW3cDate("2000-01-01T00:00" + std::string(word));
+  if (!offset || !offset->minutesEastOfUniversal) return std::nullopt;
+  return offset->minutesEastOfUniversal;
+}
+
+// Seconds to add to reach universal time, when the word is a zone.
+std::optional<std::int64_t> ZoneSecondsToUniversal(std::string_view word) {
   if (word.empty()) return std::nullopt;
-  if (word.front() == '+' || word.front() == '-') return NumericZoneHours(word);
+  if (word.front() == '+' || word.front() == '-') {
+    if (word.find(':') != std::string_view::npos)
+      if (const std::optional<int> east = ColonZoneMinutesEast(word)) return -std::int64_t{*east} * 60;
+    return std::int64_t{NumericZoneHours(word)} * 3600;
+  }
   for (const KnownZone& zone : kZones)
-    if (zone.word == word) return zone.hoursToUniversal;
+    if (zone.word == word) return std::int64_t{zone.hoursToUniversal} * 3600;
   return std::nullopt;
 }
 
@@ -113,10 +125,9 @@ long CurrentLocalOffsetSeconds() {
 
 // Moves a time read with a known zone into local time; nullopt when the result
 // leaves the years a date can be shown with.
-std::optional<FeedDateTime> ToLocalTime(const FeedDateTime& date, int hoursToUniversal) {
+std::optional<FeedDateTime> ToLocalTime(const FeedDateTime& date, std::int64_t secondsToUniversal) {
   const std::int64_t seconds = DaysFromCivil(date.year, date.month, date.day) * 86400 +
-                               date.hour * 3600 + date.minute * 60 + date.second +
-                               static_cast<std::int64_t>(hoursToUniversal) * 3600 +
+                               date.hour * 3600 + date.minute * 60 + date.second + secondsToUniversal +
                                CurrentLocalOffsetSeconds();
   const FeedDateTime local = CivilFromSeconds(seconds);
   if (local.year < 1 || local.year > 9999) return std::nullopt;
@@ -134,17 +145,43 @@ std::string DisplayForm(const FeedDateTime& date) {
 
 std::string FormatFeedDate(std::string_view text) {
   std::string dateText = CapitalisedAndTrimmed(text);
-  std::optional<int> zoneHours;
-  if (const std::size_t blank = dateText.rfind(' '); blank != std::string::npos) {
-    zoneHours = ZoneHours(std::string_view(dateText).substr(blank + 1));
-    dateText.erase(blank);
+  if (const std::optional<W3cDate> w3c = ReadW3cDate(dateText)) {
+    std::optional<FeedDateTime> date = w3c->date;
+    if (w3c->minutesEastOfUniversal) date = ToLocalTime(*date, -std::int64_t{*w3c->minutesEastOfUniversal} * 60);
+    if (date) return DisplayForm(*date);
   }
-  StripDayName(dateText);
 
-  std::optional<FeedDateTime> date = ReadFeedDate(dateText);
-  if (date && zoneHours) date = ToLocalTime(*date, *zoneHours);
-  if (!date) return dateText;
+  // The last word is the zone when it is one. Otherwise the whole text is
+  // tried first, so that a date without a zone keeps its time; a last word
+  // that is neither zone nor part of the date is dropped.
+  std::optional<std::int64_t> zoneSeconds;
+  std::string withoutLastWord = dateText;
+  if (const std::size_t blank = dateText.rfind(' '); blank != std::string::npos) {
+    zoneSeconds = ZoneSecondsToUniversal(std::string_view(dateText).substr(blank + 1));
+    withoutLastWord.erase(blank);
+  }
+  StripDayName(withoutLastWord);
+
+  std::optional<FeedDateTime> date;
+  if (zoneSeconds) {
+    date = ReadFeedDate(withoutLastWord);
+    if (date) date = ToLocalTime(*date, *zoneSeconds);
+  } else {
+    StripDayName(dateText);
+    date = ReadFeedDate(dateText);
+    if (!date) date = ReadFeedDate(withoutLastWord);
+  }
+  if (!date) return withoutLastWord;
   return DisplayForm(*date);
+}
+
+std::string CurrentDisplayTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M", &local);
+  return buffer;
 }
 
 }  // namespace lanternix::fetch

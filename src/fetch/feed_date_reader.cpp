@@ -1,6 +1,7 @@
-// The date reader of FormatFeedDate: a small hand-written scanner over the few
+// The date readers of FormatFeedDate: small hand-written scanners over the few
 // forms that feeds and this program write, in the reader's locale order
-// (year-month-day for numbers, English month names otherwise).
+// (year-month-day for numbers, English month names otherwise), and over the
+// RFC 3339 / W3C-DTF form.
 #include <array>
 #include <cstddef>
 
@@ -143,7 +144,76 @@ bool IsValidDay(const FeedDateTime& date) {
          date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
 }
 
+// Exactly `count` digits; the digits after them are left for the next part.
+bool FixedNumber(Scanner& in, int& value, std::size_t count) {
+  value = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char c = in.Peek();
+    if (!IsDigit(c)) return false;
+    in.Take(c);
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// "Z", "+hh:mm", "+hhmm" or "+hh" at the end of a W3C-DTF time.
+bool ReadW3cZone(Scanner& in, std::optional<int>& minutesEast) {
+  if (in.Take('Z')) {
+    minutesEast = 0;
+    return true;
+  }
+  const char sign = in.Peek();
+  if (sign != '+' && sign != '-') return false;
+  in.Take(sign);
+  int hours = 0;
+  int minutes = 0;
+  if (!FixedNumber(in, hours, 2)) return false;
+  if (in.Take(':')) {
+    if (!FixedNumber(in, minutes, 2)) return false;
+  } else if (IsDigit(in.Peek()) && !FixedNumber(in, minutes, 2)) {
+    return false;
+  }
+  if (hours > 23 || minutes > 59) return false;
+  minutesEast = (sign == '-' ? -1 : 1) * (hours * 60 + minutes);
+  return true;
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.fraction" (the fraction is dropped).
+bool ReadW3cTime(Scanner& in, FeedDateTime& date) {
+  if (!FixedNumber(in, date.hour, 2) || !in.Take(':') || !FixedNumber(in, date.minute, 2)) return false;
+  if (in.Take(':')) {
+    if (!FixedNumber(in, date.second, 2)) return false;
+    if (in.Take('.') || in.Take(',')) {
+      if (!IsDigit(in.Peek())) return false;
+      while (IsDigit(in.Peek())) in.Take(in.Peek());
+    }
+  }
+  if (date.second == 60) date.second = 59;  // a leap second
+  return date.hour <= 23 && date.minute <= 59 && date.second <= 59;
+}
+
 }  // namespace
+
+std::optional<W3cDate> ReadW3cDate(std::string_view text) {
+  Scanner in(text);
+  W3cDate out;
+  FeedDateTime& date = out.date;
+  date.month = 1;
+  date.day = 1;
+  if (!FixedNumber(in, date.year, 4)) return std::nullopt;
+  if (in.Take('-')) {
+    if (!FixedNumber(in, date.month, 2)) return std::nullopt;
+    if (in.Take('-')) {
+      if (!FixedNumber(in, date.day, 2)) return std::nullopt;
+      if (in.Take('T') || in.Take(' ')) {
+        if (!ReadW3cTime(in, date)) return std::nullopt;
+        if (!in.AtEnd() && !ReadW3cZone(in, out.minutesEastOfUniversal)) return std::nullopt;
+      }
+    }
+  }
+  if (!in.AtEnd() || !IsValidDay(date)) return std::nullopt;
+  return out;
+}
 
 std::optional<FeedDateTime> ReadFeedDate(std::string_view text) {
   Scanner in(text);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "fetch/feed_codepage_table.h"
@@ -11,6 +12,10 @@
 
 namespace lanternix::fetch {
 namespace {
+
+// Spare capacity of the converted markup, so that neither the scan's few
+// replacements nor TinyXML's padding make the parser copy a whole feed again.
+constexpr std::size_t kMarkupRoom = 256;
 
 std::string Lowercase(std::string_view text) {
   std::string out(text);
@@ -21,13 +26,59 @@ std::string Lowercase(std::string_view text) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-bool IsCodePageName(std::string_view lowercaseName) {
-  static constexpr std::array<std::string_view, 8> kNames = {
-      "gb2312", "gbk", "gb18030", "cp936", "x-gbk", "euc-cn", "windows-936", "csgb2312"};
-  for (std::string_view name : kNames)
-    if (lowercaseName == name) return true;
+// Trimmed, lowercase, "_" written "-": the form names are compared in.
+std::string NormalisedName(std::string_view name) {
+  while (!name.empty() && IsSpace(name.front())) name.remove_prefix(1);
+  while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
+  std::string out = Lowercase(name);
+  for (char& c : out)
+    if (c == '_') c = '-';
+  return out;
+}
+
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view candidate : names)
+    if (name == candidate) return true;
   return false;
 }
+
+bool IsCodePageName(std::string_view normalised) {
+  return IsOneOf(normalised, {"gb2312", "gbk", "gb18030", "cp936", "x-gbk", "euc-cn", "x-euc-cn", "windows-936",
+                              "csgb2312", "gb-2312-80", "gb2312-80", "csgb231280", "iso-ir-58", "chinese"});
+}
+
+bool IsUtf8Name(std::string_view normalised) {
+  return normalised.substr(0, 5) == "utf-8" || IsOneOf(normalised, {"utf8", "unicode-1-1-utf-8"});
+}
+
+// Names of two- and four-byte encodings: text that reaches the declaration
+// without being found wide is 8-bit whatever it declares.
+bool IsWideName(std::string_view normalised) {
+  for (std::string_view prefix : {"utf-16", "utf16", "utf-32", "utf32", "ucs-2", "ucs-4", "unicode", "iso-10646"})
+    if (normalised.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
+struct CharsetAlias {
+  std::string_view name;  // normalised
+  const char* iconvName;
+};
+
+// Names feeds and servers use that iconv does not know, or knows as another
+// charset than browsers do.
+constexpr CharsetAlias kCharsetAliases[] = {
+    {"iso-8859-1", "WINDOWS-1252"}, {"iso8859-1", "WINDOWS-1252"},   {"latin1", "WINDOWS-1252"},
+    {"latin-1", "WINDOWS-1252"},    {"l1", "WINDOWS-1252"},          {"iso-ir-100", "WINDOWS-1252"},
+    {"cp819", "WINDOWS-1252"},      {"ibm819", "WINDOWS-1252"},      {"csisolatin1", "WINDOWS-1252"},
+    {"us-ascii", "WINDOWS-1252"},   {"ascii", "WINDOWS-1252"},       {"ansi-x3.4-1968", "WINDOWS-1252"},
+    {"x-cp1252", "WINDOWS-1252"},   {"cp1252", "WINDOWS-1252"},      {"macroman", "MACINTOSH"},
+    {"mac-roman", "MACINTOSH"},     {"x-mac-roman", "MACINTOSH"},    {"mac", "MACINTOSH"},
+    {"cp-is", "CP861"},             {"x-sjis", "SHIFT_JIS"},         {"shift-jis", "SHIFT_JIS"},
+    {"sjis", "SHIFT_JIS"},          {"ms-kanji", "SHIFT_JIS"},       {"windows-31j", "CP932"},
+    {"x-euc-jp", "EUC-JP"},         {"x-x-big5", "BIG5"},            {"cn-big5", "BIG5"},
+    {"big5-hkscs", "BIG5-HKSCS"},   {"ks-c-5601-1987", "CP949"},     {"windows-949", "CP949"},
+    {"windows-874", "CP874"},       {"tis-620", "TIS-620"},          {"x-user-defined", "WINDOWS-1252"},
+};
 
 // Only plain charset names reach iconv: the name comes from the feed.
 bool IsPlainCharsetName(std::string_view name) {
@@ -67,10 +118,44 @@ std::size_t NextAscii(std::string_view text, std::size_t from) {
 // or, when they hold anything it lacks, to iconv, which is then called a few
 // times per item rather than once per word. Cutting only at ASCII never splits
 // a character.
-std::string Utf8ToCodePageKeepingAscii(std::string_view text) {
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char lead = bytes[pos];
+    std::size_t length = 1;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, minimum = 0x10000;
+    } else {
+      return false;
+    }
+    if (pos + length > text.size()) return false;
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((bytes[pos + i] & 0xC0) != 0x80) return false;
+      c = (c << 6) | (bytes[pos + i] & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    pos += length;
+  }
+  return true;
+}
+
+// refuseInvalid: nullopt as soon as the text proves not to be UTF-8; otherwise
+// invalid bytes become "?".
+std::optional<std::string> Utf8ToCodePageKeepingAscii(std::string_view text, bool refuseInvalid) {
   constexpr std::size_t kAsciiGap = 32;
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + kMarkupRoom);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t stretchStart = NextNonAscii(text, pos);
@@ -83,7 +168,10 @@ std::string Utf8ToCodePageKeepingAscii(std::string_view text) {
       stretchEnd = NextAscii(text, next);
     }
     const std::string_view stretch = text.substr(stretchStart, stretchEnd - stretchStart);
-    if (!AppendCodePageFromTable(stretch, out)) out += platform::Utf8ToCodePage(stretch);
+    if (!AppendCodePageFromTable(stretch, out)) {
+      if (refuseInvalid && !IsValidUtf8(stretch)) return std::nullopt;
+      out += platform::Utf8ToCodePage(stretch);
+    }
     pos = stretchEnd;
   }
   return out;
@@ -94,31 +182,93 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
-// The text as code-page bytes; nullopt when iconv does not know the encoding.
-std::optional<std::string> ToCodePage(std::string_view text, const FeedEncoding& encoding) {
+std::optional<std::string> ConvertToCodePage(std::string_view text, const std::string& iconvName) {
+  const std::optional<std::string> utf8 = platform::ConvertEncoding(text, iconvName.c_str(), "UTF-8");
+  if (!utf8) return std::nullopt;
+  return Utf8ToCodePageKeepingAscii(*utf8, false);
+}
+
+// The text as code-page bytes.
+std::string ToCodePage(std::string_view text, const FeedEncoding& encoding) {
   switch (encoding.kind) {
     case FeedEncodingKind::kCodePage:
-      return std::string(text);
+      break;
     case FeedEncodingKind::kUtf8:
-      return Utf8ToCodePageKeepingAscii(text);
+      return *Utf8ToCodePageKeepingAscii(text, false);
     case FeedEncodingKind::kOther:
+      if (auto converted = ConvertToCodePage(text, encoding.name)) return std::move(*converted);
+      break;
+    case FeedEncodingKind::kUndeclared:
+      if (auto utf8 = Utf8ToCodePageKeepingAscii(text, true)) return std::move(*utf8);
+      if (!encoding.name.empty())
+        if (auto converted = ConvertToCodePage(text, encoding.name)) return std::move(*converted);
       break;
   }
-  if (!IsPlainCharsetName(encoding.name)) return std::nullopt;
-  const std::optional<std::string> utf8 =
-      platform::ConvertEncoding(text, encoding.name.c_str(), "UTF-8");
-  if (!utf8) return std::nullopt;
-  return Utf8ToCodePageKeepingAscii(*utf8);
+  std::string copy;
+  copy.reserve(text.size() + kMarkupRoom);
+  copy.append(text);
+  return copy;
+}
+
+// The iconv name of a charset we convert from, or "" when there is none:
+// UTF-8, code-page and wide names, names that are no plain charset names (the
+// name comes from outside) and names iconv does not know.
+std::string ConvertibleCharset(std::string_view name) {
+  const std::string normalised = NormalisedName(name);
+  if (normalised.empty() || IsUtf8Name(normalised) || IsCodePageName(normalised) || IsWideName(normalised))
+    return {};
+  std::string iconvName = IconvCharsetName(name);
+  if (!IsPlainCharsetName(iconvName)) return {};
+  if (platform::ConvertEncoding("", iconvName.c_str(), "UTF-8")) return iconvName;
+  // iconv knows a few names only as written.
+  iconvName.assign(name);
+  if (IsPlainCharsetName(iconvName) && platform::ConvertEncoding("", iconvName.c_str(), "UTF-8")) return iconvName;
+  return {};
 }
 
 }  // namespace
 
-FeedEncoding ChooseFeedEncoding(const std::optional<std::string>& declared) {
-  if (!declared) return {};
-  const std::string name = Lowercase(*declared);
-  if (name.empty() || name.compare(0, 5, "utf-8") == 0) return {};
+FeedEncoding ChooseFeedEncoding(const std::optional<std::string>& declared, std::string_view httpCharset) {
+  const FeedEncoding undeclared{FeedEncodingKind::kUndeclared, ConvertibleCharset(httpCharset)};
+  if (!declared) return undeclared;
+  const std::string name = NormalisedName(*declared);
+  if (IsUtf8Name(name)) return {FeedEncodingKind::kUtf8, {}};
+  if (name.empty() || IsWideName(name)) return undeclared;
   if (IsCodePageName(name)) return {FeedEncodingKind::kCodePage, {}};
-  return {FeedEncodingKind::kOther, *declared};
+  std::string iconvName = ConvertibleCharset(*declared);
+  if (iconvName.empty()) return undeclared;
+  return {FeedEncodingKind::kOther, std::move(iconvName)};
+}
+
+std::string IconvCharsetName(std::string_view name) {
+  const std::string normalised = NormalisedName(name);
+  for (const CharsetAlias& alias : kCharsetAliases)
+    if (alias.name == normalised) return alias.iconvName;
+  return normalised;
+}
+
+std::optional<std::string> WideFeedToUtf8(std::string_view text) {
+  struct WideForm {
+    std::string_view start;
+    std::size_t markLength;  // bytes of a byte-order mark to drop
+    const char* iconvName;
+  };
+  // UTF-32 before UTF-16: FF FE 00 00 begins both little-endian marks.
+  static constexpr WideForm kForms[] = {
+      {std::string_view("\x00\x00\xFE\xFF", 4), 4, "UTF-32BE"},
+      {std::string_view("\xFF\xFE\x00\x00", 4), 4, "UTF-32LE"},
+      {"\xFE\xFF", 2, "UTF-16BE"},
+      {"\xFF\xFE", 2, "UTF-16LE"},
+      {std::string_view("\x00\x00\x00<", 4), 0, "UTF-32BE"},
+      {std::string_view("<\x00\x00\x00", 4), 0, "UTF-32LE"},
+      {std::string_view("\x00<", 2), 0, "UTF-16BE"},
+      {std::string_view("<\x00", 2), 0, "UTF-16LE"},
+  };
+  for (const WideForm& form : kForms) {
+    if (text.substr(0, form.start.size()) != form.start) continue;
+    return platform::ConvertEncoding(text.substr(form.markLength), form.iconvName, "UTF-8");
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> PeekDeclaredEncoding(std::string_view text) {
@@ -140,10 +290,9 @@ std::optional<std::string> PeekDeclaredEncoding(std::string_view text) {
   return std::string(text.substr(pos + 1, end - pos - 1));
 }
 
-std::optional<std::string> PrepareFeedMarkup(std::string_view text, const FeedEncoding& encoding) {
-  text = WithoutByteOrderMark(text);
-  std::optional<std::string> codePage = ToCodePage(text, encoding);
-  if (!codePage) codePage = std::string(text);
+std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const FeedEncoding& encoding,
+                                               AmpersandRule rule) {
+  std::string codePage = ToCodePage(WithoutByteOrderMark(text), encoding);
 
   // A feed that writes its text as references repeats the same few thousand
   // characters; convert each once.
@@ -157,7 +306,7 @@ std::optional<std::string> PrepareFeedMarkup(std::string_view text, const FeedEn
     }
     out += found->second;
   };
-  return ScanFeedMarkup(std::move(*codePage), appendCodePage);
+  return ScanFeedMarkup(std::move(codePage), appendCodePage, rule);
 }
 
 }  // namespace lanternix::fetch

@@ -1,6 +1,10 @@
 #include "fetch/feed_markup_scan.h"
 
+#include <array>
 #include <cstring>
+
+#include "fetch/feed_html_entities.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::fetch {
 namespace {
@@ -31,14 +35,28 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Reads the markup once; the output is only assembled where a reference is
+// The bytes a start tag's scan stops at: quotes, ">" and "/".
+constexpr auto kStopsTag = [] {
+  std::array<bool, 256> stops{};
+  for (unsigned char c : {'"', '\'', '>', '/'}) stops[c] = true;
+  return stops;
+}();
+
+bool IsXmlEntityName(std::string_view name) {
+  return name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos";
+}
+
+// Longest entity name looked up; HTML 4's longest is 8 letters.
+constexpr std::size_t kMaxEntityName = 32;
+
+// Reads the markup once; the output is only assembled where something is
 // replaced, so a document without such references is returned as it came.
 class MarkupScan {
  public:
-  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter)
-      : owned_(std::move(in)), in_(owned_), append_(appendCharacter) {}
+  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter, AmpersandRule rule)
+      : owned_(std::move(in)), in_(owned_), append_(appendCharacter), repair_(rule == AmpersandRule::kRepair) {}
 
-  std::optional<std::string> Run() {
+  std::optional<ScannedMarkup> Run() {
     while (pos_ < in_.size()) {
       SkipText();
       if (pos_ >= in_.size()) break;
@@ -48,9 +66,9 @@ class MarkupScan {
         return std::nullopt;
       }
     }
-    if (!replaced_) return std::move(owned_);
+    if (!replaced_) return ScannedMarkup{std::move(owned_), false};
     out_.append(in_.substr(flushed_));
-    return std::move(out_);
+    return ScannedMarkup{std::move(out_), repairedAmpersand_};
   }
 
  private:
@@ -75,20 +93,36 @@ class MarkupScan {
   // Text up to the next markup or reference.
   void SkipText() { pos_ = Find('&', pos_, Find('<', pos_, in_.size())); }
 
-  void Replace(std::size_t start, std::size_t end, char32_t codePoint) {
-    if (!replaced_) out_.reserve(in_.size());
+  // Copies the input up to start and drops it up to end.
+  void Cut(std::size_t start, std::size_t end) {
+    if (!replaced_) out_.reserve(in_.size() + in_.size() / 64 + 256);  // room for replacements and padding
     replaced_ = true;
     out_.append(in_.substr(flushed_, start - flushed_));
-    append_(codePoint, out_);
     flushed_ = end;
   }
 
-  // At "&": replaces a numeric reference of a non-ASCII character and leaves
-  // anything else for TinyXML to resolve.
+  void Replace(std::size_t start, std::size_t end, char32_t codePoint) {
+    Cut(start, end);
+    append_(codePoint, out_);
+  }
+
+  // At an "&" that TinyXML would drop: writes it as "&amp;", or leaves it
+  // when ampersands stay as written.
+  void BareAmpersand() {
+    if (repair_) {
+      Cut(pos_, pos_ + 1);
+      out_ += "&amp;";
+      repairedAmpersand_ = true;
+    }
+    MoveTo(pos_ + 1);
+  }
+
+  // At "&": replaces a numeric reference of a non-ASCII character and repairs
+  // what TinyXML would misread; XML's own references are left to TinyXML.
   void Reference() {
     std::size_t p = pos_ + 1;
     if (ByteAt(p) != '#') {
-      MoveTo(pos_ + 1);
+      NamedReference();
       return;
     }
     ++p;
@@ -103,46 +137,111 @@ class MarkupScan {
       if (value > 0x10FFFF) value = 0x110000;
     }
     const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
-    if (p == digitsStart || ByteAt(p) != ';' || value < 0x80 || value > 0x10FFFF || surrogate) {
+    // TinyXML would turn these into a zero byte, which ends the text.
+    const bool invalid = p == digitsStart || ByteAt(p) != ';' || value == 0 || value > 0x10FFFF || surrogate;
+    if (invalid) {
+      BareAmpersand();
+    } else if (value < 0x80) {
+      MoveTo(p + 1);
+    } else {
+      Replace(pos_, p + 1, value);
+      pos_ = p + 1;
+    }
+  }
+
+  // At "&" not followed by "#": "&name;" with a letter first.
+  void NamedReference() {
+    if (!repair_) {
       MoveTo(pos_ + 1);
       return;
     }
-    Replace(pos_, p + 1, value);
-    pos_ = p + 1;
+    std::size_t p = pos_ + 1;
+    if (IsAsciiAlpha(ByteAt(p))) {
+      while (p - pos_ <= kMaxEntityName && (IsAsciiAlpha(ByteAt(p)) || IsDigit(ByteAt(p)))) ++p;
+    }
+    if (p == pos_ + 1 || ByteAt(p) != ';') {
+      BareAmpersand();
+      return;
+    }
+    const std::string_view name = in_.substr(pos_ + 1, p - pos_ - 1);
+    if (IsXmlEntityName(name)) {
+      MoveTo(p + 1);
+    } else if (const char32_t codePoint = HtmlEntityCodePoint(name); codePoint != 0) {
+      repairedAmpersand_ = true;
+      Replace(pos_, p + 1, codePoint);
+      pos_ = p + 1;
+    } else {
+      BareAmpersand();  // kept as written: "&amp;name;"
+    }
   }
 
   // At "<": moves past one markup construct; false when it nests too deeply.
   bool Markup() {
+    // Start tags first: they are most of the markup.
+    if (StartsElementName(ByteAt(pos_ + 1))) {
+      KeepTrailingBlank();
+      const bool within = ElementTag();
+      textStart_ = pos_;
+      return within;
+    }
     const std::string_view rest = in_.substr(pos_);
     if (At("</")) {
       if (depth_ > 0) --depth_;
       SkipThrough(">", pos_ + 2);
+      KeepLeadingBlank();
     } else if (StartsWithNoCase(rest, "<?xml")) {
       Declaration();
     } else if (At("<!--")) {
       SkipThrough("-->", pos_ + 4);
     } else if (At("<![CDATA[")) {
       SkipThrough("]]>", pos_ + 9);
-    } else if (StartsElementName(ByteAt(pos_ + 1))) {
-      return ElementTag();
+    } else if (StartsWithNoCase(rest, "<!doctype")) {
+      DocumentType();
     } else {
       SkipThrough(">", pos_ + 1);
     }
+    textStart_ = pos_;
     return true;
+  }
+
+  // TinyXML trims the blanks at both ends of every text, which in mixed
+  // content ("<p>text <b>bold</b> more</p>") glues words to the markup. A
+  // blank run that separates text from a following start tag, or a preceding
+  // end tag from text, is therefore written as a character reference, which
+  // TinyXML keeps as one blank. Texts that are all blank stay as they are.
+  void KeepTrailingBlank() {
+    if (pos_ <= textStart_ || !IsSpace(ByteAt(pos_ - 1))) return;
+    std::size_t start = pos_;
+    while (start > textStart_ && IsSpace(ByteAt(start - 1))) --start;
+    if (start == textStart_ || start < flushed_) return;
+    Cut(start, pos_);
+    out_ += "&#32;";
+  }
+
+  void KeepLeadingBlank() {
+    std::size_t end = pos_;
+    while (end < in_.size() && IsSpace(ByteAt(end))) ++end;
+    if (end == pos_ || end >= in_.size() || in_[end] == '<') return;
+    Cut(pos_, end);
+    out_ += "&#32;";
   }
 
   // A start tag: attribute values in quotes may hold ">" and references.
   bool ElementTag() {
     ++pos_;
-    while (pos_ < in_.size()) {
+    const std::size_t size = in_.size();
+    while (pos_ < size) {
+      while (pos_ < size && !kStopsTag[static_cast<unsigned char>(in_[pos_])]) ++pos_;
+      if (pos_ >= size) break;
       const char c = in_[pos_];
       if (c == '"' || c == '\'') {
         QuotedValue(c);
       } else if (c == '>') {
         ++pos_;
-        return ++depth_ <= kMaxFeedNesting;
+        return ++depth_ <= platform::kMaxXmlNesting;
       } else if (c == '/' && ByteAt(pos_ + 1) == '>') {
         pos_ += 2;
+        KeepLeadingBlank();
         return true;
       } else {
         ++pos_;
@@ -159,6 +258,35 @@ class MarkupScan {
       pos_ = Find('&', pos_, close);
     }
     MoveTo(close + 1);
+  }
+
+  // The document type ends at the first ">" outside its internal subset and
+  // outside quotes; inside the subset, comments and quoted strings may hold
+  // ">" and "]". It is cut out whole: TinyXML would end it at its first ">".
+  void DocumentType() {
+    const std::size_t start = pos_;
+    pos_ += 9;
+    bool inSubset = false;
+    while (pos_ < in_.size()) {
+      const char c = in_[pos_];
+      if (c == '"' || c == '\'') {
+        MoveTo(Find(c, pos_ + 1, in_.size()) + 1);
+      } else if (inSubset && At("<!--")) {
+        SkipThrough("-->", pos_ + 4);
+      } else if (c == '[') {
+        inSubset = true;
+        ++pos_;
+      } else if (c == ']') {
+        inSubset = false;
+        ++pos_;
+      } else if (c == '>' && !inSubset) {
+        ++pos_;
+        break;
+      } else {
+        ++pos_;
+      }
+    }
+    Cut(start, pos_);
   }
 
   // "<?xml ...>" as TinyXML reads it: the values of its version, encoding and
@@ -198,17 +326,21 @@ class MarkupScan {
   std::string owned_;
   std::string_view in_;
   const AppendCharacter& append_;
+  const bool repair_;
+  bool repairedAmpersand_ = false;
   std::string out_;
   std::size_t pos_ = 0;
   std::size_t flushed_ = 0;
+  std::size_t textStart_ = 0;  // where the text after the last markup begins
   bool replaced_ = false;
   int depth_ = 0;
 };
 
 }  // namespace
 
-std::optional<std::string> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter) {
-  return MarkupScan(std::move(markup), appendCharacter).Run();
+std::optional<ScannedMarkup> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter,
+                                            AmpersandRule rule) {
+  return MarkupScan(std::move(markup), appendCharacter, rule).Run();
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {

@@ -2,12 +2,15 @@
 
 #include <tinyxml.h>
 
-#include <ctime>
 #include <optional>
 
+#include "fetch/feed_date.h"
 #include "fetch/feed_encoding.h"
 #include "fetch/feed_item.h"
+#include "fetch/feed_json.h"
+#include "fetch/feed_link.h"
 #include "fetch/feed_text.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::fetch {
 namespace {
@@ -22,9 +25,11 @@ struct ChannelSlotName {
   int slot;
 };
 
+// Atom's names (subtitle, rights; tagline in Atom 0.3) beside RSS's.
 constexpr ChannelSlotName kChannelSlots[] = {
-    {"title", model::kChannelTitle},         {"link", model::kChannelLink},
-    {"description", model::kChannelDescription}, {"copyright", model::kChannelCopyright},
+    {"title", model::kChannelTitle},         {"description", model::kChannelDescription},
+    {"subtitle", model::kChannelDescription}, {"tagline", model::kChannelDescription},
+    {"copyright", model::kChannelCopyright}, {"rights", model::kChannelCopyright},
     {"language", model::kChannelLanguage},   {"webMaster", model::kChannelCategory},
     {"category", model::kChannelCategory},   {"lastBuildDate", model::kChannelLastBuildDate},
     {"ttl", model::kChannelTtl},             {"generator", model::kChannelGenerator},
@@ -36,124 +41,199 @@ constexpr ChannelSlotName kImageSlots[] = {
     {"height", model::kChannelImageHeight}, {"description", model::kChannelImageDescription},
 };
 
-std::string LocalTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%Y/%m/%d %H:%M", &local);
-  return buffer;
-}
-
 // The TinyXML tree of the feed, converted by the given encoding; false when the
 // feed is not well-formed or nests too deeply.
-bool ParseTree(std::string_view text, const FeedEncoding& encoding, TiXmlDocument& tree) {
-  const std::optional<std::string> markup = PrepareFeedMarkup(text, encoding);
-  if (!markup) return false;
-  tree.Parse(markup->c_str(), nullptr, TIXML_ENCODING_LEGACY);
+bool ParseTree(std::string_view text, const FeedEncoding& encoding, AmpersandRule rule, TiXmlDocument& tree,
+               bool* repairedAmpersand = nullptr) {
+  std::optional<ScannedMarkup> scanned = PrepareFeedMarkup(text, encoding, rule);
+  if (!scanned) return false;
+  if (repairedAmpersand != nullptr) *repairedAmpersand = scanned->repairedAmpersand;
+  // TinyXML steps over a character by its lead byte: the zero padding keeps a
+  // text that ends inside one from being read past its end.
+  scanned->markup.append(platform::kTinyXmlPadding, '\0');
+  tree.Parse(scanned->markup.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   return !tree.Error();
 }
 
-FeedEncoding EncodingOfTree(const TiXmlDocument& tree) {
+FeedEncoding EncodingOfTree(const TiXmlDocument& tree, std::string_view httpCharset) {
   std::optional<std::string> declared;
   if (const TiXmlNode* first = tree.FirstChild(); first != nullptr && first->ToDeclaration())
     declared = first->ToDeclaration()->Encoding();
-  return ChooseFeedEncoding(declared);
+  return ChooseFeedEncoding(declared, httpCharset);
 }
+
+// The feed's text as the XML reader takes it: UTF-16 and UTF-32 are converted
+// to UTF-8 first, which their declaration then no longer describes.
+class FeedText {
+ public:
+  explicit FeedText(std::string_view text) : text_(text) {
+    if ((wide_ = WideFeedToUtf8(text))) text_ = *wide_;
+  }
+  std::string_view Text() const { return text_; }
+  bool WasWide() const { return wide_.has_value(); }
+
+ private:
+  std::string_view text_;
+  std::optional<std::string> wide_;
+};
 
 // The encoding is chosen from a quick look at the declaration; should TinyXML
 // read the first node differently, its reading decides and the text is parsed
-// again.
-bool ParseFeedTree(std::string_view text, TiXmlDocument& tree) {
-  const FeedEncoding guessed = ChooseFeedEncoding(PeekDeclaredEncoding(text));
-  if (!ParseTree(text, guessed, tree)) return false;
-  const FeedEncoding actual = EncodingOfTree(tree);
-  if (actual == guessed) return true;
+// again. Returns the encoding used, or nullopt when the feed is not XML.
+std::optional<FeedEncoding> ParseFeedTree(const FeedText& text, std::string_view httpCharset, TiXmlDocument& tree,
+                                          bool& repairedAmpersand) {
+  if (text.WasWide()) {
+    const FeedEncoding utf8{FeedEncodingKind::kUtf8, {}};
+    if (!ParseTree(text.Text(), utf8, AmpersandRule::kRepair, tree, &repairedAmpersand)) return std::nullopt;
+    return utf8;
+  }
+  const FeedEncoding guessed = ChooseFeedEncoding(PeekDeclaredEncoding(text.Text()), httpCharset);
+  if (!ParseTree(text.Text(), guessed, AmpersandRule::kRepair, tree, &repairedAmpersand)) return std::nullopt;
+  const FeedEncoding actual = EncodingOfTree(tree, httpCharset);
+  if (actual == guessed) return guessed;
   tree.Clear();
-  return ParseTree(text, actual, tree);
+  if (!ParseTree(text.Text(), actual, AmpersandRule::kRepair, tree, &repairedAmpersand)) return std::nullopt;
+  return actual;
 }
 
-void SetSlot(const TiXmlElement& element, const ChannelSlotName* begin, const ChannelSlotName* end,
-             ChannelValues& values) {
-  for (const ChannelSlotName* entry = begin; entry != end; ++entry) {
-    if (element.ValueStr() == entry->element) {
-      values[static_cast<std::size_t>(entry->slot)] = ElementText(element);
-      return;
-    }
+// Where a feed's channel values and items are.
+struct FeedLayout {
+  FeedFormat format;
+  const TiXmlElement* root;
+  const TiXmlElement* channel;
+};
+
+std::optional<FeedLayout> FindLayout(const TiXmlDocument& tree) {
+  if (const TiXmlElement* root = tree.FirstChildElement("rss"))
+    return FeedLayout{FeedFormat::kRss, root, root->FirstChildElement("channel")};
+  if (const TiXmlElement* root = tree.FirstChildElement("rdf:RDF"))
+    return FeedLayout{FeedFormat::kRdf, root, root->FirstChildElement("channel")};
+  if (const TiXmlElement* root = tree.FirstChildElement("feed")) return FeedLayout{FeedFormat::kAtom, root, root};
+  return std::nullopt;
+}
+
+// The item elements in document order, as the reader meets them.
+template <typename Visit>
+void ForEachItemElement(const FeedLayout& layout, Visit visit) {
+  if (layout.format == FeedFormat::kRss) {
+    for (const TiXmlElement* child = layout.channel->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
+      if (child->ValueStr() == "item" && !visit(*child)) return;
+    return;
   }
+  const char* name = layout.format == FeedFormat::kAtom && layout.root->FirstChildElement("item") == nullptr
+                         ? "entry"
+                         : "item";
+  for (const TiXmlElement* item = layout.root->FirstChildElement(name); item != nullptr;
+       item = item->NextSiblingElement(name))
+    if (!visit(*item)) return;
 }
 
 class FeedReader {
  public:
-  FeedReader(RssDoc& doc, int maxItems) : doc_(doc), maxItems_(maxItems) {}
+  FeedReader(RssDoc& doc, int maxItems, std::string_view address)
+      : doc_(doc), maxItems_(maxItems), address_(address) {}
 
   // Reads the channel element's values and, for RSS, the items among them.
   void ReadChannel(const TiXmlElement& channel, FeedFormat format) {
     for (const TiXmlElement* child = channel.FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
-      if (child->ValueStr() == "image") {
+      const std::string& name = child->ValueStr();
+      if (name == "image") {
         for (const TiXmlElement* part = child->FirstChildElement(); part != nullptr;
              part = part->NextSiblingElement())
-          SetSlot(*part, std::begin(kImageSlots), std::end(kImageSlots), doc_.channel);
-      } else if (format == FeedFormat::kRss && child->ValueStr() == "item") {
+          SetSlot(*part, std::begin(kImageSlots), std::end(kImageSlots));
+      } else if (format == FeedFormat::kRss && name == "item") {
         if (!AppendItem(*child)) return;
+      } else if (name == "link") {
+        ReadChannelLink(*child);
       } else {
-        SetSlot(*child, std::begin(kChannelSlots), std::end(kChannelSlots), doc_.channel);
+        SetSlot(*child, std::begin(kChannelSlots), std::end(kChannelSlots));
       }
     }
   }
 
-  void ReadItems(const TiXmlElement& parent, const char* name) {
-    for (const TiXmlElement* item = parent.FirstChildElement(name); item != nullptr;
-         item = item->NextSiblingElement(name))
-      if (!AppendItem(*item)) return;
+  void ReadItems(const FeedLayout& layout) {
+    ForEachItemElement(layout, [this](const TiXmlElement& item) { return AppendItem(item); });
   }
 
  private:
+  void SetSlot(const TiXmlElement& element, const ChannelSlotName* begin, const ChannelSlotName* end) {
+    for (const ChannelSlotName* entry = begin; entry != end; ++entry) {
+      if (element.ValueStr() == entry->element) {
+        doc_.channel[static_cast<std::size_t>(entry->slot)] = TitleText(element);
+        return;
+      }
+    }
+  }
+
+  // RSS writes the channel's link as text, Atom as the href of its
+  // "alternate" link; other Atom links (self, hub) leave the slot alone.
+  void ReadChannelLink(const TiXmlElement& link) {
+    std::string& slot = doc_.channel[model::kChannelLink];
+    if (link.FirstChild() != nullptr) {
+      slot = ElementText(link);
+      const std::string_view trimmed = TrimWhiteSpace(slot);
+      if (!trimmed.empty() && !IsAbsoluteLink(trimmed)) slot = ResolveLinkAt(std::string(trimmed), link, address_);
+    } else if (IsArticleLink(link) && link.Attribute("href") != nullptr) {
+      slot = ResolveLinkAt(LinkText(link), link, address_);
+    }
+  }
+
   // False, without reading the item, when the document is full.
   bool AppendItem(const TiXmlElement& item) {
     if (static_cast<long long>(doc_.items.size()) >= maxItems_) return false;
-    if (parseTime_.empty()) parseTime_ = LocalTimeNow();
-    doc_.items.push_back(ReadFeedItem(item, parseTime_));
+    if (parseTime_.empty()) parseTime_ = CurrentDisplayTime();
+    doc_.items.push_back(ReadFeedItem(item, FeedItemContext{parseTime_, address_}));
     return true;
   }
 
   RssDoc& doc_;
   long long maxItems_;
+  std::string_view address_;
   std::string parseTime_;
 };
 
+// Where ampersands were repaired, TinyXML alone read some links differently
+// before: the items' legacy links come from a reading of the same text without
+// the repair. Its elements are the same, so items pair up in order.
+void TakeLegacyLinks(const FeedText& text, const FeedEncoding& encoding, std::vector<model::RssItem>& items,
+                     std::size_t first) {
+  TiXmlDocument legacy;
+  if (!ParseTree(text.Text(), encoding, AmpersandRule::kAsWritten, legacy)) return;
+  const std::optional<FeedLayout> layout = FindLayout(legacy);
+  if (!layout || layout->channel == nullptr) return;
+  std::size_t index = first;
+  ForEachItemElement(*layout, [&](const TiXmlElement& element) {
+    if (index >= items.size()) return false;
+    model::RssItem& item = items[index++];
+    std::string link = LegacyItemLink(element);
+    item.legacyLink = link != item.link ? std::move(link) : std::string();
+    return true;
+  });
+}
+
 }  // namespace
 
-std::string ParseFeed(std::string_view text, RssDoc& doc, int maxItems) {
+std::string ParseFeed(std::string_view text, RssDoc& doc, int maxItems, const FeedSource& source) {
+  const std::string_view address = source.address.empty() ? std::string_view(doc.address) : source.address;
+  if (LooksLikeJson(text)) return ParseJsonFeed(text, doc, maxItems, address, source.contentType);
+
   const std::string notFeed(model::kResultNotFeed);
+  const FeedText feedText(text);
   TiXmlDocument tree;
-  if (!ParseFeedTree(text, tree)) return notFeed;
+  bool repairedAmpersand = false;
+  const std::optional<FeedEncoding> encoding = ParseFeedTree(feedText, source.httpCharset, tree, repairedAmpersand);
+  if (!encoding) return notFeed;
 
-  FeedFormat format;
-  const TiXmlElement* root = nullptr;
-  const TiXmlElement* channel = nullptr;
-  if ((root = tree.FirstChildElement("rss")) != nullptr) {
-    format = FeedFormat::kRss;
-    channel = root->FirstChildElement("channel");
-  } else if ((root = tree.FirstChildElement("rdf:RDF")) != nullptr) {
-    format = FeedFormat::kRdf;
-    channel = root->FirstChildElement("channel");
-  } else if ((root = tree.FirstChildElement("feed")) != nullptr) {
-    format = FeedFormat::kAtom;
-    channel = root;
-  } else {
-    return notFeed;
-  }
-  if (channel == nullptr || channel->FirstChild() == nullptr) return notFeed;
+  const std::optional<FeedLayout> layout = FindLayout(tree);
+  if (!layout || layout->channel == nullptr || layout->channel->FirstChild() == nullptr) return notFeed;
 
-  FeedReader reader(doc, maxItems);
-  reader.ReadChannel(*channel, format);
-  if (format == FeedFormat::kRdf) {
-    reader.ReadItems(*root, "item");
-  } else if (format == FeedFormat::kAtom) {
-    reader.ReadItems(*root, root->FirstChildElement("item") != nullptr ? "item" : "entry");
-  }
+  const std::size_t first = doc.items.size();
+  FeedReader reader(doc, maxItems, address);
+  reader.ReadChannel(*layout->channel, layout->format);
+  if (layout->format != FeedFormat::kRss) reader.ReadItems(*layout);
+  if (repairedAmpersand) TakeLegacyLinks(feedText, *encoding, doc.items, first);
   return {};
 }
 

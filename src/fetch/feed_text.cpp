@@ -29,7 +29,92 @@ void GatherXhtmlText(const TiXmlNode& element, std::string& out) {
     if (node->ToText() != nullptr) out += node->ValueStr();
 }
 
+bool HasXhtmlType(const TiXmlElement& element) {
+  const char* type = element.Attribute("type");
+  return type != nullptr && (EqualsNoCase(type, "application/xhtml+xml") || EqualsNoCase(type, "xhtml"));
+}
+
+bool HoldsElement(const TiXmlElement& element) {
+  for (const TiXmlNode* node = element.FirstChild(); node != nullptr; node = node->NextSibling())
+    if (node->ToElement() != nullptr) return true;
+  return false;
+}
+
+void GatherAllText(const TiXmlNode& node, std::string& out) {
+  for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
+    if (child->ToText() != nullptr)
+      out += child->ValueStr();
+    else if (child->ToElement() != nullptr)
+      GatherAllText(*child, out);
+  }
+}
+
+void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (inAttribute) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+}
+
+// Recursion is bounded by the nesting limit every feed passed before parsing.
+void PrintChildren(const TiXmlNode& parent, std::string& out) {
+  for (const TiXmlNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
+    if (const TiXmlText* text = node->ToText()) {
+      if (text->CDATA())
+        out += text->ValueStr();
+      else
+        AppendEscaped(text->ValueStr(), false, out);
+      continue;
+    }
+    const TiXmlElement* element = node->ToElement();
+    if (element == nullptr) continue;
+    out += '<';
+    out += element->ValueStr();
+    for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+      out += ' ';
+      out += attribute->NameTStr();
+      out += "=\"";
+      AppendEscaped(attribute->ValueStr(), true, out);
+      out += '"';
+    }
+    if (element->FirstChild() == nullptr) {
+      out += "/>";
+      continue;
+    }
+    out += '>';
+    PrintChildren(*element, out);
+    out += "</";
+    out += element->ValueStr();
+    out += '>';
+  }
+}
+
 }  // namespace
+
+std::string InnerMarkup(const TiXmlElement& element) {
+  std::string out;
+  PrintChildren(element, out);
+  return out;
+}
+
+std::string TitleText(const TiXmlElement& element) {
+  const char* type = element.Attribute("type");
+  if (type == nullptr || !EqualsNoCase(type, "xhtml")) return ElementText(element);
+  std::string out;
+  GatherAllText(element, out);
+  return out;
+}
 
 std::string ElementText(const TiXmlElement& element) {
   const TiXmlNode* first = element.FirstChild();
@@ -40,12 +125,14 @@ std::string ElementText(const TiXmlElement& element) {
 std::string ContentText(const TiXmlElement& element) {
   const TiXmlNode* first = element.FirstChild();
   if (first == nullptr) return {};
-  if (first->ToText() != nullptr) return first->ValueStr();
-  const char* type = element.Attribute("type");
-  if (type == nullptr || !EqualsNoCase(type, "application/xhtml+xml")) return {};
-  std::string out;
-  GatherXhtmlText(element, out);
-  return out;
+  if (HasXhtmlType(element)) {
+    if (first->ToText() != nullptr) return first->ValueStr();
+    std::string out;
+    GatherXhtmlText(element, out);
+    return out;
+  }
+  if (HoldsElement(element)) return InnerMarkup(element);
+  return first->ToText() != nullptr ? first->ValueStr() : std::string();
 }
 
 std::string WithoutFontElement(std::string title) {

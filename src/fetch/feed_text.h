@@ -13,11 +13,22 @@ namespace lanternix::fetch {
 // included), otherwise empty: unescaped markup inside an element gives no text.
 std::string ElementText(const TiXmlElement& element);
 
-// ElementText, except that an element of type "application/xhtml+xml" whose
-// first child is markup gives the text pieces of that markup: those of the
-// first child element's own content first, then every text node among its
-// children, in order, without the markup.
+// The text of a description, content or summary. An element of type
+// "application/xhtml+xml" or Atom's "xhtml" whose first child is markup gives
+// the text pieces of that markup: those of the first child element's own
+// content first, then every text node among its children, in order, without
+// the markup. Any other element that holds markup (an HTML description the
+// feed did not escape) gives its inner markup as written; otherwise
+// ElementText.
 std::string ContentText(const TiXmlElement& element);
+
+// The text of a title, subtitle or rights element: of type "xhtml", all the
+// text of its descendants in document order; otherwise ElementText.
+std::string TitleText(const TiXmlElement& element);
+
+// The element's content printed as markup (elements with their attributes,
+// text escaped, CDATA content as it stands, comments left out).
+std::string InnerMarkup(const TiXmlElement& element);
 
 // A title written as an escaped font element ("<font ...>text</font>", any
 // case) becomes the part between its first ">" and its last "<"; any other

@@ -1,13 +1,29 @@
-// Entry layout: a first line naming the format, then the address, the ETag and
-// the Last-Modified value on a line each (none of them can hold a line break,
-// since they come from a request line and header lines), the body length in
-// decimal on a line, and the body bytes.
+// Entry layout (version 2), text lines ended by '\n':
+//   "lanternix-http-cache 2"
+//   the merge record: "m" and 7 fields of " " + 16 hex digits (path hash,
+//     device, inode, size, modification time in ns, maximum, check), a fixed
+//     width so that it can be rewritten in place; all zero: no record
+//   the address, the ETag, the Last-Modified value, the Content-Type value
+//     (none of them can hold a line break: they come from a request line and
+//     header lines)
+//   the body length in decimal, the body's digest (32 hex digits)
+//   the body bytes
+//   "end " + the digest of the lines from the address to the body's digest
+// A short, cut or altered entry fails one of the checks and counts as absent.
 #include "fetch/http_cache.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -15,7 +31,41 @@
 namespace lanternix::fetch {
 namespace {
 
-constexpr std::string_view kFormatLine = "lanternix-http-cache 1";
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFormatLine = "lanternix-http-cache 2\n";
+constexpr std::size_t kMergeFields = 7;
+constexpr std::size_t kMergeLineSize = 1 + kMergeFields * 17 + 1;  // with its '\n'
+constexpr std::size_t kDigestHex = 32;
+constexpr std::string_view kEndMarker = "end ";
+// The header lines of an entry are read alone (for the merge record) up to this size.
+constexpr std::size_t kHeaderReadSize = 16 * 1024;
+
+bool SodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+std::string DigestHex(std::string_view data) {
+  SodiumReady();
+  unsigned char digest[kDigestHex / 2];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
+                     data.size(), nullptr, 0);
+  char hex[kDigestHex + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return std::string(hex, kDigestHex);
+}
+
+std::uint64_t Hash64(std::string_view data) {
+  const std::string hex = DigestHex(data);
+  std::uint64_t value = 0;
+  std::from_chars(hex.data(), hex.data() + 16, value, 16);
+  return value;
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 bool TakeLine(std::string_view& rest, std::string_view& line) {
   const auto end = rest.find('\n');
@@ -25,66 +75,232 @@ bool TakeLine(std::string_view& rest, std::string_view& line) {
   return true;
 }
 
-bool HasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+void AppendHex16(std::string& out, std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  out.push_back(' ');
+  out.append(text, 16);
 }
+
+std::string MergeLine(const MergeRecord* record) {
+  std::uint64_t fields[kMergeFields - 1] = {};
+  if (record) {
+    const model::DataFileStamp& s = record->stamp;
+    const std::uint64_t values[] = {record->pathHash, s.device, s.inode, s.size,
+                                    static_cast<std::uint64_t>(s.modifiedNs),
+                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(record->maxItems))};
+    std::copy(std::begin(values), std::end(values), fields);
+  }
+  std::string line = "m";
+  for (const std::uint64_t field : fields) AppendHex16(line, field);
+  AppendHex16(line, record ? Hash64(line) : 0);
+  line.push_back('\n');
+  return line;
+}
+
+std::optional<MergeRecord> ParseMergeLine(std::string_view line) {
+  if (line.size() + 1 != kMergeLineSize || line.front() != 'm') return std::nullopt;
+  std::uint64_t fields[kMergeFields] = {};
+  for (std::size_t i = 0; i < kMergeFields; ++i) {
+    const std::string_view field = line.substr(1 + i * 17, 17);
+    if (field.front() != ' ') return std::nullopt;
+    const auto [end, error] = std::from_chars(field.data() + 1, field.data() + 17, fields[i], 16);
+    if (error != std::errc() || end != field.data() + 17) return std::nullopt;
+  }
+  if (fields[2] == 0 || fields[6] != Hash64(line.substr(0, 1 + 6 * 17))) return std::nullopt;
+  MergeRecord record;
+  record.pathHash = fields[0];
+  record.stamp = {fields[1], fields[2], fields[3], static_cast<std::int64_t>(fields[4])};
+  record.maxItems = static_cast<std::int32_t>(static_cast<std::uint32_t>(fields[5]));
+  return record;
+}
+
+// The parts of an entry's text, as far as they were found.
+struct EntryParts {
+  std::string_view mergeLine;
+  std::string_view address, etag, lastModified, contentType, length, bodyDigest;
+  std::string_view meta;  // from the address to the digest line, with its '\n'
+  std::string_view rest;  // what follows the header lines
+};
+
+// Reads the header lines; false when the format or the line structure is wrong.
+bool ParseHeader(std::string_view contents, EntryParts& parts) {
+  if (!contents.starts_with(kFormatLine)) return false;
+  std::string_view rest = contents.substr(kFormatLine.size());
+  if (!TakeLine(rest, parts.mergeLine)) return false;
+  const std::string_view metaStart = rest;
+  for (std::string_view* line : {&parts.address, &parts.etag, &parts.lastModified,
+                                 &parts.contentType, &parts.length, &parts.bodyDigest})
+    if (!TakeLine(rest, *line)) return false;
+  parts.meta = metaStart.substr(0, metaStart.size() - rest.size());
+  parts.rest = rest;
+  return parts.bodyDigest.size() == kDigestHex;
+}
+
+// The body of a whole entry whose every check holds.
+std::optional<std::string_view> CheckedBody(const EntryParts& parts) {
+  std::size_t bodySize = 0;
+  const auto [end, error] =
+      std::from_chars(parts.length.data(), parts.length.data() + parts.length.size(), bodySize);
+  if (error != std::errc() || end != parts.length.data() + parts.length.size()) return std::nullopt;
+  const std::size_t trailerSize = kEndMarker.size() + kDigestHex + 1;
+  if (parts.rest.size() != bodySize + trailerSize) return std::nullopt;
+  const std::string_view body = parts.rest.substr(0, bodySize);
+  const std::string_view trailer = parts.rest.substr(bodySize);
+  if (!trailer.starts_with(kEndMarker) || trailer.back() != '\n' ||
+      trailer.substr(kEndMarker.size(), kDigestHex) != DigestHex(parts.meta) ||
+      parts.bodyDigest != DigestHex(body))
+    return std::nullopt;
+  return body;
+}
+
+// Reads the first bytes of an entry (enough for its header lines).
+bool ReadHead(int fd, std::string& head) {
+  head.resize(kHeaderReadSize);
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  if (got <= 0) return false;
+  head.resize(static_cast<std::size_t>(got));
+  return true;
+}
+
+void Touch(const fs::path& entry) { ::utimensat(AT_FDCWD, entry.c_str(), nullptr, 0); }
+
+bool IsEntryName(const std::string& name) {
+  return name.size() == kDigestHex && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The bytes this process believes each cache folder holds, so that most stores
+// do not list the folder; other programs' stores are seen at the next listing.
+std::mutex g_totalsLock;
+std::map<fs::path, std::uint64_t> g_totals;
 
 }  // namespace
 
 HttpCache::HttpCache() : HttpCache(platform::ToluCacheFolder() / "http") {}
 
-HttpCache::HttpCache(std::filesystem::path folder) : folder_(std::move(folder)) {}
+HttpCache::HttpCache(fs::path folder, CacheBounds bounds)
+    : folder_(std::move(folder)), bounds_(bounds) {}
 
-std::filesystem::path HttpCache::EntryPath(std::string_view address) const {
-  static const bool ready = sodium_init() >= 0;
-  (void)ready;
-  unsigned char digest[16];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(address.data()),
-                     address.size(), nullptr, 0);
-  char hex[sizeof digest * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return folder_ / hex;
+fs::path HttpCache::EntryPath(std::string_view address) const {
+  return folder_ / DigestHex(address);
 }
 
 std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address) const {
+  const fs::path entry = EntryPath(address);
   std::string contents;
-  if (!platform::ReadWholeFile(EntryPath(address), contents)) return std::nullopt;
-  std::string_view rest = contents;
-  std::string_view format, storedAddress, etag, lastModified, length;
-  if (!TakeLine(rest, format) || format != kFormatLine || !TakeLine(rest, storedAddress) ||
-      storedAddress != address || !TakeLine(rest, etag) || !TakeLine(rest, lastModified) ||
-      !TakeLine(rest, length))
-    return std::nullopt;
-  std::size_t bodySize = 0;
-  const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bodySize);
-  if (error != std::errc() || end != length.data() + length.size() || bodySize != rest.size())
-    return std::nullopt;
-  if (etag.empty() && lastModified.empty()) return std::nullopt;
-  return CachedAnswer{std::string(etag), std::string(lastModified), std::string(rest)};
+  if (!platform::ReadWholeFile(entry, contents)) return std::nullopt;
+  EntryParts parts;
+  if (!ParseHeader(contents, parts) || parts.address != address) return std::nullopt;
+  const std::optional<std::string_view> body = CheckedBody(parts);
+  if (!body || (parts.etag.empty() && parts.lastModified.empty())) return std::nullopt;
+  Touch(entry);
+  return CachedAnswer{std::string(parts.etag), std::string(parts.lastModified), std::string(*body),
+                      std::string(parts.contentType)};
 }
 
 bool HttpCache::Store(std::string_view address, const CachedAnswer& answer) const {
   if ((answer.etag.empty() && answer.lastModified.empty()) || HasLineBreak(address) ||
-      HasLineBreak(answer.etag) || HasLineBreak(answer.lastModified)) {
+      HasLineBreak(answer.etag) || HasLineBreak(answer.lastModified) ||
+      HasLineBreak(answer.contentType) || answer.body.size() > bounds_.maxEntryBytes) {
     Forget(address);
     return false;
   }
   std::error_code ignored;
-  std::filesystem::create_directories(folder_, ignored);
+  fs::create_directories(folder_, ignored);
+  std::string meta;
+  meta.append(address).append("\n");
+  meta.append(answer.etag).append("\n");
+  meta.append(answer.lastModified).append("\n");
+  meta.append(answer.contentType).append("\n");
+  meta.append(std::to_string(answer.body.size())).append("\n");
+  meta.append(DigestHex(answer.body)).append("\n");
   std::string contents;
-  contents.reserve(answer.body.size() + address.size() + 128);
-  contents.append(kFormatLine).append("\n");
-  contents.append(address).append("\n");
-  contents.append(answer.etag).append("\n");
-  contents.append(answer.lastModified).append("\n");
-  contents.append(std::to_string(answer.body.size())).append("\n");
-  contents.append(answer.body);
-  return platform::ReplaceFileContents(EntryPath(address), contents);
+  contents.reserve(answer.body.size() + meta.size() + 256);
+  contents.append(kFormatLine).append(MergeLine(nullptr)).append(meta).append(answer.body);
+  contents.append(kEndMarker).append(DigestHex(meta)).append("\n");
+  if (!platform::ReplaceFileContents(EntryPath(address), contents, nullptr,
+                                     platform::Durability::Unflushed))
+    return false;
+  CountAndPrune(contents.size());
+  return true;
 }
 
 void HttpCache::Forget(std::string_view address) const {
   std::error_code ignored;
-  std::filesystem::remove(EntryPath(address), ignored);
+  fs::remove(EntryPath(address), ignored);
+}
+
+bool HttpCache::RecordMerge(std::string_view address, std::string_view body,
+                            const MergeRecord& record) const {
+  const int fd = ::open(EntryPath(address).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  std::string head;
+  EntryParts parts;
+  bool written = false;
+  if (ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address &&
+      parts.bodyDigest == DigestHex(body)) {
+    const std::string line = MergeLine(&record);
+    written = ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(kFormatLine.size())) ==
+              static_cast<ssize_t>(line.size());
+  }
+  ::close(fd);
+  return written;
+}
+
+std::optional<MergeRecord> HttpCache::LookupMerge(std::string_view address) const {
+  const int fd = ::open(EntryPath(address).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string head;
+  EntryParts parts;
+  const bool read = ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address;
+  ::close(fd);
+  if (!read) return std::nullopt;
+  return ParseMergeLine(parts.mergeLine);
+}
+
+void HttpCache::CountAndPrune(std::uint64_t addedBytes) const {
+  std::lock_guard<std::mutex> hold(g_totalsLock);
+  const auto known = g_totals.find(folder_);
+  if (known != g_totals.end() && known->second + addedBytes <= bounds_.maxTotalBytes) {
+    known->second += addedBytes;
+    return;
+  }
+  // List the folder: its true total, and the entries by last use.
+  struct Entry {
+    fs::file_time_type used;
+    std::uint64_t size;
+    fs::path path;
+  };
+  std::vector<Entry> entries;
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (const fs::directory_entry& item : fs::directory_iterator(folder_, ec)) {
+    if (!IsEntryName(item.path().filename().string()) || !item.is_regular_file(ec)) continue;
+    const std::uint64_t size = item.file_size(ec);
+    if (ec) continue;
+    entries.push_back({item.last_write_time(ec), size, item.path()});
+    total += size;
+  }
+  platform::RemoveStaleTemporaryFiles(folder_);
+  if (total > bounds_.maxTotalBytes) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    // Down to seven eighths, so that the next stores do not list the folder again at once.
+    const std::uint64_t target = bounds_.maxTotalBytes / 8 * 7;
+    for (const Entry& entry : entries) {
+      if (total <= target) break;
+      if (fs::remove(entry.path, ec)) total -= entry.size;
+    }
+  }
+  g_totals[folder_] = total;
+}
+
+std::optional<MergeRecord> MergeRecordOf(const fs::path& dataFile, std::int32_t maxItems) {
+  const std::optional<model::DataFileStamp> stamp = model::StampOfDataFile(dataFile);
+  if (!stamp) return std::nullopt;
+  return MergeRecord{Hash64(dataFile.string()), *stamp, maxItems};
 }
 
 }  // namespace lanternix::fetch

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "fetch/channel_update_job.h"
+#include "model/data_file.h"
+#include "platform/atomic_file.h"
 
 namespace lanternix::fetch {
 
@@ -22,7 +24,10 @@ void UpdateEngine::SaveShownDocument() {
 
 bool UpdateEngine::QueueChannel(int index) {
   if (index < 0 || index >= context_.channels.RecordCount()) return false;
-  HttpFetcher fetcher(context_.stopFlag, context_.stopEvent, limits_);
+  // The workers keep their connections: channels on one host share them.
+  FetchLimits limits = limits_;
+  limits.reuseConnections = true;
+  HttpFetcher fetcher(context_.stopFlag, context_.stopEvent, std::move(limits));
   return pool_.AddJob(std::make_unique<ChannelUpdateJob>(context_.channels.Record(index), std::move(fetcher),
                                                          context_.dataFileLock, gate_));
 }
@@ -91,9 +96,12 @@ void UpdateEngine::Shutdown(const WorkerPool::Dispatch& dispatch) {
   context_.stopFlag.store(1);
   context_.stopEvent.Set();
   pool_.StopAndWait(dispatch, [gate = gate_] { gate->Close(); });
+  platform::FlushDeferredFolders();
 }
 
 void UpdateEngine::OnAllJobsDone() {
+  // The jobs' saves left their folder's flush to the end of the batch.
+  platform::FlushDeferredFolders();
   gate_->Call([](UpdateSink& sink) { sink.OnAllDone(); });
 }
 
@@ -107,10 +115,18 @@ void UpdateEngine::MarkChannels(model::NodeId node, bool read, model::NodeId sel
       if (markShown) markShown();
       continue;
     }
+    // The load, the marks and the save of this file, with no job's save between.
+    const model::DataFileLocks::Guard hold =
+        context_.dataFileLock.Lock(model::DataFilePath(record.link).filename().string());
     model::RssDoc doc;
     if (!doc.LoadDocument(record.link, record.MaxNewsNum, context_.dataFileLock).empty()) continue;
     for (model::RssItem& item : doc.items) item.read = read ? 1 : 0;
-    doc.SaveDocument(context_.dataFileLock);
+    const std::string saved = doc.SaveDocument(context_.dataFileLock);
+    if (!saved.empty()) {
+      sink_.OnStatusText(UpdateFailedText(record.name, saved));
+      continue;
+    }
+    model::KeepSavedItems(doc);  // count what the save kept
     RecountNode(channels, record.item, doc);
   }
 }

@@ -8,13 +8,13 @@
 // flag and stop event belong to the caller and must outlive the engine; jobs
 // work on copies of channel records and report through the sink (update_sink.h).
 // Before destroying the sink's owner, call Shutdown with the owner's dispatch.
+// The saves of a run flush their folder once, when the pool has run dry.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "fetch/http_fetcher.h"
 #include "fetch/sink_gate.h"
@@ -28,7 +28,7 @@ namespace lanternix::fetch {
 // What the engine shares with the rest of the program, by reference.
 struct UpdateContext {
   model::ChannelList& channels;
-  std::mutex& dataFileLock;
+  model::DataFileLocks& dataFileLock;
   std::atomic<std::int32_t>& stopFlag;
   platform::Event& stopEvent;
 };
@@ -64,7 +64,9 @@ class UpdateEngine : private WorkerPoolOwner {
 
   // Sets `read` of every item of every channel from the node down. The selected
   // node's own rows are marked by markShown (the item list holds that
-  // document); other channels are loaded, marked, saved and recounted.
+  // document); other channels are loaded, marked, saved and recounted. A save
+  // that fails sends "更新频道"%s"失败！" with the reason as status text and
+  // leaves that channel's counts as they were.
   void MarkChannels(model::NodeId node, bool read, model::NodeId selected,
                     const std::function<void()>& markShown);
 

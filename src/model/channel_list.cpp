@@ -54,7 +54,7 @@ std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId paren
   return tree_.MakeUniqueName(name, parent, exclude, [this](NodeId node) { return Label(node); });
 }
 
-void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, std::mutex& dataFileLock) {
+void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, DataFileLocks& dataFileLock) {
   if (!tree_.Contains(node)) return;
   for (int index : ChannelsInSubtree(node)) {
     ChannelInfo& record = records_[static_cast<std::size_t>(index)];

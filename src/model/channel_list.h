@@ -11,11 +11,11 @@
 // missing node do nothing and return kNoNode / false.
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/data_file_locks.h"
 #include "model/channel_info.h"
 #include "model/node_tree.h"
 #include "platform/xml_guard.h"
@@ -45,7 +45,7 @@ class ChannelList {
   // Sets Deleted on every channel in the node's subtree, deletes their data
   // files when asked (a file that cannot be deleted does not stop the removal)
   // and removes the nodes.
-  void RemoveSubtree(NodeId node, bool deleteFiles, std::mutex& dataFileLock);
+  void RemoveSubtree(NodeId node, bool deleteFiles, DataFileLocks& dataFileLock);
   // Moves the node with its subtree under the new parent after the given
   // sibling. Refused onto the node itself or its subtree, and where the subtree
   // would reach below kMaxChannelListDepth. A moved group's name is made

@@ -1,5 +1,10 @@
 #include "model/data_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
@@ -62,6 +67,11 @@ bool EnsureDataDirectory() {
   return std::filesystem::is_directory(DataDirectory(), ec);
 }
 
+void RemoveStaleTemporaryFiles() {
+  platform::RemoveStaleTemporaryFiles(std::filesystem::path(platform::ProgramDirectory()));
+  platform::RemoveStaleTemporaryFiles(DataDirectory());
+}
+
 std::filesystem::path DataFilePath(std::string_view address) {
   const std::string key = DataFileKey(address);
   if (key.empty()) return {};
@@ -102,6 +112,12 @@ std::string EncodeDataFile(const RssDoc& doc) {
   return out.Take();
 }
 
+void KeepSavedItems(RssDoc& doc) {
+  const std::size_t kept = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
+  if (doc.items.size() > kept)
+    doc.items.erase(doc.items.begin(), doc.items.end() - static_cast<std::ptrdiff_t>(kept));
+}
+
 std::string DecodeDataFile(std::string_view bytes, RssDoc& doc) {
   ArchiveReader in(bytes);
   std::string header;
@@ -118,58 +134,103 @@ std::string DecodeDataFile(std::string_view bytes, RssDoc& doc) {
   return DecodeBody(in, doc) ? std::string() : std::string(kResultReadFailed);
 }
 
-std::string ReadDataFile(RssDoc& doc, std::mutex& dataFileLock) {
-  return ReadDataFile(doc, DataFilePath(doc.address), dataFileLock);
+std::string ReadDataFile(RssDoc& doc, DataFileLocks& locks) {
+  return ReadDataFile(doc, DataFilePath(doc.address), locks);
 }
 
-std::string ReadDataFile(RssDoc& doc, const std::filesystem::path& file, std::mutex& dataFileLock) {
+std::string ReadDataFile(RssDoc& doc, const std::filesystem::path& file, DataFileLocks& locks) {
   std::string bytes;
   {
-    std::lock_guard<std::mutex> hold(dataFileLock);
+    const DataFileLocks::Guard hold = locks.Lock(file.filename().string());
     if (!IsFile(file) || !platform::ReadWholeFile(file, bytes)) return {};
   }
   return DecodeDataFile(bytes, doc);
 }
 
-std::string WriteDataFile(const RssDoc& doc, std::mutex& dataFileLock) {
+std::string WriteDataFile(const RssDoc& doc, DataFileLocks& locks, platform::Durability durability) {
   if (doc.address.empty()) return std::string(kResultNoFileName);
-  return WriteDataFile(doc, DataFilePath(doc.address), dataFileLock);
+  return WriteDataFile(doc, DataFilePath(doc.address), locks, durability);
 }
 
 std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file,
-                          std::mutex& dataFileLock) {
+                          DataFileLocks& locks, platform::Durability durability) {
   if (doc.address.empty()) return std::string(kResultNoFileName);
   if (file.empty()) return std::string(kResultSaveFailed);
   const std::string bytes = EncodeDataFile(doc);
-  std::lock_guard<std::mutex> hold(dataFileLock);
-  return platform::ReplaceFileContents(file, bytes) ? std::string()
-                                                    : std::string(kResultSaveFailed);
+  const DataFileLocks::Guard hold = locks.Lock(file.filename().string());
+  return platform::ReplaceFileContents(file, bytes, nullptr, durability)
+             ? std::string()
+             : std::string(kResultSaveFailed);
 }
 
-bool DataFileExists(std::string_view address, std::mutex& dataFileLock) {
-  const std::filesystem::path file = DataFilePath(address);
-  std::lock_guard<std::mutex> hold(dataFileLock);
-  return IsFile(file);
-}
+bool DataFileExists(std::string_view address) { return IsFile(DataFilePath(address)); }
 
-bool DeleteDataFile(std::string_view address, std::mutex& dataFileLock) {
+bool DeleteDataFile(std::string_view address, DataFileLocks& locks) {
   const std::filesystem::path file = DataFilePath(address);
-  std::lock_guard<std::mutex> hold(dataFileLock);
+  const DataFileLocks::Guard hold = locks.Lock(file.filename().string());
   if (!IsFile(file)) return true;
   std::error_code ec;
   return std::filesystem::remove(file, ec);
 }
 
 bool RenameDataFile(std::string_view oldAddress, std::string_view newAddress,
-                    std::mutex& dataFileLock) {
+                    DataFileLocks& locks) {
   const std::filesystem::path from = DataFilePath(oldAddress);
   const std::filesystem::path to = DataFilePath(newAddress);
-  std::lock_guard<std::mutex> hold(dataFileLock);
+  const DataFileLocks::PairGuard hold =
+      locks.LockPair(from.filename().string(), to.filename().string());
   if (from == to || !IsFile(from)) return true;
   if (to.empty()) return false;
   std::error_code ec;
   std::filesystem::rename(from, to, ec);
   return !ec;
+}
+
+namespace {
+
+DataFileStamp StampOf(const struct stat& info) {
+  return DataFileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                       static_cast<std::uint64_t>(info.st_size),
+                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                           info.st_mtim.tv_nsec};
+}
+
+// Where the last-update time lies in a version 1.1 file: after the header text.
+constexpr off_t kLastUpdateOffset = 1 + static_cast<off_t>(kHeaderV11.size());
+
+bool HasHeaderV11(int fd) {
+  char header[1 + kHeaderV11.size()];
+  if (::pread(fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return false;
+  return static_cast<unsigned char>(header[0]) == kHeaderV11.size() &&
+         std::string_view(header + 1, kHeaderV11.size()) == kHeaderV11;
+}
+
+}  // namespace
+
+std::optional<DataFileStamp> StampOfDataFile(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return StampOf(info);
+}
+
+std::optional<DataFileStamp> WriteLastUpdateInPlace(const std::filesystem::path& file,
+                                                    const UpdateTime& time) {
+  const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::optional<DataFileStamp> stamp;
+  struct stat info {};
+  ArchiveWriter out;
+  out.WriteInt32(time.status);
+  out.WriteDouble(time.days);
+  const std::string bytes = out.Take();
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size >= kLastUpdateOffset + static_cast<off_t>(bytes.size()) && HasHeaderV11(fd) &&
+      ::pwrite(fd, bytes.data(), bytes.size(), kLastUpdateOffset) ==
+          static_cast<ssize_t>(bytes.size()) &&
+      ::fstat(fd, &info) == 0)
+    stamp = StampOf(info);
+  ::close(fd);
+  return stamp;
 }
 
 }  // namespace lanternix::model

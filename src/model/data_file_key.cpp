@@ -40,7 +40,8 @@ std::string DataFileKey(std::string_view address) {
       key.push_back(kHex[c & 0xF]);
     }
   }
-  if (key.size() > 256) key.erase(0, key.size() - 256);
+  // A file name holds at most 255 bytes, so no stored file has a longer key.
+  if (key.size() > kMaxDataFileKeyLength) key.erase(0, key.size() - kMaxDataFileKeyLength);
   return key;
 }
 

@@ -52,17 +52,17 @@ fs::path DeletedLinksPath(std::string_view address) {
   return DataDirectory() / ".deleted" / key;
 }
 
-std::vector<std::string> ReadDeletedLinks(std::string_view address, std::mutex& dataFileLock) {
+std::vector<std::string> ReadDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
-  std::lock_guard lock(dataFileLock);
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
   return ReadLocked(file);
 }
 
 bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>& links,
-                        std::mutex& dataFileLock) {
+                        DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return false;
-  std::lock_guard lock(dataFileLock);
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
   std::vector<std::string> record = ReadLocked(file);
   std::unordered_set<std::string> known(record.begin(), record.end());
   const std::size_t before = record.size();
@@ -73,28 +73,28 @@ bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>
 }
 
 bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items,
-                        std::mutex& dataFileLock) {
+                        DataFileLocks& dataFileLocks) {
   std::vector<std::string> links;
   links.reserve(items.size());
   for (const RssItem& item : items) links.push_back(item.link);
-  return RecordDeletedLinks(address, links, dataFileLock);
+  return RecordDeletedLinks(address, links, dataFileLocks);
 }
 
-bool ForgetDeletedLinks(std::string_view address, std::mutex& dataFileLock) {
+bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return true;
-  std::lock_guard lock(dataFileLock);
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
   std::error_code error;
   fs::remove(file, error);
   return !error;
 }
 
 bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress,
-                      std::mutex& dataFileLock) {
+                      DataFileLocks& dataFileLocks) {
   const fs::path from = DeletedLinksPath(oldAddress);
   const fs::path to = DeletedLinksPath(newAddress);
   if (from.empty() || to.empty() || from == to) return true;
-  std::lock_guard lock(dataFileLock);
+  const DataFileLocks::PairGuard lock = dataFileLocks.LockPair(DataFileKey(oldAddress), DataFileKey(newAddress));
   std::error_code error;
   if (!fs::exists(from, error)) return true;
   fs::rename(from, to, error);
@@ -102,21 +102,27 @@ bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress,
 }
 
 void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh,
-                      std::mutex& dataFileLock) {
+                      DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return;
-  std::lock_guard lock(dataFileLock);
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
   std::vector<std::string> record = ReadLocked(file);
   if (record.empty()) return;
   const std::unordered_set<std::string> deleted(record.begin(), record.end());
   std::unordered_set<std::string> carried;
-  for (const RssItem& item : fresh) carried.insert(item.link);
+  // A link the earlier parser rules gave the item counts as well.
+  for (const RssItem& item : fresh) {
+    carried.insert(item.link);
+    if (!item.legacyLink.empty()) carried.insert(item.legacyLink);
+  }
   if (!fresh.empty()) {
     const std::size_t before = record.size();
     std::erase_if(record, [&](const std::string& link) { return !carried.count(link); });
     if (record.size() != before) WriteLocked(file, record);
   }
-  std::erase_if(fresh, [&](const RssItem& item) { return deleted.count(item.link) != 0; });
+  std::erase_if(fresh, [&](const RssItem& item) {
+    return deleted.count(item.link) != 0 || (!item.legacyLink.empty() && deleted.count(item.legacyLink) != 0);
+  });
 }
 
 }  // namespace lanternix::model

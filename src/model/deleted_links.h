@@ -4,41 +4,41 @@
 // key may already be 255 bytes long), one link per line, written with the safe
 // replace. A link holding a line break cannot be recorded and is skipped.
 //
-// Every function holds the data-file lock passed in for its whole file access;
-// the caller must not hold it. Write failures return false and leave the old
+// Every function holds the lock of the channel's data file for its whole file
+// access (the locks are recursive, so a caller may already hold it). Write failures return false and leave the old
 // record whole; a missing or unreadable record reads as empty. Thread-safe
 // through the lock.
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/data_file_locks.h"
 #include "model/rss_item.h"
 
 namespace lanternix::model {
 
 std::filesystem::path DeletedLinksPath(std::string_view address);
 
-std::vector<std::string> ReadDeletedLinks(std::string_view address, std::mutex& dataFileLock);
+std::vector<std::string> ReadDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks);
 // Adds the links to the channel's record (each once).
 bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>& links,
-                        std::mutex& dataFileLock);
+                        DataFileLocks& dataFileLocks);
 // The links of these items (items without a link are not recorded).
 bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items,
-                        std::mutex& dataFileLock);
+                        DataFileLocks& dataFileLocks);
 // Removes the channel's record (the channel was removed).
-bool ForgetDeletedLinks(std::string_view address, std::mutex& dataFileLock);
+bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks);
 // Gives the record the name of the channel's new address.
 bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress,
-                      std::mutex& dataFileLock);
+                      DataFileLocks& dataFileLocks);
 
 // For the merge of a successfully parsed feed: removes from `fresh` the items
 // whose link the user deleted, so they count as known. When `fresh` was not
 // empty, recorded links that the feed no longer carries are forgotten.
 void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh,
-                      std::mutex& dataFileLock);
+                      DataFileLocks& dataFileLocks);
 
 }  // namespace lanternix::model

@@ -15,17 +15,17 @@ void RssDoc::ClearDocument() {
 }
 
 std::string RssDoc::LoadDocument(std::string_view newAddress, std::int32_t maximum,
-                                 std::mutex& dataFileLock) {
+                                 DataFileLocks& dataFileLock) {
   address = newAddress;
   maxItems = maximum;
-  if (!DataFileExists(address, dataFileLock))
+  if (!DataFileExists(address))
     result = kResultEmpty;
   else
     result = ReadDataFile(*this, dataFileLock);
   return result;
 }
 
-std::string RssDoc::SaveDocument(std::mutex& dataFileLock) const {
+std::string RssDoc::SaveDocument(DataFileLocks& dataFileLock) const {
   return WriteDataFile(*this, dataFileLock);
 }
 
@@ -41,13 +41,18 @@ std::vector<std::size_t> RssDoc::FindNewItems(const RssDoc& source, const Channe
   stored.reserve(items.size());
   for (const RssItem& item : items) stored.emplace(item.link, item.linkHash);
 
+  const auto isStored = [&stored](std::string_view link, std::int32_t hash) {
+    const auto [begin, end] = stored.equal_range(link);
+    return std::any_of(begin, end, [&](const auto& entry) {
+      return entry.second == hash || entry.second == 0 || hash == 0;
+    });
+  };
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     const RssItem& item = fresh[i];
-    const auto [begin, end] = stored.equal_range(item.link);
-    const bool duplicate = std::any_of(begin, end, [&](const auto& entry) {
-      return entry.second == item.linkHash || entry.second == 0 || item.linkHash == 0;
-    });
+    // An item stored under the link an earlier parser gave it is known too.
+    const bool duplicate = isStored(item.link, item.linkHash) ||
+                           (!item.legacyLink.empty() && isStored(item.legacyLink, LinkHash(item.legacyLink)));
     if (!duplicate) found.push_back(i);
   }
   return found;

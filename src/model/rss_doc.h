@@ -14,11 +14,11 @@
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/data_file_locks.h"
 #include "model/rss_item.h"
 
 namespace lanternix::model {
@@ -87,13 +87,14 @@ struct RssDoc {
   // channel has no data file yet, otherwise reads the data file. The document
   // should be empty beforehand. Also stored in `result`.
   std::string LoadDocument(std::string_view address, std::int32_t maximum,
-                           std::mutex& dataFileLock);
+                           DataFileLocks& dataFileLock);
   // Writes the document to its data file: "" or kResultNoFileName /
   // kResultSaveFailed. The old file stays whole when the write fails.
-  std::string SaveDocument(std::mutex& dataFileLock) const;
+  std::string SaveDocument(DataFileLocks& dataFileLock) const;
 
   // Takes the source's address and the channel values V, appends each fresh item
-  // whose link no stored item has (fresh items are not compared with one another)
+  // whose link (or non-empty legacyLink) no stored item has (fresh items are not
+  // compared with one another)
   // and returns those new items in order. Stored items never change or move.
   // `values` and `source` may be this document itself.
   std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values,

@@ -4,13 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
 
 namespace lanternix::platform {
 namespace {
+
+std::atomic<std::uint64_t> g_flushCount{0};
+std::mutex g_deferredLock;
+std::set<std::filesystem::path> g_deferredFolders;
+
+int CountedFsync(int fd) {
+  g_flushCount.fetch_add(1, std::memory_order_relaxed);
+  return ::fsync(fd);
+}
 
 void SetError(std::string* error, const std::string& what, int code) {
   if (error) *error = what + ": " + std::strerror(code);
@@ -54,14 +68,39 @@ bool WriteAll(int fd, std::string_view contents) {
 void SyncFolder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  CountedFsync(fd);
   ::close(fd);
+}
+
+void DeferFolderFlush(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> hold(g_deferredLock);
+  g_deferredFolders.insert(folder);
+}
+
+bool IsKeyCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '%';
+}
+
+bool IsRandomSuffix(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+// ".NAME.XXXXXX" as earlier versions named their temporary files.
+bool IsLegacyTemporaryName(std::string_view name) {
+  if (name.size() < 1 + 1 + 7 || name.front() != '.' || name[name.size() - 7] != '.') return false;
+  if (!IsRandomSuffix(name.substr(name.size() - 6))) return false;
+  const std::string_view inner = name.substr(1, name.size() - 8);
+  if (inner == "config.xml" || inner == "favorite.xml" || inner == "menu.xml") return true;
+  return std::all_of(inner.begin(), inner.end(), IsKeyCharacter);
 }
 
 }  // namespace
 
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
-                         std::string* error) {
+                         std::string* error, Durability durability) {
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
   struct stat target {};
@@ -69,7 +108,7 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
     SetError(error, "cannot replace " + file.string(), EISDIR);
     return false;
   }
-  std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+  std::string temp = (folder / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     SetError(error, "cannot create a temporary file in " + folder.string(), errno);
@@ -87,7 +126,8 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
     errno = code;
     return fail("cannot write " + temp);
   }
-  if (::fchmod(fd, ModeForReplacement(file)) != 0 || ::fsync(fd) != 0) {
+  const bool flush = durability != Durability::Unflushed;
+  if (::fchmod(fd, ModeForReplacement(file)) != 0 || (flush && CountedFsync(fd) != 0)) {
     const int code = errno;
     ::close(fd);
     errno = code;
@@ -95,7 +135,8 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
   }
   if (::close(fd) != 0) return fail("cannot close " + temp);
   if (::rename(temp.c_str(), file.c_str()) != 0) return fail("cannot rename over " + file.string());
-  SyncFolder(folder);
+  if (durability == Durability::Flushed) SyncFolder(folder);
+  if (durability == Durability::FolderFlushDeferred) DeferFolderFlush(folder);
   return true;
 }
 
@@ -110,6 +151,40 @@ bool ReplaceFileKeepingBackup(const std::filesystem::path& file,
     (void)::link(file.c_str(), backup.c_str());
   }
   return ReplaceFileContents(file, contents, error);
+}
+
+void FlushDeferredFolders() {
+  std::set<std::filesystem::path> folders;
+  {
+    std::lock_guard<std::mutex> hold(g_deferredLock);
+    folders.swap(g_deferredFolders);
+  }
+  for (const std::filesystem::path& folder : folders) SyncFolder(folder);
+}
+
+std::uint64_t FlushCount() { return g_flushCount.load(std::memory_order_relaxed); }
+
+bool IsOwnTemporaryName(std::string_view name) {
+  if (name.starts_with(kTemporaryPrefix))
+    return IsRandomSuffix(name.substr(kTemporaryPrefix.size()));
+  return IsLegacyTemporaryName(name);
+}
+
+int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds maxAge) {
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) return 0;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  int removed = 0;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    if (!IsOwnTemporaryName(entry.path().filename().string())) continue;
+    // symlink_status: a link is never followed, nor removed.
+    if (!std::filesystem::is_regular_file(entry.symlink_status(ec))) continue;
+    const auto written = std::filesystem::last_write_time(entry.path(), ec);
+    if (ec || now - written < maxAge) continue;
+    if (std::filesystem::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& contents) {

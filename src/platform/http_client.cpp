@@ -46,8 +46,12 @@ struct Transfer {
 
   const HttpRequest& request;
   const HttpCallbacks& callbacks;
+  CURL* easy = nullptr;
   Clock::time_point start = Clock::now();
   Clock::time_point lastProgress = start;
+  // The current window of the minimum-speed rule and the body bytes at its start.
+  Clock::time_point windowStart = start;
+  std::uint64_t windowBytes = 0;
   // The header block being read; a redirect or an interim answer starts another.
   HttpAnswer pending;
   bool pendingHasLocation = false;
@@ -84,14 +88,23 @@ bool StopRequested(const HttpRequest& request) {
   return request.stopEvent && request.stopEvent->IsSet();
 }
 
-// The reason to end the transfer now, if any: stop signal or a time limit.
-std::optional<HttpOutcome> CheckLimits(const Transfer& transfer) {
-  if (StopRequested(transfer.request)) return HttpOutcome::Stopped;
+// The reason to end the transfer now, if any: stop signal or a limit of time or speed.
+std::optional<HttpOutcome> CheckLimits(Transfer& transfer) {
+  const HttpRequest& request = transfer.request;
+  if (StopRequested(request)) return HttpOutcome::Stopped;
   const auto now = Clock::now();
-  if (!transfer.headersDone && now - transfer.start > transfer.request.requestTimeout)
+  if (request.totalTimeout.count() > 0 && now - transfer.start > request.totalTimeout)
     return HttpOutcome::TimedOut;
-  if (transfer.headersDone && now - transfer.lastProgress > transfer.request.stallTimeout)
-    return HttpOutcome::TimedOut;
+  if (!transfer.headersDone) {
+    if (now - transfer.start > request.requestTimeout) return HttpOutcome::TimedOut;
+    return std::nullopt;
+  }
+  if (now - transfer.lastProgress > request.stallTimeout) return HttpOutcome::TimedOut;
+  if (request.minSpeedBytes > 0 && now - transfer.windowStart >= request.minSpeedWindow) {
+    if (transfer.bodyBytes - transfer.windowBytes < request.minSpeedBytes) return HttpOutcome::TooSlow;
+    transfer.windowStart = now;
+    transfer.windowBytes = transfer.bodyBytes;
+  }
   return std::nullopt;
 }
 
@@ -109,6 +122,10 @@ void ReadHeaderLine(Transfer& transfer, std::string_view line) {
     transfer.pending.etag = std::string(value);
   } else if (is("Last-Modified")) {
     transfer.pending.lastModified = std::string(value);
+  } else if (is("Content-Type")) {
+    transfer.pending.contentType = std::string(value);
+  } else if (is("Content-Encoding")) {
+    transfer.pending.contentEncoding = std::string(value);
   } else if (is("Location")) {
     transfer.pendingHasLocation = !value.empty();
   }
@@ -123,6 +140,8 @@ bool FinishHeaderBlock(Transfer& transfer) {
   transfer.answer = transfer.pending;
   transfer.headersDone = true;
   transfer.lastProgress = Clock::now();
+  transfer.windowStart = transfer.lastProgress;
+  transfer.windowBytes = 0;
   if (transfer.answer.contentLength &&
       *transfer.answer.contentLength > transfer.request.maxBodyBytes) {
     transfer.ended = HttpOutcome::TooLarge;
@@ -169,6 +188,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* context) {
   if (StopRequested(transfer.request)) {
     transfer.ended = HttpOutcome::Stopped;
     return 0;
+  }
+  if (transfer.callbacks.onWireBytes) {
+    curl_off_t wire = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_SIZE_DOWNLOAD_T, &wire);
+    transfer.callbacks.onWireBytes(static_cast<std::uint64_t>(std::max<curl_off_t>(0, wire)));
   }
   if (!transfer.callbacks.onBody) return total;
   const size_t pieceSize = std::max<size_t>(1, transfer.request.pieceSize);
@@ -231,6 +255,9 @@ void SetOptions(CURL* easy, Transfer& transfer, curl_slist* headers, char* error
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
   if (!request.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, request.caFile.c_str());
+  // The empty text asks for every encoding this libcurl can decode.
+  if (request.acceptCompression) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  if (!request.reuseConnections) curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   ApplyProxyOptions(easy);
 }
 
@@ -269,6 +296,48 @@ HttpOutcome OutcomeOf(CURLcode code) {
   }
 }
 
+NetworkFailure NetworkFailureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return NetworkFailure::NameResolution;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING: return NetworkFailure::Connection;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED: return NetworkFailure::Tls;
+    default: return NetworkFailure::Other;
+  }
+}
+
+// The multi handle of a request: a fresh one, or with reuseConnections the
+// calling thread's own, whose connection cache outlives the request. A thread's
+// multi handle serves one request at a time, since a thread runs one at a time.
+class MultiHandle {
+ public:
+  explicit MultiHandle(bool reuse) {
+    if (reuse) {
+      thread_local std::unique_ptr<CURLM, MultiDeleter> threadMulti(curl_multi_init());
+      multi_ = threadMulti.get();
+    } else {
+      own_.reset(curl_multi_init());
+      multi_ = own_.get();
+    }
+  }
+  CURLM* get() const { return multi_; }
+
+ private:
+  std::unique_ptr<CURLM, MultiDeleter> own_;
+  CURLM* multi_ = nullptr;
+};
+
 }  // namespace
 
 void SetProcessProxy(const ProxyConfig& proxy) {
@@ -288,9 +357,9 @@ HttpResult PerformHttpGet(const HttpRequest& request, const HttpCallbacks& callb
     return result;
   }
   InitCurlOnce();
+  const MultiHandle multi(request.reuseConnections);
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) {
+  if (!easy || !multi.get()) {
     result.error = "cannot create a libcurl handle";
     return result;
   }
@@ -305,13 +374,19 @@ HttpResult PerformHttpGet(const HttpRequest& request, const HttpCallbacks& callb
     headers.reset(longer);
   }
   Transfer transfer(request, callbacks);
+  transfer.easy = easy.get();
   char errorText[CURL_ERROR_SIZE] = {};
   SetOptions(easy.get(), transfer, headers.get(), errorText);
   const CURLcode code = Drive(multi.get(), easy.get(), transfer);
   result.answer = transfer.answer;
   result.outcome = transfer.ended ? *transfer.ended : OutcomeOf(code);
-  if (result.outcome == HttpOutcome::NetworkError)
+  if (result.outcome == HttpOutcome::NetworkError) {
     result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+    result.network = NetworkFailureOf(code);
+  }
+  const char* finalUrl = nullptr;
+  if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
+    result.finalUrl = finalUrl;
   return result;
 }
 

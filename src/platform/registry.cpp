@@ -6,9 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -20,8 +25,10 @@ namespace lanternix::platform {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
-constexpr int kBusyRetries = 10;
+// A GUI thread may make any call: no call waits longer than this for a lock
+// held by another process.
+constexpr std::chrono::milliseconds kDefaultWaitLimit{1000};
+constexpr std::chrono::milliseconds kLongestPause{20};
 
 // Keys: one row per key, including the hive's root (path ""). `path` is the
 // lower-cased full path used for lookups, `display` the full path as first
@@ -141,13 +148,68 @@ struct SqlFailure {
   int code;
 };
 
+enum class WriteResult { Changed, Unchanged, Failed };
+
+// A value write (value set) or deletion (none) that waits to be made.
+struct PendingChange {
+  Hive hive;
+  std::string keyPath;
+  std::string name;
+  std::optional<RegistryValue> value;
+};
+
+std::string PendingId(Hive hive, std::string_view keyPath, std::string_view name) {
+  return std::to_string(static_cast<int>(hive)) + '\0' + LookupPath(keyPath) + '\0' + Folded(name);
+}
+
+void Pause(int attempt) {
+  std::this_thread::sleep_for(std::min(std::chrono::milliseconds(2 * (attempt + 1)), kLongestPause));
+}
+
 }  // namespace
+
+std::string StoreNoticeText(const StoreNotice& notice) {
+  switch (notice.trouble) {
+    case StoreTrouble::Damaged:
+      return "设置存储已损坏，已另存为“" + notice.keptAs.string() +
+             "”，本次使用默认设置（代理等设置需要重新填写）。";
+    case StoreTrouble::ReadOnly:
+      return "设置存储“" + notice.store.string() + "”是只读的，设置的更改无法保存。";
+    case StoreTrouble::Unwritable:
+      return "设置无法写入“" + notice.store.string() + "”，设置的更改可能无法保存。";
+  }
+  return {};
+}
 
 struct Registry::Impl {
   fs::path file;
   mutable std::mutex lock;
   sqlite3* db = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> statements;
+  std::chrono::milliseconds waitLimit = kDefaultWaitLimit;
+  std::chrono::steady_clock::time_point deadline;  // of the running call
+  // After a write gave up on a busy store, later writes are kept at once until
+  // this moment, so that a run of writes (all the settings at shut-down) waits
+  // once, not once for each value.
+  std::chrono::steady_clock::time_point quietUntil;
+  std::map<std::string, PendingChange> pending;
+  std::vector<StoreNotice> notices;
+  std::set<StoreTrouble> noticed;
+
+  void StartWait() { deadline = std::chrono::steady_clock::now() + waitLimit; }
+  bool TimeLeft() const { return std::chrono::steady_clock::now() < deadline; }
+  bool Quiet() const { return std::chrono::steady_clock::now() < quietUntil; }
+
+  void Note(StoreTrouble trouble, fs::path keptAs = {}) {
+    if (noticed.insert(trouble).second) notices.push_back({trouble, file, std::move(keptAs)});
+  }
+
+  // SQLite's busy handler: waits in short pauses until the call's deadline.
+  static int OnBusy(void* self, int count) {
+    if (!static_cast<Impl*>(self)->TimeLeft()) return 0;
+    Pause(count);
+    return 1;
+  }
 
   ~Impl() { Close(); }
 
@@ -166,19 +228,60 @@ struct Registry::Impl {
     if (!file.parent_path().empty()) fs::create_directories(file.parent_path(), ignored);
     const InitialisationLock serialised(file.string() + ".lock");
     const int code = TryOpen();
-    if (code == SQLITE_OK) return;
+    if (code == SQLITE_OK && sqlite3_db_readonly(db, "main") != 1) return;
     Close();
     if (IsDamage(code)) {
       MoveDamagedAside();
       if (TryOpen() != SQLITE_OK) Close();
+      return;
     }
+    std::error_code missing;
+    if (code == SQLITE_OK || code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM ||
+        (code == SQLITE_IOERR && fs::exists(file, missing))) {
+      OpenReadOnly();
+    }
+    if (!db) Note(StoreTrouble::Unwritable);
+  }
+
+  // A store we may not write is still read, so that the settings it holds are
+  // used. Without rights to make the shared-memory file beside a WAL database,
+  // it is read as a file that nobody changes meanwhile.
+  void OpenReadOnly() {
+    std::error_code missing;
+    if (!fs::exists(file, missing)) return;
+    for (const char* mode : {"mode=ro", "immutable=1"}) {
+      const std::string uri = "file:" + UriPath(file.string()) + "?" + mode;
+      if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                          nullptr) == SQLITE_OK &&
+          CheckIntegrity() == SQLITE_OK) {
+        sqlite3_busy_handler(db, &Impl::OnBusy, this);
+        sqlite3_extended_result_codes(db, 0);
+        Note(StoreTrouble::ReadOnly);
+        return;
+      }
+      Close();
+    }
+  }
+
+  static std::string UriPath(const std::string& path) {
+    std::string escaped;
+    for (const char c : path) {
+      if (c == '%' || c == '?' || c == '#') {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+        escaped += hex;
+      } else {
+        escaped += c;
+      }
+    }
+    return escaped;
   }
 
   int TryOpen() {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int code = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (code != SQLITE_OK) return code;
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_handler(db, &Impl::OnBusy, this);
     sqlite3_extended_result_codes(db, 0);
     // secure_delete zeroes freed space, so a replaced value (an old plain-text
     // password) leaves no copy behind in the file.
@@ -194,8 +297,8 @@ struct Registry::Impl {
 
   int ExecuteWithRetry(const char* sql) {
     int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    for (int attempt = 1; attempt < kBusyRetries && IsBusy(code); ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
+    for (int attempt = 1; IsBusy(code) && TimeLeft(); ++attempt) {
+      Pause(attempt);
       code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }
     return code;
@@ -219,6 +322,7 @@ struct Registry::Impl {
     for (int n = 1; fs::exists(aside, ignored); ++n)
       aside = file.string() + ".damaged-" + TimeStamp() + "-" + std::to_string(n);
     fs::rename(file, aside, ignored);
+    if (!ignored) Note(StoreTrouble::Damaged, aside);
     for (const char* suffix : {"-wal", "-shm"}) {
       const fs::path companion = file.string() + suffix;
       if (fs::exists(companion, ignored)) fs::rename(companion, aside.string() + suffix, ignored);
@@ -237,11 +341,12 @@ struct Registry::Impl {
 
   // Runs work with the connection. A damaged database found on the way is
   // replaced by a fresh one and the work runs once more; work that meets a busy
-  // database (rare in WAL mode) is tried again after a short pause.
+  // database (rare in WAL mode) is tried again after a short pause, until the
+  // call's deadline.
   template <typename Work>
   auto WithDatabase(Work work) -> std::optional<decltype(work())> {
     int damageSeen = 0;
-    for (int attempt = 0; attempt < kBusyRetries; ++attempt) {
+    for (int attempt = 0;; ++attempt) {
       if (!db) Open();
       if (!db) return std::nullopt;
       try {
@@ -256,22 +361,21 @@ struct Registry::Impl {
             const InitialisationLock serialised(file.string() + ".lock");
             MoveDamagedAside();
           }
-        } else if (IsBusy(failure.code)) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5 * (attempt + 1)));
+        } else if (IsBusy(failure.code) && TimeLeft()) {
+          Pause(attempt);
         } else {
           return std::nullopt;
         }
       }
     }
-    return std::nullopt;
   }
 
   std::int64_t EnsureKey(Hive hive, std::string_view keyPath);
 
   // One write transaction, retried whole while another writer holds the
-  // database; body returns false when there is nothing to change.
-  bool Write(const std::function<bool()>& body) {
-    std::lock_guard<std::mutex> guard(lock);
+  // database and the call's deadline has not passed; body returns false when
+  // there is nothing to change. Under lock.
+  WriteResult WriteLocked(const std::function<bool()>& body) {
     return WithDatabase([&] {
              for (int attempt = 0;; ++attempt) {
                int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -283,17 +387,54 @@ struct Registry::Impl {
                  } catch (const SqlFailure& failure) {
                    code = failure.code;
                  }
-                 if (code == SQLITE_OK) return changed;
+                 if (code == SQLITE_OK) return changed ? WriteResult::Changed : WriteResult::Unchanged;
                  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                }
-               if (!IsBusy(code) || attempt + 1 >= kBusyRetries) {
+               if (!IsBusy(code) || !TimeLeft()) {
                  if (IsDamage(code)) throw SqlFailure{code};
-                 return false;
+                 if (IsBusy(code)) quietUntil = std::chrono::steady_clock::now() + waitLimit;
+                 if (!IsBusy(code)) Note(code == SQLITE_READONLY ? StoreTrouble::ReadOnly : StoreTrouble::Unwritable);
+                 return WriteResult::Failed;
                }
-               std::this_thread::sleep_for(std::chrono::milliseconds(5 * (attempt + 1)));
+               Pause(attempt);
              }
            })
-        .value_or(false);
+        .value_or(WriteResult::Failed);
+  }
+
+  // A write of another kind than a value change: the kept changes go first.
+  WriteResult Write(const std::function<bool()>& body) {
+    std::lock_guard<std::mutex> guard(lock);
+    StartWait();
+    FlushLocked();
+    return WriteLocked(body);
+  }
+
+  WriteResult Apply(const PendingChange& change);
+
+  // A value change; one that cannot be made now is kept for later. Under lock.
+  WriteResult Change(PendingChange change) {
+    FlushLocked();
+    const std::string id = PendingId(change.hive, change.keyPath, change.name);
+    const WriteResult result = Quiet() ? WriteResult::Failed : Apply(change);
+    if (result == WriteResult::Failed) {
+      pending[id] = std::move(change);
+    } else {
+      pending.erase(id);
+    }
+    return result;
+  }
+
+  // Makes the kept changes, oldest first, until one fails; while quiet only
+  // when forced. Under lock.
+  bool FlushLocked(bool force = false) {
+    if (!force && Quiet() && !pending.empty()) return false;
+    while (!pending.empty()) {
+      if (Apply(pending.begin()->second) == WriteResult::Failed) return false;
+      pending.erase(pending.begin());
+    }
+    quietUntil = {};  // the store takes writes again
+    return true;
   }
 };
 
@@ -356,15 +497,51 @@ class Query {
 Registry::Registry(fs::path databaseFile) : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(databaseFile);
   std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
   impl_->Open();
 }
 
-Registry::~Registry() = default;
+Registry::~Registry() {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
+  impl_->FlushLocked(true);
+}
+
+void Registry::SetWaitLimit(std::chrono::milliseconds limit) {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->waitLimit = limit;
+}
+
+bool Registry::FlushPending() {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
+  return impl_->FlushLocked(true);
+}
+
+std::size_t Registry::PendingWrites() const {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  return impl_->pending.size();
+}
+
+std::optional<StoreNotice> Registry::TakeNotice() {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  if (impl_->notices.empty()) return std::nullopt;
+  StoreNotice notice = std::move(impl_->notices.front());
+  impl_->notices.erase(impl_->notices.begin());
+  return notice;
+}
+
+namespace {
+std::atomic<Registry*> userStore{nullptr};
+}  // namespace
 
 Registry& Registry::User() {
   static Registry registry(ToluConfigFolder() / "registry.sqlite");
+  userStore = &registry;
   return registry;
 }
+
+Registry* Registry::UserIfOpened() { return userStore.load(); }
 
 const fs::path& Registry::databaseFile() const { return impl_->file; }
 
@@ -395,11 +572,12 @@ bool Registry::CreateKey(Hive hive, std::string_view keyPath) {
   return impl_->Write([&] {
     impl_->EnsureKey(hive, keyPath);
     return true;
-  });
+  }) == WriteResult::Changed;
 }
 
 bool Registry::KeyExists(Hive hive, std::string_view keyPath) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
   const std::string path = LookupPath(keyPath);
   return impl_
       ->WithDatabase([&] {
@@ -419,11 +597,12 @@ bool Registry::DeleteKey(Hive hive, std::string_view keyPath) {
     remove.Bind(1, static_cast<int>(hive)).Bind(2, path).Bind(3, path + "\\").Bind(4, path + "]");
     remove.Run();
     return sqlite3_changes(impl_->db) > 0;
-  });
+  }) == WriteResult::Changed;
 }
 
 std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view keyPath) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
   return impl_
       ->WithDatabase([&] {
         std::vector<std::string> names;
@@ -437,6 +616,7 @@ std::vector<std::string> Registry::SubKeys(Hive hive, std::string_view keyPath) 
 
 std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view keyPath) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
   return impl_
       ->WithDatabase([&] {
         std::vector<std::string> names;
@@ -451,6 +631,10 @@ std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view keyPat
 std::optional<RegistryValue> Registry::ReadValue(Hive hive, std::string_view keyPath,
                                                  std::string_view name) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
+  // The program sees its own writes, also those still kept for later.
+  const auto kept = impl_->pending.find(PendingId(hive, keyPath, name));
+  if (kept != impl_->pending.end()) return kept->second.value;
   return impl_
       ->WithDatabase([&]() -> std::optional<RegistryValue> {
         Query read(impl_->Statement(kReadValue));
@@ -501,12 +685,20 @@ std::optional<std::vector<std::uint8_t>> Registry::ReadBinary(Hive hive, std::st
   return std::move(value->bytes);
 }
 
-bool Registry::WriteValue(Hive hive, std::string_view keyPath, std::string_view name,
-                          const RegistryValue& value) {
-  return impl_->Write([&] {
-    const std::int64_t key = impl_->EnsureKey(hive, keyPath);
-    Query write(impl_->Statement(kWriteValue));
-    write.Bind(1, key).Bind(2, Folded(name)).Bind(3, name).Bind(4, static_cast<int>(value.type));
+WriteResult Registry::Impl::Apply(const PendingChange& change) {
+  if (!change.value) {
+    return WriteLocked([&] {
+      Query remove(Statement(kDeleteValue));
+      remove.Bind(1, static_cast<int>(change.hive)).Bind(2, Folded(change.name)).Bind(3, LookupPath(change.keyPath));
+      remove.Run();
+      return sqlite3_changes(db) > 0;
+    });
+  }
+  const RegistryValue& value = *change.value;
+  return WriteLocked([&] {
+    const std::int64_t key = EnsureKey(change.hive, change.keyPath);
+    Query write(Statement(kWriteValue));
+    write.Bind(1, key).Bind(2, Folded(change.name)).Bind(3, change.name).Bind(4, static_cast<int>(value.type));
     switch (value.type) {
       case ValueType::Number:
         write.Bind(5, value.number).Bind(6, std::string_view());
@@ -522,6 +714,13 @@ bool Registry::WriteValue(Hive hive, std::string_view keyPath, std::string_view 
     write.Run();
     return true;
   });
+}
+
+bool Registry::WriteValue(Hive hive, std::string_view keyPath, std::string_view name,
+                          const RegistryValue& value) {
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
+  return impl_->Change({hive, std::string(keyPath), std::string(name), value}) == WriteResult::Changed;
 }
 
 bool Registry::WriteNumber(Hive hive, std::string_view keyPath, std::string_view name, std::int32_t value) {
@@ -548,12 +747,9 @@ bool Registry::WriteBinary(Hive hive, std::string_view keyPath, std::string_view
 }
 
 bool Registry::DeleteValue(Hive hive, std::string_view keyPath, std::string_view name) {
-  return impl_->Write([&] {
-    Query remove(impl_->Statement(kDeleteValue));
-    remove.Bind(1, static_cast<int>(hive)).Bind(2, Folded(name)).Bind(3, LookupPath(keyPath));
-    remove.Run();
-    return sqlite3_changes(impl_->db) > 0;
-  });
+  std::lock_guard<std::mutex> guard(impl_->lock);
+  impl_->StartWait();
+  return impl_->Change({hive, std::string(keyPath), std::string(name), std::nullopt}) == WriteResult::Changed;
 }
 
 }  // namespace lanternix::platform

@@ -9,12 +9,28 @@
 // Storage: one SQLite database per user, $XDG_CONFIG_HOME/Tolu/registry.sqlite
 // (falling back to ~/.config), in WAL mode with a busy timeout, so that several
 // processes and threads may read and write at once; every write is one
-// transaction. A damaged database is moved aside and a fresh one started.
+// transaction. A damaged database is moved aside and a fresh one started; a
+// database that cannot be written is still read.
+//
+// Waiting: no call waits for another process's lock for longer than the wait
+// limit (1 s unless set), so a GUI thread never stalls. A value write or
+// deletion that cannot be made in that time (or at all: a read-only store) is
+// kept in memory, seen by later reads, and tried again before later writes, by
+// FlushPending and when the store is destroyed. After a write gave up on a
+// busy store, the writes of the next wait limit are kept at once, so that a
+// run of writes waits the limit once in all.
+//
+// Trouble the user should hear of (a damaged store moved aside, a read-only or
+// unwritable store) is noted once; TakeNotice hands each kind over once, and
+// StoreNoticeText makes the message.
 //
 // Thread safety: every member may be called from any thread.
-// Errors: reads give std::nullopt (callers use their default); writes give false.
+// Errors: reads give std::nullopt (callers use their default); writes give false
+// (a value write kept for later also gives false).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -36,6 +52,21 @@ struct RegistryValue {
   std::vector<std::uint8_t> bytes;  // for Binary
 };
 
+enum class StoreTrouble {
+  Damaged,     // the damaged database was moved aside to keptAs; defaults are used
+  ReadOnly,    // the database can be read but not written
+  Unwritable,  // a write failed for another reason than a busy lock (disk full, I/O)
+};
+
+struct StoreNotice {
+  StoreTrouble trouble;
+  std::filesystem::path store;   // the database file
+  std::filesystem::path keptAs;  // for Damaged
+};
+
+// The user's message (UTF-8) for a notice.
+std::string StoreNoticeText(const StoreNotice& notice);
+
 class Registry {
  public:
   // Opens (creating when needed) the database file.
@@ -46,6 +77,9 @@ class Registry {
 
   // The store of the current user at its standard place; created on first use.
   static Registry& User();
+  // That store when some call has opened it already, else null (tools report
+  // its trouble at their end without opening it for nothing).
+  static Registry* UserIfOpened();
 
   bool CreateKey(Hive hive, std::string_view keyPath);
   bool KeyExists(Hive hive, std::string_view keyPath) const;
@@ -76,6 +110,14 @@ class Registry {
   bool DeleteValue(Hive hive, std::string_view keyPath, std::string_view name);
 
   const std::filesystem::path& databaseFile() const;
+
+  // The longest wait for another process's lock in one call (default 1 s).
+  void SetWaitLimit(std::chrono::milliseconds limit);
+  // Tries the kept writes again (waiting up to the limit); true when none is left.
+  bool FlushPending();
+  std::size_t PendingWrites() const;
+  // The oldest trouble not yet handed over; each kind is handed over once.
+  std::optional<StoreNotice> TakeNotice();
 
  private:
   struct Impl;

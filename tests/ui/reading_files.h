@@ -80,7 +80,7 @@ class ReadingFilesTest : public ::testing::Test {
   std::filesystem::path ConfigFile() const { return folder_ / "config.xml"; }
 
   std::filesystem::path folder_;
-  std::mutex lock_;
+  model::DataFileLocks lock_;
 };
 
 }  // namespace lanternix::ui::testing

@@ -45,7 +45,7 @@ std::string MakeFeed(int first) {
 struct PipelineSetup {
   fs::path folder;
   model::ChannelInfo channel;
-  std::mutex dataFileLock;
+  lanternix::model::DataFileLocks dataFileLock;
   std::string storedBytes;
 
   PipelineSetup() {

@@ -52,7 +52,7 @@ const std::filesystem::path& BenchFolder() {
 void BM_WriteDataFile(benchmark::State& state) {
   const RssDoc doc = MakeDocument(1000, 0, 1024);
   const auto file = BenchFolder() / "write";
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   for (auto _ : state) {
     if (!WriteDataFile(doc, file, lock).empty()) state.SkipWithError("write failed");
   }
@@ -62,7 +62,7 @@ BENCHMARK(BM_WriteDataFile)->Unit(benchmark::kMillisecond);
 
 void BM_ReadDataFile(benchmark::State& state) {
   const auto file = BenchFolder() / "read";
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   WriteDataFile(MakeDocument(1000, 0, 1024), file, lock);
   for (auto _ : state) {
     RssDoc doc;

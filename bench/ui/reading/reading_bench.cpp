@@ -81,7 +81,7 @@ model::RssDoc MakeDoc(const std::string& address, int count) {
 }
 
 // A channel list of `channels` channels with `items` stored items each.
-void WriteChannels(int channels, int items, std::mutex& lock,
+void WriteChannels(int channels, int items, model::DataFileLocks& lock,
                    const std::function<std::string(int)>& address) {
   model::ChannelList list;
   for (int c = 0; c < channels; ++c) {
@@ -186,6 +186,9 @@ void BM_UpdateRunStall(benchmark::State& state) {
     frame.commands().Execute(ui::cmd::kUpdateAll);
     const double stall = LongestStall([&] { return !frame.updateEngine()->updating(); }, 60000);
     state.SetIterationTime(stall);
+    if (!model::DataFileExists(tree->list().Record(199).link)) {
+      state.SkipWithError("the run did not update every channel");
+    }
   }
   frame.close();
 }

@@ -12,6 +12,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/command_line.h"
 #include "app/gui/handover_server.h"
 #include "app/gui/qt_message_boxes.h"
@@ -22,6 +25,7 @@
 #include "app/program_files.h"
 #include "app/server_settings.h"
 #include "app/shell_registration.h"
+#include "app/store_notices.h"
 #include "app/updater_launch.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -95,6 +99,7 @@ bool CLanternixApp::Start() {
   Step(StartStep::MainWindow);
   if (!CreateMainWindow()) return false;
   ShowMainWindow();
+  TellStoreTroubles(platform::Registry::User(), *messages_);
   return true;
 }
 
@@ -104,7 +109,7 @@ int CLanternixApp::Run() {
     QApplication::exec();
   }
   Exit();
-  return 0;
+  return exitStatus_;
 }
 
 void CLanternixApp::Exit() {
@@ -115,6 +120,8 @@ void CLanternixApp::Exit() {
   termination_.reset();
   tray_.reset();
   updaterLibrary_.Release();
+  // Settings that could not be stored during the run get a last try.
+  if (auto* store = platform::Registry::UserIfOpened()) store->FlushPending();
   handOverServer_.reset();
   if (listeningFd_ >= 0) close(listeningFd_);
   listeningFd_ = -1;
@@ -143,12 +150,33 @@ bool CLanternixApp::RunMaintenanceSwitch() {
 
 bool CLanternixApp::BecomeFirstInstance() {
   if (!instanceLock_.Acquire()) {
-    HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress());
+    // An address that does not reach the running instance is lost: the user
+    // hears of it. A bare restore that finds no window yet ends silently.
+    const auto outcome = HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress());
+    if (outcome == HandOverOutcome::Failed ||
+        (outcome != HandOverOutcome::Delivered && NewChannelAddress())) {
+      TellHandOverFailed();
+    }
     return false;
   }
   // A second instance that connects before the server runs waits in the backlog.
   listeningFd_ = instanceLock_.Listen();
   return true;
+}
+
+// A request the user made is not lost without a word: the error stream gets
+// it, and a box as well when there is a display to show it on (the stream also
+// covers a display that turns out to be unusable).
+void CLanternixApp::TellHandOverFailed() {
+  exitStatus_ = 1;
+  const std::string text = HandOverFailureText(NewChannelAddress());
+  std::fprintf(stderr, "lanternix: %s\n", text.c_str());
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+                       std::getenv("QT_QPA_PLATFORM") || QCoreApplication::instance();
+  if (!display) return;
+  EnsureGuiApplication();
+  messages_->Show({platform::Utf8ToCodePage("提示"), platform::Utf8ToCodePage(text),
+                   MessageIcon::Warning, MessageButtons::Ok});
 }
 
 void CLanternixApp::EnsureGuiApplication() {
@@ -162,7 +190,8 @@ void CLanternixApp::EnsureGuiApplication() {
 void CLanternixApp::StartHandOverServer() {
   if (listeningFd_ < 0) return;
   handOverServer_ = std::make_unique<HandOverServer>(
-      listeningFd_, [this](const HandOverMessage& message) { return OnHandOver(message); });
+      listeningFd_, [this](const HandOverMessage& message) { return OnHandOver(message); },
+      options_.handOverLimits);
   listeningFd_ = -1;
 }
 

@@ -7,7 +7,9 @@
 // order: a maintenance switch (register, unregister, getyfbconfig) or a second
 // instance's hand-over ends it early, as does a failed step; Run adds the event
 // loop, which lasts until the main window closes, and the exit in its order.
-// The exit status is 0 in every case.
+// The exit status is 0 in every case but a second instance whose hand-over
+// failed or whose address could not be delivered, which tells its user and
+// ends with 1.
 //
 // Main thread only. The steps up to the single-instance check need no Qt
 // application: the one given by createGuiApplication is made when the GUI is
@@ -29,6 +31,7 @@
 
 #include "app/app_context.h"
 #include "app/gui/main_window_host.h"
+#include "app/handover_protocol.h"
 #include "app/instance_lock.h"
 #include "app/message_boxes.h"
 #include "app/shared_library.h"
@@ -74,6 +77,7 @@ struct AppOptions {
   // Makes the QApplication when the start first needs the GUI; called at most
   // once. Null: one exists already.
   std::function<void()> createGuiApplication;
+  HandOverLimits handOverLimits;  // of the first instance's hand-over server
 };
 
 class CLanternixApp : public QObject, public TrayHost {
@@ -101,6 +105,7 @@ class CLanternixApp : public QObject, public TrayHost {
   AppContext& context() { return context_; }
   MainWindowInterface* mainWindow() const { return mainWindow_.get(); }
   const std::vector<StartStep>& stepsTaken() const { return steps_; }
+  int exitStatus() const { return exitStatus_; }
   bool trayIconAdded() const;
   TrayIcon* trayIcon() const { return tray_.get(); }
   const std::map<std::string, std::string>& switches() const { return switches_; }
@@ -112,6 +117,7 @@ class CLanternixApp : public QObject, public TrayHost {
   void Step(StartStep step) { steps_.push_back(step); }
   bool RunMaintenanceSwitch();
   bool BecomeFirstInstance();
+  void TellHandOverFailed();
   void EnsureGuiApplication();
   void StartHandOverServer();
   bool LaunchUpdater();
@@ -143,6 +149,7 @@ class CLanternixApp : public QObject, public TrayHost {
   std::unique_ptr<TerminationSignals> termination_;
   std::unique_ptr<MainWindowInterface> mainWindow_;
   bool exited_ = false;
+  int exitStatus_ = 0;
 };
 
 }  // namespace lanternix::app

@@ -16,15 +16,16 @@ namespace lanternix::app {
 namespace {
 
 QtMessageHandler handlerBeforeGui = nullptr;
+int statusOnFatal = 0;
 
 // Qt aborts when it can load no display platform. For the program that is a
-// start whose window cannot be made: it ends without a window and, like every
-// ended start, with status 0.
+// start whose window cannot be made: it ends without a window and with the
+// status the start has come to (0, or 1 for a failed hand-over being told).
 void EndStartOnFatalMessage(QtMsgType type, const QMessageLogContext& context,
                             const QString& text) {
   if (type == QtFatalMsg) {
     std::fprintf(stderr, "lanternix: %s\n", qPrintable(text));
-    std::_Exit(0);
+    std::_Exit(statusOnFatal);
   }
   if (handlerBeforeGui) {
     handlerBeforeGui(type, context, text);
@@ -42,7 +43,9 @@ int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
   options.createMainWindow = std::move(createMainWindow);
   // Declared before the application object so that it outlives its windows.
   std::optional<QApplication> application;
-  options.createGuiApplication = [&application, &argc, argv] {
+  const CLanternixApp* started = nullptr;
+  options.createGuiApplication = [&application, &argc, argv, &started] {
+    statusOnFatal = started ? started->exitStatus() : 0;
     QuietBrowserEngineConsole();
     handlerBeforeGui = qInstallMessageHandler(EndStartOnFatalMessage);
     application.emplace(argc, argv);
@@ -50,6 +53,7 @@ int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
     InstallChineseQtTranslations();
   };
   CLanternixApp app(std::move(options));
+  started = &app;
   return app.Run();
 }
 

@@ -1,8 +1,9 @@
 // CIconMenuFrame: the base of the main window that puts each command's toolbar
 // image beside the menu entries of the same command number, in the normal,
-// hot (selected) and disabled forms of the toolbar's image lists. Entries
-// whose command no toolbar has get no image; Qt keeps their text aligned with
-// the others.
+// hot (selected) and disabled forms of the toolbar's image lists, at the size
+// of the first toolbar's images (entries are at least as tall). Entries whose
+// command no toolbar has get no image; Qt keeps their text aligned with the
+// others.
 //
 // The derived frame fills the toolbar list and installs its menus. GUI thread
 // only.
@@ -10,7 +11,7 @@
 
 #include <QMainWindow>
 #include <QMenu>
-
+#include <memory>
 #include <vector>
 
 namespace lanternix::ui {
@@ -22,6 +23,7 @@ class CIconMenuFrame : public QMainWindow {
 
  public:
   explicit CIconMenuFrame(QWidget* parent = nullptr);
+  ~CIconMenuFrame() override;
 
   void AddMenuToolBar(CImageToolBar* toolbar) { toolbars_.push_back(toolbar); }
   int toolbarCount() const { return static_cast<int>(toolbars_.size()); }
@@ -36,9 +38,14 @@ class CIconMenuFrame : public QMainWindow {
   void ApplyMenuImages(QMenu* menu) const;
   // The image of the command in the first toolbar that has it (null icon: none).
   QIcon MenuImageOf(int command) const;
+  // The first toolbar's image size; empty without toolbars or with images off.
+  QSize MenuImageSize() const;
 
  private:
+  class MenuImageStyle;
+
   std::vector<CImageToolBar*> toolbars_;
+  std::unique_ptr<MenuImageStyle> menuStyle_;
   bool menuImages_ = true;
 };
 

@@ -24,7 +24,9 @@ bool CImageToolBar::LoadToolBar(const ToolBarResource& resource, CommandTable& c
   const int height = resource.imageHeight;
   int images = 0;
   for (const auto& button : resource.buttons) images += button.command != 0;
-  if (!images_.Create(width, height, trueColour, images) || !images_.Load(resource.strip)) {
+  // The images are drawn at this screen's pixel ratio; their icons redraw for others.
+  if (!images_.Create(width, height, trueColour, images) ||
+      !images_.Load(resource.images, devicePixelRatioF())) {
     return false;
   }
   setIconSize(QSize(width, height));

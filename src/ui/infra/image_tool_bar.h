@@ -1,13 +1,14 @@
 // CImageToolBar: a flat toolbar whose buttons show true-colour images with the
 // derived hot and disabled images, over a gradient background.
 //
-// A toolbar resource lists the image size and one command number per button
-// (0 for a separator); the n-th non-separator button shows image n of the
-// strip. The buttons are the command table's actions, so a button runs its
+// A toolbar resource lists the image size, one command number per button
+// (0 for a separator) and the SVG files of the images; the n-th non-separator
+// button shows image n, drawn from its file at the screen's device pixel
+// ratio. The buttons are the command table's actions, so a button runs its
 // command's handler and follows its enabled state. GUI thread only.
 #pragma once
 
-#include <QImage>
+#include <QStringList>
 #include <QToolBar>
 
 #include <map>
@@ -29,7 +30,7 @@ struct ToolBarResource {
   int imageWidth = 24;
   int imageHeight = 24;
   std::vector<ToolBarButton> buttons;
-  QImage strip;  // the images side by side; may hold more images than buttons
+  QStringList images;  // one SVG file per image; may hold more images than buttons
 };
 
 class CImageToolBar : public QToolBar {

@@ -1,21 +1,17 @@
 #include "ui/reading/lanternix_view.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
 #include <algorithm>
 
-#include "model/deleted_links.h"
+#include "model/set_read_row.h"
 #include "platform/codepage.h"
 #include "ui/infra/command_table.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
 namespace {
@@ -29,6 +25,17 @@ const std::string& BookCategory() {
   static const std::string category = platform::Utf8ToCodePage("拓鲁图书");
   return category;
 }
+
+}  // namespace
+
+bool IsWebAddress(const QString& link) {
+  const QUrl url(link, QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+namespace {
 
 // Selected rows in the list's own colours, by whether the list has the focus.
 class ListColoursDelegate : public QStyledItemDelegate {
@@ -121,8 +128,6 @@ std::vector<int> CLanternixView::SelectedRows() const {
   return rows;
 }
 
-// --- Showing a channel -----------------------------------------------------
-
 void CLanternixView::ShowChannel(model::NodeId node) {
   const bool channel = channels_.Contains(node) && !channels_.IsGroup(node);
   const int index = channel ? channels_.Payload(node) : -1;
@@ -131,8 +136,11 @@ void CLanternixView::ShowChannel(model::NodeId node) {
     state_.searchResults = false;
   }
   if (node == state_.shownNode && node != model::kNoNode) {
-    // The channel page comes again with the browser's work; the rows stay.
-    if (state_.settings().bShowMemo && channel) selectionModel()->clearSelection();
+    // The same channel again keeps its rows; only the selection goes.
+    if (state_.settings().bShowMemo && channel) {
+      selectionModel()->clearSelection();
+      emit channelPageWanted();
+    }
     return;
   }
   emptyText_.clear();
@@ -172,6 +180,17 @@ void CLanternixView::ShowChannel(model::NodeId node) {
                       .arg(record.UnReadNewsNum));
   QApplication::restoreOverrideCursor();
   state_.shownNode = node;
+  if (state_.settings().bShowMemo) emit channelPageWanted();
+}
+
+void CLanternixView::ShowSearchResults(std::vector<ItemListModel::Row> rows) {
+  readTimer_.stop();
+  rememberedRow_ = -1;
+  emptyText_.clear();
+  state_.searchResults = true;
+  model_.SetSearchHeader(true);
+  model_.SetRows(std::move(rows));
+  SortItems(SortMode::Neither);
 }
 
 void CLanternixView::ShowEmptyChannel() {
@@ -226,8 +245,6 @@ void CLanternixView::AddNewItems(const std::vector<model::RssItem>& items, model
   ApplyDocumentOrder(doc);
 }
 
-// --- Sorting -----------------------------------------------------------------
-
 void CLanternixView::SortItems(SortMode mode, int column, int ascending) {
   if (mode == SortMode::Column || mode == SortMode::Both) sortColumn_ = column;
   if (mode == SortMode::Order || mode == SortMode::Both) ascending_ = ascending ? 1 : 0;
@@ -256,8 +273,6 @@ void CLanternixView::OnHeaderClicked(int column) {
   if (!selected.empty()) scrollTo(model_.index(selected.front(), 0));
 }
 
-// --- Rows and their documents -------------------------------------------------
-
 CLanternixView::DocRef CLanternixView::DocForRow(int row) {
   DocRef ref;
   if (row < 0 || row >= model_.size()) return ref;
@@ -269,7 +284,11 @@ CLanternixView::DocRef CLanternixView::DocForRow(int row) {
              !channels_.Record(static_cast<int>(channel)).Deleted) {
     const model::ChannelInfo& record = channels_.Record(static_cast<int>(channel));
     ref.loaded = std::make_unique<model::RssDoc>();
-    ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link));
+    // A file that cannot be read gives no item, so nothing writes over it.
+    if (!ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link)).empty()) {
+      ref.loaded.reset();
+      return ref;
+    }
     ref.doc = ref.loaded.get();
   } else {
     return ref;
@@ -323,8 +342,52 @@ void CLanternixView::ShowItem() {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  // Until newspaper pages exist, every item is shown as its own web page.
-  if (ref.item) emit navigate(QString::fromStdString(ref.item->link));
+  if (!ref.item) return;
+  // A summary is shown on a page of its own unless the user reads the article itself.
+  if (!ref.item->description.empty() && state_.settings().ReadType != 1) {
+    emit itemPageWanted();
+  } else {
+    Navigate(QString::fromStdString(ref.item->link));
+  }
+}
+
+std::vector<model::PaperRow> CLanternixView::PaperRows(std::vector<DocRef>& holders, bool selectedOnly) {
+  std::vector<int> rows;
+  if (selectedOnly) {
+    rows = SelectedRows();
+  } else {
+    for (int row = 0; row < model_.size(); ++row) rows.push_back(row);
+  }
+  holders.clear();
+  holders.reserve(rows.size());
+  std::vector<model::PaperRow> paper;
+  paper.reserve(rows.size());
+  for (int row : rows) {
+    holders.push_back(DocForRow(row));
+    paper.push_back({model_.row(row).key, holders.back().item});
+  }
+  return paper;
+}
+
+std::vector<std::uint32_t> CLanternixView::RowKeys() const {
+  std::vector<std::uint32_t> keys;
+  keys.reserve(static_cast<std::size_t>(model_.size()));
+  for (int row = 0; row < model_.size(); ++row) keys.push_back(model_.row(row).key);
+  return keys;
+}
+
+bool CLanternixView::SetReadFromPage(std::string_view link, std::uint32_t key) {
+  const std::optional<std::size_t> row = model::FindSetReadRow(RowKeys(), state_.shownDoc, link, key);
+  if (!row) return false;
+  const int index = static_cast<int>(*row);
+  if (model_.row(index).image == kImageUnread) SetRowRead(index, true);
+  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  return true;
+}
+
+void CLanternixView::Navigate(const QString& link) {
+  // A feed decides the address: only web pages are opened, never local files or scripts.
+  if (IsWebAddress(link)) emit navigate(link);
 }
 
 void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -332,121 +395,7 @@ void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  if (ref.item) emit navigate(QString::fromStdString(ref.item->link));
-}
-
-void CLanternixView::MarkSelected(bool read) {
-  for (int row : SelectedRows()) SetRowRead(row, read);
-  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
-}
-
-void CLanternixView::MarkAll(bool read) {
-  for (int row = 0; row < model_.size(); ++row) SetRowRead(row, read);
-  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
-  viewport()->update();
-}
-
-void CLanternixView::DeleteSelectedItems() {
-  const std::vector<int> selected = SelectedRows();
-  if (selected.empty()) return;
-  const int first = selected.front();
-  std::vector<int> items;
-  for (int row : selected) {
-    const RowKey key = model_.row(row).key;
-    if (KeyChannel(key) != kShownChannel) return;  // search results are not deleted here
-    items.push_back(KeyItem(key));
-  }
-  model::RssDoc& doc = state_.shownDoc;
-  std::sort(items.begin(), items.end(), std::greater<>());
-  items.erase(std::unique(items.begin(), items.end()), items.end());
-  std::vector<model::RssItem> removed;
-  for (int item : items) {
-    if (item >= doc.TotalCount()) continue;
-    removed.push_back(doc.items[static_cast<std::size_t>(item)]);
-    doc.RemoveItem(item);
-  }
-  std::mutex& lock = state_.DataFileLock(doc.address);
-  // The next update must not bring them back as new.
-  model::RecordDeletedItems(doc.address, removed, lock);
-  doc.SaveDocument(lock);
-  setUpdatesEnabled(false);
-  FillList(doc);
-  if (model_.size() > 0) SelectRow(std::min(first, model_.size() - 1));
-  setUpdatesEnabled(true);
-  emit recount(doc, model::kNoNode);
-}
-
-void CLanternixView::SelectRow(int row) {
-  const QModelIndex index = model_.index(row, 0);
-  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  scrollTo(index);
-}
-
-void CLanternixView::PreviousItem() {
-  const std::vector<int> selected = SelectedRows();
-  const int last = selected.empty() ? -1 : selected.back();
-  selectionModel()->clearSelection();
-  if (model_.size() == 0) return;
-  const int target = last <= 0 ? model_.size() - 1 : last - 1;
-  SelectRow(target);
-}
-
-void CLanternixView::NextItem() {
-  const std::vector<int> selected = SelectedRows();
-  const int last = selected.empty() ? -1 : selected.back();
-  selectionModel()->clearSelection();
-  if (model_.size() == 0) return;
-  const int target = last < 0 || last + 1 >= model_.size() ? 0 : last + 1;
-  SelectRow(target);
-}
-
-// --- Commands of the context menu ----------------------------------------------
-
-bool CLanternixView::CanRecommend() const { return SelectedRows().size() == 1; }
-
-void CLanternixView::RecommendSelected() {
-  const std::vector<int> selected = SelectedRows();
-  if (selected.empty()) return;
-  DocRef ref = DocForRow(selected.front());
-  if (!ref.item) return;
-  const std::string address = RecommendMailto(ref.item->title, ref.item->link, ref.item->description,
-                                              state_.app.servers.webSite);
-  if (QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)))) return;
-  const std::string retry = ShortRecommendMailto(ref.item->title, ref.item->link);
-  QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(retry)));
-}
-
-void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
-  if (!indexAt(event->pos()).isValid()) return;
-  const std::vector<int> selected = SelectedRows();
-  if (selected.empty()) return;
-  bool anyUnread = false, anyRead = false;
-  for (int row : selected) {
-    (model_.row(row).image == kImageUnread ? anyUnread : anyRead) = true;
-  }
-  const bool single = selected.size() == 1;
-  const auto link = [this, &selected] { return QString::fromStdString(model_.row(selected.front()).link); };
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("ItemListMenu"));
-  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] { emit openInNewTab(link()); })
-      ->setEnabled(single);
-  menu.addAction(QStringLiteral("在外部浏览器中打开(&O)"), this,
-                 [link] { QDesktopServices::openUrl(QUrl(link())); });
-  menu.addSeparator();
-  menu.addAction(QStringLiteral("标记为已读(&R)"), this, [this] { MarkSelected(true); })->setEnabled(anyUnread);
-  menu.addAction(QStringLiteral("标记为未读(&U)"), this, [this] { MarkSelected(false); })->setEnabled(anyRead);
-  menu.addAction(QStringLiteral("全部标记为已读(&Y)"), this, [this] { MarkAll(true); });
-  menu.addAction(QStringLiteral("全部标记为未读(&N)"), this, [this] { MarkAll(false); });
-  menu.addSeparator();
-  menu.addAction(QStringLiteral("添加到收藏夹(&F)..."), this, [this, &selected, link] {
-    emit addToFavorites(FromCodePage(model_.row(selected.front()).title), link());
-  })->setEnabled(single);
-  menu.addAction(QStringLiteral("推荐给好友(&M)..."), this, [this] { RecommendSelected(); })
-      ->setEnabled(CanRecommend());
-  menu.addSeparator();
-  menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })
-      ->setEnabled(CanDelete());
-  menu.exec(event->globalPos());
+  if (ref.item) Navigate(QString::fromStdString(ref.item->link));
 }
 
 void CLanternixView::paintEvent(QPaintEvent* event) {

@@ -17,12 +17,16 @@
 #include <memory>
 
 #include "app/reading_state.h"
+#include "model/newspaper_page.h"
 #include "model/channel_list.h"
 #include "ui/reading/item_list_model.h"
 
 namespace lanternix::ui {
 
 class CommandTable;
+
+// Whether an item's link may be opened: an http or https address with a host.
+bool IsWebAddress(const QString& link);
 
 class CLanternixView : public QTreeView {
   Q_OBJECT
@@ -59,10 +63,21 @@ class CLanternixView : public QTreeView {
   void FillList(const model::RssDoc& doc);
   // New items of the channel after an update; acts only for the shown channel.
   void AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node);
+  // Items found in stored channels (keys: channel slot, item index; the author
+  // column holds the channel's name and reads "频道"); cleared by ShowChannel.
+  void ShowSearchResults(std::vector<ItemListModel::Row> rows);
   // The shown channel lost every item.
   void ShowEmptyChannel();
   void SortItems(SortMode mode, int column = 0, int ascending = 1);
   DocRef DocForRow(int row);
+  // The rows as a newspaper page takes them, in list order (only the selected
+  // ones when asked); documents loaded for rows of other channels stay in
+  // `holders` for as long as the rows are used.
+  std::vector<model::PaperRow> PaperRows(std::vector<DocRef>& holders, bool selectedOnly);
+  std::vector<std::uint32_t> RowKeys() const;
+  // A page's SetRead: marks the row the page means (found by key and link,
+  // whatever the order now) as read, recounts and saves.
+  bool SetReadFromPage(std::string_view link, std::uint32_t key);
   void ShowItem();
   void MarkSelected(bool read);
   void MarkAll(bool read);
@@ -82,6 +97,10 @@ class CLanternixView : public QTreeView {
   void navigate(const QString& link);
   void openInNewTab(const QString& link);
   void addToFavorites(const QString& title, const QString& link);
+  // The browser should show the channel's newspaper page, or the selected
+  // item's own page.
+  void channelPageWanted();
+  void itemPageWanted();
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -91,6 +110,7 @@ class CLanternixView : public QTreeView {
  private:
   void OnSelectionChanged(const QItemSelection& selected);
   void OnHeaderClicked(int column);
+  void Navigate(const QString& link);
   void MarkRememberedRead();
   void SetRowRead(int row, bool read);
   void ApplyDocumentOrder(const model::RssDoc& doc);

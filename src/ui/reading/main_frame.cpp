@@ -15,7 +15,6 @@
 #include "fetch/update_engine.h"
 #include "model/channel_list_file.h"
 #include "model/data_file.h"
-#include "model/favorites_file.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "ui/infra/bi_splitter_wnd.h"
@@ -25,6 +24,7 @@
 #include "ui/reading/damaged_lists_notice.h"
 #include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
+#include "ui/reading/page_bridge.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_frame_tools.h"
 #include "ui/reading/main_status_bar.h"
@@ -112,6 +112,8 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
   LoadData();
   WireReadingPanes();
+  ApplyPaperSettings();
+  browser_->SetWebSiteHost(QUrl(QString::fromStdString(context_.servers.webSite)).host());
   WireManagementTools(*this);
   itemList_->SetColumnWidths(geometry.columns);
   outer_->SetPosition(geometry.leftWidth);
@@ -122,6 +124,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
 void CMainFrame::LoadData() {
   model::EnsureDataDirectory();
+  model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
   const model::ListFileState channels = channelTree_->LoadList();
@@ -164,6 +167,17 @@ bool CMainFrame::CreateBars() {
   status_ = new CMainStatusBar(this);
   setStatusBar(status_);
   browser_->SetProgressBar(status_->progressBar());
+  connect(browser_, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
+  connect(browser_, &CHtmlFrame::addChannelRequested, this,
+          [this](const QString& address) { OpenAddChannelWizard(address.toStdString()); });
+  connect(browser_, &CHtmlFrame::maximiseRequested, this, [this] { ToggleBrowserMaximised(); });
+  CExternalObject* external = browser_->external();
+  connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });
+  connect(external, &CExternalObject::aboutRequested, this, [this] { ShowAbout(); });
+  connect(external, &CExternalObject::addChannelRequested, this,
+          [this] { commands_.Execute(cmd::kAddChannel); });
+  connect(external, &CExternalObject::importChannelRequested, this,
+          [this] { commands_.Execute(cmd::kImportChannels); });
   commands_.AddIdleHook([this] { status_->RefreshDate(); });
   return true;
 }

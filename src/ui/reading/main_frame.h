@@ -134,6 +134,11 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void CreateClientArea(const InitialGeometry& geometry);
   // Connects the channel tree, the item list and the browser pane.
   void WireReadingPanes();
+  void WireBrowserPages();
+  // The settings the browser pane builds pages with.
+  void ApplyPaperSettings();
+  // The shown channel's newspaper page, or the selected item's own page.
+  void BuildPaper(bool channelPage);
   FrameUpdateHandlers UpdateHandlers();
   void LoadData();
   bool CreateBars();

@@ -46,6 +46,9 @@ void CMainFrame::MapCommands() {
                 [this] { return leftColumn_ && leftColumn_->IsPaneVisible(1) && !leftColumn_->isHidden(); });
   commands_.Map(cmd::kMaximizeBrowser, [this] { ToggleBrowserMaximised(); }, {},
                 [this] { return browser_ && browser_->maximised(); });
+  commands_.Map(cmd::kNewWindow, [this] { browser_->NewWindow(QString(), true); });
+  commands_.Map(cmd::kCloseWindow, [this] { browser_->CloseWindow(); });
+  commands_.Map(cmd::kNextTab, [this] { browser_->NextTab(); });
   commands_.Map(cmd::kDelete, [this] {
     const FocusPane pane = FocusedPane();
     if (CanDelete()) paneDelete_[static_cast<int>(pane)]();

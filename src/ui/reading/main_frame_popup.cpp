@@ -1,9 +1,6 @@
 // The main window's side of the new-item popup: it creates the popup hidden,
 // hands it the engine's new items and the start of each update run, and says
 // what a click on a title does.
-#include <QUrl>
-#include <QWebEngineView>
-
 #include "app/app_context.h"
 #include "platform/codepage.h"
 #include "ui/reading/frame_update_sink.h"
@@ -17,11 +14,8 @@ namespace lanternix::ui {
 void CMainFrame::CreateNewsPopup(FrameUpdateHandlers& handlers) {
   newsPopup_ = new CNewsPopup(this, channelTree_->list(), context_.settings);
   newsPopup_->SetRestoreMainWindow([this] { tray_.RestoreFromTray(); });
-  // Until the browser pane has tabs, the link opens in its one view.
   newsPopup_->SetOpenInNewTab([this](const std::string& link) {
-    if (auto* view = qobject_cast<QWebEngineView*>(browser_->currentView())) {
-      view->setUrl(QUrl(QString::fromStdString(platform::CodePageToUtf8(link))));
-    }
+    browser_->NewWindow(QString::fromStdString(platform::CodePageToUtf8(link)), true);
   });
 
   handlers.newItemsForPopup = [this](const std::vector<model::RssItem>& items, model::NodeId node) {

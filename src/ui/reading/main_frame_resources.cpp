@@ -4,7 +4,6 @@
 #include <QMenu>
 
 #include "ui/infra/command_table.h"
-#include "ui/infra/toolbar_image_lists.h"
 #include "ui/reading/command_ids.h"
 
 namespace lanternix::ui {
@@ -109,11 +108,10 @@ ToolBarResource MainToolBarResource() {
                       {cmd::kOptions, QStringLiteral("设置")},
                       {cmd::kHelpPage, QStringLiteral("帮助")},
                       {cmd::kDemoPage, QStringLiteral("功能演示")}};
-  resource.strip = RenderImageStrip(
+  resource.images = QStringList(
       {Icon("channels"), Icon("add_channel"), Icon("new_group"), Icon("update_all"),
        Icon("delete"), Icon("search"), Icon("properties"), Icon("options"), Icon("help"),
-       Icon("demo"), Icon("stop_update")},
-      resource.imageWidth, resource.imageHeight);
+       Icon("demo"), Icon("stop_update")});
   return resource;
 }
 
@@ -128,10 +126,9 @@ ToolBarResource HiddenToolBarResource() {
                       {cmd::kProperties, QStringLiteral("频道属性")},
                       {cmd::kHelpPage, QStringLiteral("帮助")},
                       {cmd::kOptions, QStringLiteral("设置")}};
-  resource.strip = RenderImageStrip(
+  resource.images = QStringList(
       {Icon("add_channel"), Icon("new_group"), Icon("update"), Icon("update_all"),
-       Icon("delete"), Icon("properties"), Icon("help"), Icon("options")},
-      resource.imageWidth, resource.imageHeight);
+       Icon("delete"), Icon("properties"), Icon("help"), Icon("options")});
   return resource;
 }
 

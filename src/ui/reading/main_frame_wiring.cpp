@@ -1,14 +1,14 @@
 // The one place where the main window connects its reading panes to each
 // other and to the update engine's reports. Each pane carries out its own
 // commands; this file only says who hears whom.
-#include <QWebEngineView>
-
 #include "fetch/update_engine.h"
 #include "platform/codepage.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
+#include "ui/reading/page_bridge.h"
+#include "ui/reading/paper_page.h"
 #include "ui/reading/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
@@ -16,15 +16,6 @@
 #include "ui/reading/tab_wnd.h"
 
 namespace lanternix::ui {
-namespace {
-
-// Until the browser frame has tabs, every address opens in its one view.
-void OpenInBrowserPane(CHtmlFrame* browser, const QString& link) {
-  if (auto* view = qobject_cast<QWebEngineView*>(browser->currentView())) view->setUrl(QUrl(link));
-}
-
-}  // namespace
-
 void CMainFrame::WireReadingPanes() {
   // What a screen reader announces for each pane.
   tabs_->setAccessibleName(QStringLiteral("频道列表和收藏夹"));
@@ -43,25 +34,68 @@ void CMainFrame::WireReadingPanes() {
   connect(itemList_, &CLanternixView::recount, channelTree_,
           [this](const model::RssDoc& doc, model::NodeId node) { channelTree_->Recount(doc, node); });
   connect(itemList_, &CLanternixView::statusText, this, &CMainFrame::SetStatusText);
-  connect(itemList_, &CLanternixView::navigate, this,
-          [this](const QString& link) { OpenInBrowserPane(browser_, link); });
+  connect(itemList_, &CLanternixView::navigate, browser_, &CHtmlFrame::NavigateUrl);
   connect(itemList_, &CLanternixView::openInNewTab, this,
-          [this](const QString& link) { OpenInBrowserPane(browser_, link); });
+          [this](const QString& link) { browser_->NewWindow(link, true); });
+  WireBrowserPages();
 
   const auto markChannels = [this](bool read) {
-    const model::NodeId selected = channelTree_->SelectedNode();
-    engine_->MarkChannels(selected, read, selected, [this, read] { itemList_->MarkAll(read); });
-    channelTree_->viewport()->update();
+    // The shown channel's rows are marked in the list even when the tree's
+    // selection is gone, so that its document does not undo the marks later.
+    engine_->MarkChannels(channelTree_->SelectedNode(), read, reading_.shownNode,
+                          [this, read] { itemList_->MarkAll(read); });
+    channelTree_->CountsChanged();
   };
   commands_.Map(cmd::kMarkAllRead, [markChannels] { markChannels(true); });
   commands_.Map(cmd::kMarkAllUnread, [markChannels] { markChannels(false); });
 }
 
+// The list asks for pages, pages report what was read, and the browser's
+// item buttons and style menu act on the list.
+void CMainFrame::WireBrowserPages() {
+  connect(itemList_, &CLanternixView::channelPageWanted, this, [this] { BuildPaper(true); });
+  connect(itemList_, &CLanternixView::itemPageWanted, this, [this] { BuildPaper(false); });
+  connect(browser_->external(), &CExternalObject::setReadRequested, this,
+          [this](const QByteArray& link, quint32 key) {
+            if (itemList_->SetReadFromPage(std::string_view(link.constData(), link.size()), key))
+              channelTree_->Recount(reading_.shownDoc, reading_.shownNode);
+          });
+  connect(browser_, &CHtmlFrame::previousItemRequested, itemList_, &CLanternixView::PreviousItem);
+  connect(browser_, &CHtmlFrame::nextItemRequested, itemList_, &CLanternixView::NextItem);
+  connect(browser_, &CHtmlFrame::styleChosen, this, [this](int style) {
+    context_.settings.CssStyle = style;
+    ApplyPaperSettings();
+    if (!reading_.searchResults && reading_.shownNode != model::kNoNode) BuildPaper(true);
+  });
+}
+
+void CMainFrame::ApplyPaperSettings() {
+  const app::AppSettings& settings = context_.settings;
+  browser_->SetPaperSettings({settings.CssStyle, settings.nShowMemo, settings.ScrollRead != 0});
+  browser_->SetNewViewAtBack(settings.NewViewAtBack != 0);
+}
+
+void CMainFrame::BuildPaper(bool channelPage) {
+  std::vector<CLanternixView::DocRef> holders;
+  const std::vector<model::PaperRow> rows = itemList_->PaperRows(holders, !channelPage);
+  QString error;
+  if (channelPage) {
+    const int selected = channelTree_->SelectedChannel();
+    const model::ChannelInfo* record = selected >= 0 ? &channelTree_->list().Record(selected) : nullptr;
+    error = browser_->ShowChannelPage(rows, PaperTitle(reading_.shownDoc, record));
+  } else if (!rows.empty()) {
+    error = browser_->ShowItemPage(rows.front());
+  }
+  if (!error.isEmpty()) ShowMessage(QStringLiteral("提示"), error);
+}
+
 FrameUpdateHandlers CMainFrame::UpdateHandlers() {
   FrameUpdateHandlers handlers;
   handlers.jobMark = [this](model::NodeId node, bool ended) { channelTree_->SetUpdating(node, !ended); };
+  // The shown document takes the new items of its channel even when the tree's
+  // selection has gone, or its next save would drop them from the file.
   handlers.newItemsForShown = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
-    if (node == channelTree_->SelectedNode()) itemList_->AddNewItems(items, node);
+    itemList_->AddNewItems(items, node);
   };
   handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
     channelTree_->Recount(doc, node);

@@ -41,7 +41,7 @@ NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppS
   return context;
 }
 
-model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, std::mutex& dataFileLock) {
+model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock) {
   const NewChannelValues& values = sheet.values();
   model::RssDoc& doc = sheet.fetchedDoc();
   doc.address = values.address;
@@ -71,7 +71,7 @@ model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, std::mute
 }
 
 bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
-                      const fetch::HttpFetcher& fetcher, std::mutex& dataFileLock,
+                      const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
                       const std::string& address, Prompts prompts) {
   CNewChSheet sheet(owner, NewChannelContextFor(tree, settings, fetcher, std::move(prompts)),
                     QString::fromStdString(platform::CodePageToUtf8(address)));

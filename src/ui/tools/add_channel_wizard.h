@@ -7,7 +7,7 @@
 // wizard. A data file that cannot be written is not reported.
 #pragma once
 
-#include <mutex>
+#include "model/data_file_locks.h"
 #include <string>
 
 #include "app/app_settings.h"
@@ -23,11 +23,11 @@ NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppS
                                        const fetch::HttpFetcher& fetcher, Prompts prompts);
 
 // The finishing steps after an accepted wizard; returns the new channel's node.
-model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, std::mutex& dataFileLock);
+model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock);
 
 // Shows the wizard modally; true when a channel was added.
 bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
-                      const fetch::HttpFetcher& fetcher, std::mutex& dataFileLock,
+                      const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
                       const std::string& address, Prompts prompts = Prompts::MessageBoxes());
 
 }  // namespace lanternix::ui

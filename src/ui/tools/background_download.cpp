@@ -24,13 +24,12 @@ class QueuedReceiver : public fetch::DownloadReceiver {
       if (callbacks.progress) callbacks.progress(percent);
     });
   }
-  void OnDownloadDone(std::string text) override {
-    Post([callbacks = callbacks_, result = DownloadResult{true, std::move(text), {}, address_}] {
-      if (callbacks.done) callbacks.done(result);
-    });
-  }
-  void OnDownloadFailed() override {
-    Post([callbacks = callbacks_, result = DownloadResult{false, {}, {}, address_}] {
+  void OnDownloadFinished(fetch::FetchResult fetched) override {
+    DownloadResult result{fetched.ok, std::move(fetched.text), std::move(fetched.contentType),
+                          fetched.finalUrl.empty() ? address_ : std::move(fetched.finalUrl),
+                          std::move(fetched.charset)};
+    if (!result.ok) result.text.clear();
+    Post([callbacks = callbacks_, result = std::move(result)] {
       if (callbacks.done) callbacks.done(result);
     });
   }

@@ -18,14 +18,15 @@ class HttpFetcher;
 
 namespace lanternix::ui {
 
-// What a finished download gives: the body on success. The content type and
-// the address after redirects are empty while the fetch layer does not report
-// them; the address asked for stands in for the final one then.
+// What a finished download gives: the body on success, its media type (lower
+// case, no parameters), the address after redirects (the address asked for
+// when the fetch layer reports none) and the answer's charset.
 struct DownloadResult {
   bool ok = false;
   std::string text;
   std::string contentType;
   std::string finalAddress;
+  std::string charset;  // of the answer's Content-Type, lower case; may be empty
 };
 
 struct DownloadCallbacks {

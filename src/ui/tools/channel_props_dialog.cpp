@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 #include "app/interval_table.h"
 #include "model/data_file.h"
 #include "model/deleted_links.h"
@@ -24,13 +22,8 @@ QString Shown(const std::string& codePage) { return QString::fromStdString(platf
 std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 // Never over an existing file: the channel that owns it keeps it.
-void MoveDataFile(const std::string& from, const std::string& to, std::mutex& dataFileLock) {
-  {
-    std::lock_guard hold(dataFileLock);
-    const std::filesystem::path target = model::DataFilePath(to);
-    std::error_code error;
-    if (!std::filesystem::exists(target, error)) std::filesystem::rename(model::DataFilePath(from), target, error);
-  }
+void MoveDataFile(const std::string& from, const std::string& to, model::DataFileLocks& dataFileLock) {
+  if (!model::DataFileExists(to)) model::RenameDataFile(from, to, dataFileLock);
   model::MoveDeletedLinks(from, to, dataFileLock);
 }
 
@@ -88,7 +81,7 @@ void CChannelPropsDialog::accept() {
 }
 
 bool ApplyChannelProperties(CChannelTree& tree, int index, const ChannelProperties& values,
-                            model::RssDoc& doc, std::mutex& dataFileLock) {
+                            model::RssDoc& doc, model::DataFileLocks& dataFileLock) {
   model::ChannelList& list = tree.list();
   model::ChannelInfo& record = list.Record(index);
   const bool sameAddress = values.link == record.link;

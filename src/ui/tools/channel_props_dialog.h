@@ -12,7 +12,7 @@
 #include <QDialog>
 
 #include <cstdint>
-#include <mutex>
+#include "model/data_file_locks.h"
 #include <string>
 
 #include "model/channel_list.h"
@@ -69,6 +69,6 @@ class CChannelPropsDialog : public QDialog {
 // the node its label (old counts, or the trimmed document's). The channel list
 // file is not written. True when items were trimmed (the list shows them anew).
 bool ApplyChannelProperties(CChannelTree& tree, int index, const ChannelProperties& values,
-                            model::RssDoc& doc, std::mutex& dataFileLock);
+                            model::RssDoc& doc, model::DataFileLocks& dataFileLock);
 
 }  // namespace lanternix::ui

@@ -132,9 +132,11 @@ void CChannelTree::ClearContent() {
 void CChannelTree::ClearChannel(int index) {
   model::ChannelInfo& record = list_.Record(index);
   if (record.Deleted) return;
-  std::mutex& lock = state_.DataFileLock(record.link);
-  // Cleared items stay cleared: their links are remembered as deleted.
-  if (index == SelectedChannel() && state_.shownNode == record.item) {
+  model::DataFileLocks& lock = state_.DataFileLock(record.link);
+  // Cleared items stay cleared: their links are remembered as deleted. The
+  // shown channel is cleared through its document, also when the selection
+  // is gone, so that a later save does not bring the items back.
+  if (state_.shownNode == record.item) {
     model::RecordDeletedItems(record.link, state_.shownDoc.items, lock);
     state_.shownDoc.items.clear();
     state_.shownDoc.SaveDocument(lock);
@@ -162,6 +164,12 @@ void CChannelTree::Recount(const model::RssDoc& doc, model::NodeId node) {
     if (record.Deleted || record.link != doc.address) continue;
     list_.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
     model_.ChannelChanged(index);
+  }
+}
+
+void CChannelTree::CountsChanged() {
+  for (int index = 0; index < list_.RecordCount(); ++index) {
+    if (!list_.Record(index).Deleted) model_.ChannelChanged(index);
   }
 }
 

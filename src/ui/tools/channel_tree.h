@@ -51,6 +51,8 @@ class CChannelTree : public CTreeViewEx {
   // The counts of the node's channel from the document; without a node, of
   // every live channel whose link is the document's address.
   void Recount(const model::RssDoc& doc, model::NodeId node = model::kNoNode);
+  // Counts of any channels changed elsewhere (whole channels marked).
+  void CountsChanged();
   void SetUpdating(model::NodeId node, bool updating) { model_.SetUpdating(node, updating); }
   // The selected node's table index, or -1 for a group or nothing.
   int SelectedChannel() const;

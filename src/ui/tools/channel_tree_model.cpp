@@ -78,6 +78,10 @@ model::NodeId ChannelTreeModel::HighestCollapsedAncestor(model::NodeId node) con
 }
 
 void ChannelTreeModel::SetUpdating(model::NodeId node, bool updating) {
+  if (!updating && !list_.Contains(node)) {
+    updating_.erase(node);  // deleted while it was updated
+    return;
+  }
   if (!list_.Contains(node) || list_.IsGroup(node)) return;
   if (updating) {
     const model::NodeId ancestor = HighestCollapsedAncestor(node);

@@ -106,13 +106,14 @@ void CNewChPage1::OnDownloaded(const DownloadResult& result) {
   model::RssDoc& doc = sheet_.fetchedDoc();
   doc.ClearDocument();
   doc.SetMaxItems(model::kUnlimitedItems);
-  const std::string error = fetch::ParseFeed(result.text, doc, model::kUnlimitedItems);
+  doc.address = sheet_.values().address;
+  const fetch::FeedSource source{result.finalAddress, result.charset, result.contentType};
+  const std::string error = fetch::ParseFeed(result.text, doc, model::kUnlimitedItems, source);
   if (!error.empty()) {
     if (!followedLink_ && FollowDiscoveredFeed(result)) return;
     Failed(Shown(error));
     return;
   }
-  doc.address = sheet_.values().address;
   Fetched();
 }
 

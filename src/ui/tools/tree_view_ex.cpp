@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,6 +163,7 @@ void CTreeViewEx::mousePressEvent(QMouseEvent* event) {
 void CTreeViewEx::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   if (dragging_) {
+    MoveDragImage(viewport()->mapToGlobal(point));
     CTreeViewEx* tracker = partner_ ? partner_ : this;
     tracker->TrackDrag(this, dragged_, tracker->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)));
     return;
@@ -181,6 +183,7 @@ void CTreeViewEx::mouseReleaseEvent(QMouseEvent* event) {
     CTreeViewEx* tracker = partner_ ? partner_ : this;
     tracker->FinishDrag(tracker->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)), false);
     dragging_ = false;
+    dragImage_.reset();
     pressNode_ = model::kNoNode;
     return;
   }
@@ -197,6 +200,7 @@ void CTreeViewEx::keyPressEvent(QKeyEvent* event) {
   if (dragging_ && event->key() == Qt::Key_Escape) {
     (partner_ ? partner_ : this)->FinishDrag({}, true);
     dragging_ = false;
+    dragImage_.reset();
     pressNode_ = model::kNoNode;
     return;
   }
@@ -222,160 +226,11 @@ void CTreeViewEx::focusOutEvent(QFocusEvent* event) {
   if (dragging_ && event->reason() == Qt::ActiveWindowFocusReason) {
     (partner_ ? partner_ : this)->FinishDrag({}, true);
     dragging_ = false;
+    dragImage_.reset();
     pressNode_ = model::kNoNode;
   }
   QTreeView::focusOutEvent(event);
   viewport()->update();
-}
-
-void CTreeViewEx::BeginDrag(model::NodeId node) {
-  dragging_ = true;
-  dragged_ = node;
-  CTreeViewEx* tracker = partner_ ? partner_ : this;
-  tracker->dragSource_ = this;
-  tracker->dragged_ = node;
-  tracker->dragging_ = true;
-  tracker->target_ = {};
-  tracker->scrollTicks_ = 0;
-  tracker->scrollTimer_.start();
-  viewport()->setCursor(Qt::ArrowCursor);
-}
-
-void CTreeViewEx::TrackDrag(CTreeViewEx* source, model::NodeId node, QPoint point) {
-  dragSource_ = source;
-  dragged_ = node;
-  lastPoint_ = point;
-  hoverTimer_.start();
-  // A node of another tree is never inside this tree's subtree.
-  const DropTarget target = TargetAt(point, source == this ? node : model::kNoNode);
-  source->viewport()->setCursor(target.valid ? Qt::ArrowCursor : Qt::ForbiddenCursor);
-  SetTarget(target);
-}
-
-void CTreeViewEx::FinishDrag(QPoint point, bool cancelled) {
-  hoverTimer_.stop();
-  scrollTimer_.stop();
-  CTreeViewEx* source = dragSource_ ? dragSource_ : this;
-  source->viewport()->unsetCursor();
-  const model::NodeId node = dragged_;
-  const bool inside = viewport()->rect().contains(point);
-  const DropTarget target = TargetAt(point, source == this ? node : model::kNoNode);
-  dragging_ = false;
-  dragSource_ = nullptr;
-  dragged_ = model::kNoNode;
-  SetTarget({});
-  if (cancelled || !inside) return;
-  if (source != this) {
-    DropFromOtherTree(source, node, target);
-  } else {
-    DropNode(node, target);
-  }
-}
-
-void CTreeViewEx::DropFromOtherTree(CTreeViewEx*, model::NodeId, const DropTarget&) {}
-
-DropTarget CTreeViewEx::TargetAt(QPoint point, model::NodeId dragged) const {
-  DropTarget target;
-  if (!viewport()->rect().contains(point)) return target;
-  const model::NodeTree& nodes = nodeModel_->nodes();
-  const QModelIndex index = indexAt(point);
-  if (!index.isValid()) {
-    target.valid = true;
-    return target;
-  }
-  const model::NodeId node = nodeModel_->NodeOf(index);
-  if (dragged != model::kNoNode && (node == dragged || nodes.IsInSubtree(node, dragged))) {
-    target.parent = node;
-    return target;
-  }
-  target.valid = true;
-  const QRect row = visualRect(index);
-  if (point.y() <= row.top() + 1) {
-    target.parent = nodes.Parent(node);
-    const auto& siblings = nodes.Children(target.parent);
-    const auto at = std::find(siblings.begin(), siblings.end(), node);
-    target.after = at == siblings.begin() ? model::kInsertFirst : *(at - 1);
-    target.highlight = at == siblings.begin() ? model::kNoNode : *(at - 1);
-    target.mark = DropTarget::Mark::Before;
-    target.markNode = node;
-  } else if (nodes.IsGroup(node)) {
-    target.parent = node;
-    target.highlight = node;
-    target.intoGroup = true;
-  } else {
-    target.parent = nodes.Parent(node);
-    target.after = node;
-    target.highlight = node;
-    target.mark = DropTarget::Mark::After;
-    target.markNode = node;
-  }
-  return target;
-}
-
-bool CTreeViewEx::DropNode(model::NodeId dragged, const DropTarget& target) {
-  const model::NodeTree& nodes = nodeModel_->nodes();
-  if (!target.valid || !nodes.Contains(dragged) || target.parent == dragged ||
-      nodes.IsInSubtree(target.parent, dragged)) {
-    return false;
-  }
-  model::NodeId after = target.after;
-  if (after == dragged) {
-    // "After myself" keeps the node where it is.
-    const auto& siblings = nodes.Children(nodes.Parent(dragged));
-    const auto at = std::find(siblings.begin(), siblings.end(), dragged);
-    after = at == siblings.begin() ? model::kInsertFirst : *(at - 1);
-  }
-  setUpdatesEnabled(false);
-  const bool moved = nodeModel_->MoveNode(dragged, target.parent, after);
-  setUpdatesEnabled(true);
-  if (!moved) return false;
-  const QModelIndex index = nodeModel_->IndexOf(dragged);
-  setCurrentIndex(index);
-  expand(index);
-  scrollTo(index);
-  emit nodeMoved(dragged);
-  return true;
-}
-
-void CTreeViewEx::SetTarget(const DropTarget& target) {
-  target_ = target;
-  viewport()->update();
-}
-
-void CTreeViewEx::OnHover() {
-  const QModelIndex index = indexAt(lastPoint_);
-  if (!index.isValid()) return;
-  setCurrentIndex(index);
-  expand(index);
-}
-
-int CTreeViewEx::ScrollEveryNthTick(int outside) { return std::max(1, 6 - outside / 20); }
-
-void CTreeViewEx::OnScrollTick() {
-  ++scrollTicks_;
-  const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
-  const QRect area = viewport()->rect();
-  if (point.x() < area.left() - kEdge || point.x() > area.right() + kEdge) return;
-  QScrollBar* bar = verticalScrollBar();
-  if (point.y() < area.top() + kEdge && bar->value() > bar->minimum()) {
-    if (scrollTicks_ % ScrollEveryNthTick(area.top() + kEdge - point.y()) == 0) {
-      bar->setValue(bar->value() - 1);
-      DropTarget target = target_;
-      target.highlight = nodeModel_->NodeOf(indexAt(QPoint(1, 1)));
-      SetTarget(target);
-    }
-  } else if (point.y() > area.bottom() - kEdge && bar->value() < bar->maximum()) {
-    if (scrollTicks_ % ScrollEveryNthTick(point.y() - (area.bottom() - kEdge)) == 0) {
-      bar->setValue(bar->value() + 1);
-      DropTarget target = target_;
-      target.highlight = nodeModel_->NodeOf(indexAt(QPoint(1, area.bottom() - 1)));
-      SetTarget(target);
-    }
-  }
-  if (!area.contains(point)) return;
-  QScrollBar* across = horizontalScrollBar();
-  if (point.x() < area.left() + kEdge) across->setValue(across->value() - across->singleStep());
-  if (point.x() > area.right() - kEdge) across->setValue(across->value() + across->singleStep());
 }
 
 void CTreeViewEx::paintEvent(QPaintEvent* event) {

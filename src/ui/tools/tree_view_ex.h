@@ -16,8 +16,11 @@
 // GUI thread only. The model must be set before use and outlive the view.
 #pragma once
 
+#include <QLabel>
 #include <QTimer>
 #include <QTreeView>
+
+#include <memory>
 
 #include "model/node_tree.h"
 #include "ui/tools/node_tree_model.h"
@@ -103,6 +106,8 @@ class CTreeViewEx : public QTreeView {
   void RestoreExpansion(const QModelIndex& parent = {});
   void UpdateSelectionPalette(bool focused);
   void BeginDrag(model::NodeId node);
+  void ShowDragImage(model::NodeId node);
+  void MoveDragImage(QPoint global);
   void TrackDrag(CTreeViewEx* source, model::NodeId node, QPoint point);
   void FinishDrag(QPoint point, bool cancelled);
   void OnHover();
@@ -124,6 +129,7 @@ class CTreeViewEx : public QTreeView {
   model::NodeId dragged_ = model::kNoNode;
   DropTarget target_;
   QPoint lastPoint_;
+  std::unique_ptr<QLabel> dragImage_;
   QTimer hoverTimer_;
   QTimer scrollTimer_;
   int scrollTicks_ = 0;

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/registry.h"
 #include "updater/tool/tool_commands.h"
 
 namespace {
@@ -35,5 +36,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  return commands.at(argv[1])(yfb::tool::Arguments(argv + 2, argv + argc));
+  const int status = commands.at(argv[1])(yfb::tool::Arguments(argv + 2, argv + argc));
+  // Trouble with the settings store is never passed over in silence.
+  if (auto* store = lanternix::platform::Registry::UserIfOpened()) {
+    while (const auto notice = store->TakeNotice())
+      std::fprintf(stderr, "yfbtool: %s\n", lanternix::platform::StoreNoticeText(*notice).c_str());
+  }
+  return status;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/registry.h"
 #include "updater/lib/codec/text_codec.h"
 #include "updater/lib/signing/manifest_signature.h"
 #include "updater/tool/tool_commands.h"
@@ -46,7 +47,11 @@ int Trust(const Arguments& args) {
   if (args.size() != 1) return Usage("trust PUB");
   std::string key;
   if (!Read(args[0], key)) return Failure("cannot read " + args[0]);
-  if (!StoreTrustedPublicKey(key)) return Failure("not a public key: " + args[0]);
+  if (!IsPublicKeyText(key)) return Failure("not a public key: " + args[0]);
+  if (!StoreTrustedPublicKey(key)) {
+    return Failure("cannot write the settings store " +
+                   lanternix::platform::Registry::User().databaseFile().string());
+  }
   return 0;
 }
 

@@ -51,7 +51,7 @@ TEST_F(CliDumpTest, PrintsTheDocumentAsJsonInUtf8) {
   item.read = 1;
   item.pubDate = "2024/01/02 03:04";
   doc.items = {item};
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   const std::filesystem::path file = folder() / "doc";
   ASSERT_EQ(WriteDataFile(doc, file, lock), "");
 

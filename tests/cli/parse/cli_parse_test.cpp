@@ -53,7 +53,7 @@ TEST_F(CliParseTest, SavesTheDocumentAsTheDataFileOfTheAddress) {
   const ProgramRun run = RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
   ASSERT_EQ(run.status, 0);
   model::RssDoc saved;
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   const fs::path file = folder_ / "Data" / model::DataFileKey(address);
   ASSERT_TRUE(fs::exists(file));
   EXPECT_EQ(model::ReadDataFile(saved, file, lock), "");
@@ -72,6 +72,18 @@ TEST_F(CliParseTest, ReportsAnInvalidFeedAndSavesNothing) {
   const ProgramRun saved = RunCli({"parse", feed.string(), "--address", "http://a/b", "--save", folder_.string()});
   EXPECT_EQ(saved.status, 1);
   EXPECT_FALSE(fs::exists(folder_ / "Data" / model::DataFileKey("http://a/b")));
+}
+
+TEST_F(CliParseTest, TakesTheCharsetAnHttpAnswerWouldName) {
+  const std::string feed = FeedFixture("real_world/big5_undeclared.xml");
+  // Undeclared and not UTF-8: Big5 when the answer says so, else the code page.
+  const ProgramRun big5 = RunCli({"parse", feed, "--charset", "big5"});
+  ASSERT_EQ(big5.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(big5.output)["channel"][0], "中文頻道");
+  const ProgramRun plain = RunCli({"parse", feed});
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_NE(nlohmann::json::parse(plain.output)["channel"][0], "中文頻道");
+  EXPECT_EQ(RunCli({"parse", feed, "--charset"}).status, 2);
 }
 
 TEST_F(CliParseTest, RefusesWrongUsageAndMissingFiles) {
@@ -104,7 +116,7 @@ TEST(CliDateTest, PrintsTheDisplayFormInTheLocalZone) {
   } cases[] = {
       {{"date", "Wed, 01 Jun 2005 12:30:00 GMT"}, "2005/06/01 20:30\n"},
       {{"date", "Wed,", "01", "Jun", "2005", "12:30:00", "EST"}, "2005/06/02 01:30\n"},
-      {{"date", "2005-06-01t12:30"}, "2005-06-01T12:30\n"},
+      {{"date", "2005-06-01t12:30"}, "2005/06/01 12:30\n"},
       {{"date", "星期三 2005"}, "星期三\n"},
   };
   for (const auto& row : cases) {

@@ -56,6 +56,14 @@ class CliUpdateTest : public testing::FolderTest {
       const int channel = std::stoi(request.matches[1]);
       response.set_content(Feed(channel, ItemsOf(channel)), "text/xml");
     });
+    // A feed whose data file is far larger than the others'.
+    server_.server().Get("/big", [](const httplib::Request&, httplib::Response& response) {
+      std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>big</title>";
+      for (int i = 0; i < 300; ++i)
+        text += "<item><title>" + std::string(100, 'b') + "</title><link>http://example.invalid/big/" +
+                std::to_string(i) + "</link></item>";
+      response.set_content(text + "</channel></rss>", "text/xml");
+    });
     server_.Start();
   }
 
@@ -103,7 +111,7 @@ TEST_F(CliUpdateTest, UpdatesTwoHundredChannelsAndSavesFilesAndCounts) {
 
   const model::ChannelList list = LoadList();
   ASSERT_EQ(list.RecordCount(), kChannels);
-  std::mutex lock;
+  lanternix::model::DataFileLocks lock;
   for (int index = 0; index < list.RecordCount(); ++index) {
     const model::ChannelInfo& record = list.Record(index);
     const int channel = std::stoi(record.name.substr(7));
@@ -134,13 +142,36 @@ TEST_F(CliUpdateTest, FailingChannelsAreNamedAndLeaveTheirCounts) {
   // Tree order: group { inner { }, channel1 }, channel0, broken.
   EXPECT_EQ(lines[0], "channel1: 2 new items");
   EXPECT_EQ(lines[1], "channel0: 1 new item");
-  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。");
+  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！请查看网络连接稍后再试。(HTTP 404)");
   EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");
   const model::ChannelList list = LoadList();
   ASSERT_EQ(list.RecordCount(), 3);
   EXPECT_EQ(list.Record(2).name, "broken");
   EXPECT_EQ(list.Record(2).AllNewsNum, 0);
   EXPECT_EQ(list.Record(1).AllNewsNum, 1);
+}
+
+// A disk that fills up (a file-size limit that the small files pass): the
+// channel whose data file cannot be written is a failure, and its count stays.
+TEST_F(CliUpdateTest, AChannelWhoseSaveFailsIsCountedAsFailed) {
+  WriteList(2, {server_.Url("/big")});
+  const std::string command = "trap '' XFSZ; exec prlimit --fsize=16384 " + std::string(LANTERNIX_BIN_DIR) +
+                              "/lanternix-cli update --dir " + testing::ShellQuote(folder_.string());
+  const ProgramRun run = testing::RunProgram({"sh", "-c", command}, ErrorOutput::Collect);
+  EXPECT_EQ(run.status, 1);
+  // The limit also stops the settings store's writes, which lanternix-cli reports
+  // on lines of its own.
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(run.output))
+    if (line.rfind("lanternix-cli: ", 0) != 0) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << run.output;
+  EXPECT_EQ(lines[2], "broken: 更新频道\"broken\"失败！保存文件失败！");
+  EXPECT_EQ(lines[3], "2 of 3 channels updated, 3 new items, 1 failed");
+  const model::ChannelList list = LoadList();
+  ASSERT_EQ(list.RecordCount(), 3);
+  EXPECT_EQ(list.Record(2).AllNewsNum, 0);
+  EXPECT_EQ(list.Record(1).AllNewsNum, 1);
+  EXPECT_FALSE(fs::exists(folder_ / "Data" / model::DataFileKey(server_.Url("/big"))));
 }
 
 TEST_F(CliUpdateTest, DownloadsGoThroughTheProxyOfTheSettings) {

@@ -27,8 +27,9 @@ TEST(FormatFeedDate, ConvertsKnownZonesToLocalTime) {
       {"Wed, 01 Jun 2005 12:30:00 -0500", "2005/06/02 01:30"},
       // +0530 counts as whole hours only: 5 hours.
       {"Wed, 01 Jun 2005 12:30:00 +0530", "2005/06/01 15:30"},
-      // Reading stops at the colon: +08 / 100 is zero hours.
-      {"Wed, 01 Jun 2005 12:30:00 +08:00", "2005/06/01 20:30"},
+      // An RFC 3339 offset as the last word, minutes included.
+      {"Wed, 01 Jun 2005 12:30:00 +08:00", "2005/06/01 12:30"},
+      {"2005-06-01 12:30:00 -05:30", "2005/06/02 02:00"},
       // Lower case, no seconds, two-digit year, surrounding white space.
       {"  sun, 31 dec 99 23:59 gmt\r\n", "2000/01/01 07:59"},
       // Crossing a month end and a leap day.
@@ -43,12 +44,13 @@ TEST(FormatFeedDate, ConvertsKnownZonesToLocalTime) {
   }
 }
 
-TEST(FormatFeedDate, TakesTheLastWordAsZoneEvenWhenItIsTheTime) {
+TEST(FormatFeedDate, KeepsTheTimeOfADateWithoutZone) {
   const DateCase cases[] = {
-      // The parser's own form for undated items: the time is the last word.
-      {"2005/06/01 12:30", "2005/06/01 00:00"},
-      {"01 Jun 2005 12:30:00", "2005/06/01 00:00"},
-      // An unknown zone word: the time is taken as local time unchanged.
+      // The parser's own form for undated items.
+      {"2005/06/01 12:30", "2005/06/01 12:30"},
+      {"01 Jun 2005 12:30:00", "2005/06/01 12:30"},
+      {"2004-07-08 23:56:58", "2004/07/08 23:56"},
+      // An unknown zone word is dropped: the time is taken as local time.
       {"Wed, 01 Jun 2005 12:30:00 XYZ", "2005/06/01 12:30"},
       {"2005-06-01 12:30:00 CEST", "2005/06/01 12:30"},
       {"2005/06/01 12:30:45 Z", "2005/06/01 12:30"},
@@ -59,14 +61,38 @@ TEST(FormatFeedDate, TakesTheLastWordAsZoneEvenWhenItIsTheTime) {
   }
 }
 
+TEST(FormatFeedDate, ReadsRfc3339AndW3cDtfDates) {
+  const DateCase cases[] = {
+      {"2003-12-31T10:14:55Z", "2003/12/31 18:14"},
+      {"2003-12-31T10:14:55.123+08:00", "2003/12/31 10:14"},
+      {"2003-12-31T10:14:55-05:00", "2003/12/31 23:14"},
+      {"2003-12-31t23:30:00,5+0530", "2004/01/01 02:00"},
+      {"2003-12-31T10:14Z", "2003/12/31 18:14"},
+      {"2003-12-31 10:14:55Z", "2003/12/31 18:14"},
+      // Without a zone the time is local.
+      {"2003-12-31T10:14:55", "2003/12/31 10:14"},
+      // A date alone, a year and month, a year.
+      {"2003-12-31", "2003/12/31 00:00"},
+      {"2003-12", "2003/12/01 00:00"},
+      {"2003", "2003/01/01 00:00"},
+  };
+  for (const DateCase& row : cases) {
+    SCOPED_TRACE(row.input);
+    EXPECT_EQ(FormatFeedDate(row.input), row.expected);
+  }
+  // Not quite the form: left as the cleaned text.
+  for (const char* text : {"2003-12-31T25:00Z", "2003-12-31T10:14:55+", "2003-13", "2003-12-31T10", "2003-02-30T00:00Z"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(FormatFeedDate(text), text);
+  }
+}
+
 TEST(FormatFeedDate, ReadsATextWithoutBlankAsTheDate) {
   const DateCase cases[] = {
       {"2005-06-01", "2005/06/01 00:00"},
       {"2005/6/1", "2005/06/01 00:00"},
       {"", ""},
       {"   ", ""},
-      // ISO 8601 with a T is not read: it comes back capitalised.
-      {"2005-06-01t12:30:00z", "2005-06-01T12:30:00Z"},
   };
   for (const DateCase& row : cases) {
     SCOPED_TRACE(row.input);

@@ -1,11 +1,13 @@
 // The per-user HTTP cache: a 200 with a validator is kept, the next request is
-// conditional, and a 304 to it gives the kept body as a success.
+// conditional, and a 304 to it gives the kept body as a success; damaged
+// entries count as absent; the bounds; the merge record.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fetch/http_cache.h"
@@ -63,8 +65,8 @@ class HttpFetcherCacheTest : public ::testing::Test {
     return conditions_;
   }
 
-  bool Fetch(const std::string& path, std::string& text, FetchProgress* progress = nullptr) {
-    return HttpFetcher(stopFlag_, stopEvent_).Fetch(local_.Url(path), text, progress);
+  FetchResult Fetch(const std::string& path, FetchProgress* progress = nullptr) {
+    return HttpFetcher(stopFlag_, stopEvent_).Fetch(local_.Url(path), progress);
   }
 
   static constexpr const char* kStamp = "Tue, 01 Aug 2023 08:00:00 GMT";
@@ -83,11 +85,16 @@ TEST_F(HttpFetcherCacheTest, ConditionalRequestAnswered304GivesTheKeptBody) {
   } cases[] = {{"/etag", "\"v1\""}, {"/modified", kStamp}};
   for (const auto& row : cases) {
     SCOPED_TRACE(row.path);
-    std::string first, second;
-    ASSERT_TRUE(Fetch(row.path, first));
+    const FetchResult first = Fetch(row.path);
+    ASSERT_TRUE(first.ok);
+    EXPECT_FALSE(first.fromCache304);
     ProgressLog progress;
-    ASSERT_TRUE(Fetch(row.path, second, &progress));
-    EXPECT_EQ(second, body_);
+    const FetchResult second = Fetch(row.path, &progress);
+    ASSERT_TRUE(second.ok);
+    EXPECT_TRUE(second.fromCache304);
+    EXPECT_EQ(second.status, 304);
+    EXPECT_EQ(second.text, body_);
+    EXPECT_EQ(second.contentType, "text/xml") << "kept with the entry";
     EXPECT_EQ(progress.percents, (std::vector<int>{34, 68, 100}));
     const auto conditions = Conditions();
     ASSERT_GE(conditions.size(), 2u);
@@ -96,23 +103,42 @@ TEST_F(HttpFetcherCacheTest, ConditionalRequestAnswered304GivesTheKeptBody) {
   }
 }
 
-TEST_F(HttpFetcherCacheTest, EntriesAreNamedByAHashAndDamagedOnesAreIgnored) {
-  std::string text;
-  ASSERT_TRUE(Fetch("/etag", text));
+// An entry that is cut, altered or not ours is refetched without condition.
+TEST_F(HttpFetcherCacheTest, DamagedEntriesAreRefetched) {
+  ASSERT_TRUE(Fetch("/etag").ok);
   const HttpCache cache;
   const auto entry = cache.EntryPath(local_.Url("/etag"));
   ASSERT_TRUE(std::filesystem::exists(entry));
   EXPECT_EQ(entry.parent_path().parent_path(), platform::ToluCacheFolder());
   EXPECT_EQ(entry.filename().string().find_first_not_of("0123456789abcdef"), std::string::npos);
+  std::string good;
+  ASSERT_TRUE(platform::ReadWholeFile(entry, good));
+  const std::size_t bodyAt = good.find(body_);
+  ASSERT_NE(bodyAt, std::string::npos);
 
-  const std::string damaged[] = {"", "lanternix-http-cache 1\nother address\n\"v1\"\n\n3\nabc",
-                                 "lanternix-http-cache 1\n" + local_.Url("/etag") + "\n\"v1\"\n\n9999\nabc"};
-  for (const auto& contents : damaged) {
-    SCOPED_TRACE(contents);
-    ASSERT_TRUE(platform::ReplaceFileContents(entry, contents));
-    std::string again;
-    ASSERT_TRUE(Fetch("/etag", again));
-    EXPECT_EQ(again, body_);
+  std::string flipped = good;
+  flipped[bodyAt + 10] = 'y';
+  std::string otherAddress = good;
+  otherAddress.replace(otherAddress.find(local_.Url("/etag")), 4, "file");
+  const struct {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"empty", ""},
+      {"cut in the body", good.substr(0, bodyAt + 100)},
+      {"end marker missing", good.substr(0, good.size() - 10)},
+      {"a byte of the body changed", flipped},
+      {"another address", otherAddress},
+      {"the old format", "lanternix-http-cache 1\n" + local_.Url("/etag") + "\n\"v1\"\n\n3\nabc"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(platform::ReplaceFileContents(entry, row.contents));
+    EXPECT_FALSE(cache.Lookup(local_.Url("/etag")));
+    const FetchResult again = Fetch("/etag");
+    ASSERT_TRUE(again.ok);
+    EXPECT_FALSE(again.fromCache304);
+    EXPECT_EQ(again.text, body_);
     EXPECT_EQ(Conditions().back(), "");
   }
 }
@@ -120,13 +146,65 @@ TEST_F(HttpFetcherCacheTest, EntriesAreNamedByAHashAndDamagedOnesAreIgnored) {
 TEST_F(HttpFetcherCacheTest, AnswerWithoutValidatorForgetsTheAddress) {
   const HttpCache cache;
   const std::string address = local_.Url("/plain");
-  ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"old\"", "", "stale"}));
-  std::string text;
-  ASSERT_TRUE(Fetch("/plain", text));
-  EXPECT_EQ(text, body_);
+  ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"old\"", "", "stale", ""}));
+  const FetchResult result = Fetch("/plain");
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.text, body_);
   EXPECT_FALSE(cache.Lookup(address));
-  ASSERT_TRUE(Fetch("/plain", text));
+  ASSERT_TRUE(Fetch("/plain").ok);
   EXPECT_EQ(Conditions().back(), "");
+}
+
+// Entries are written without a flush: a cached download costs no fsync.
+TEST_F(HttpFetcherCacheTest, StoringAnEntryIsNotFlushed) {
+  const std::uint64_t before = platform::FlushCount();
+  ASSERT_TRUE(Fetch("/etag").ok);
+  ASSERT_TRUE(Fetch("/etag").fromCache304);
+  EXPECT_EQ(platform::FlushCount(), before);
+}
+
+TEST_F(HttpFetcherCacheTest, BodiesAboveTheEntryBoundAreNotKeptAndTheTotalIsPrunedOldestFirst) {
+  const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "bounded";
+  const HttpCache cache(folder, CacheBounds{1000, 3500});
+  const std::string body(900, 'b');
+  EXPECT_FALSE(cache.Store("http://big/", CachedAnswer{"\"1\"", "", std::string(1001, 'b'), ""}));
+  EXPECT_FALSE(cache.Lookup("http://big/"));
+  // Each entry takes about 1,100 bytes: the fourth passes the total.
+  for (const char* address : {"http://a/", "http://b/", "http://c/"}) {
+    ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"1\"", "", body, ""}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(cache.Lookup("http://a/"));  // a use renews the oldest entry
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(cache.Store("http://d/", CachedAnswer{"\"1\"", "", body, ""}));
+  EXPECT_TRUE(cache.Lookup("http://a/"));
+  EXPECT_FALSE(cache.Lookup("http://b/")) << "the least recently used goes first";
+  EXPECT_TRUE(cache.Lookup("http://d/"));
+  std::uint64_t total = 0;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) total += item.file_size();
+  EXPECT_LE(total, 3500u);
+}
+
+TEST_F(HttpFetcherCacheTest, AMergeRecordIsKeptOnlyForTheBodyOfTheEntry) {
+  const HttpCache cache;
+  const std::string address = "http://merged/";
+  ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"1\"", "", "the body", ""}));
+  EXPECT_FALSE(cache.LookupMerge(address)) << "a new entry has no record";
+  MergeRecord record;
+  record.pathHash = 7;
+  record.stamp = {1, 2, 3, 4'000'000'123};
+  record.maxItems = 100;
+  EXPECT_FALSE(cache.RecordMerge(address, "another body", record));
+  EXPECT_FALSE(cache.LookupMerge(address));
+  ASSERT_TRUE(cache.RecordMerge(address, "the body", record));
+  EXPECT_EQ(cache.LookupMerge(address), record);
+  // Written in place: the entry itself stays whole and readable.
+  const std::optional<CachedAnswer> entry = cache.Lookup(address);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->body, "the body");
+  // A new body drops the record.
+  ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"2\"", "", "the next body", ""}));
+  EXPECT_FALSE(cache.LookupMerge(address));
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ TEST_F(ApplyProxyTest, EachProxyTypeReachesTheFeedTheWayItSays) {
       authorization_.clear();
     }
     ApplyProxy(row.choice);
-    std::string text;
-    ASSERT_TRUE(HttpFetcher(stopFlag_, stopEvent_).Fetch(origin_.Url("/feed"), text));
-    EXPECT_EQ(text, row.body);
+    const FetchResult result = HttpFetcher(stopFlag_, stopEvent_).Fetch(origin_.Url("/feed"));
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.text, row.body);
     std::lock_guard<std::mutex> hold(lock_);
     EXPECT_EQ(proxied_.empty(), std::string(row.body) == "<rss>origin</rss>");
     EXPECT_EQ(authorization_, row.authorization);

@@ -69,7 +69,7 @@ TEST(FeedEncoding, TurnsNumericReferencesIntoCodePageCharacters) {
 }
 
 TEST(FeedEncoding, ReplacesInvalidUtf8WithoutLosingTheRestOfTheFeed) {
-  const Parsed parsed = Parse(FeedWithTitle("", "a\xFF" "b\xE4\xB8"));
+  const Parsed parsed = Parse(FeedWithTitle(Declared("utf-8"), "a\xFF" "b\xE4\xB8"));
   ASSERT_EQ(parsed.result, "");
   EXPECT_EQ(parsed.doc.channel[model::kChannelTitle], "a?b?");
   EXPECT_EQ(parsed.doc.channel[model::kChannelLink], "end");
@@ -115,10 +115,11 @@ TEST(ChooseFeedEncoding, DecidesByTheDeclaredName) {
     std::optional<std::string> declared;
     Kind kind;
   } cases[] = {
-      {std::nullopt, Kind::kUtf8}, {"", Kind::kUtf8},          {"utf-8", Kind::kUtf8},
-      {"UTF-8", Kind::kUtf8},      {"Utf-8-sig", Kind::kUtf8}, {"utf8", Kind::kOther},
+      {std::nullopt, Kind::kUndeclared}, {"", Kind::kUndeclared}, {"utf-8", Kind::kUtf8},
+      {"UTF-8", Kind::kUtf8},      {"Utf-8-sig", Kind::kUtf8}, {"utf8", Kind::kUtf8},
       {"GB2312", Kind::kCodePage}, {"gbk", Kind::kCodePage},   {"GB18030", Kind::kCodePage},
-      {"iso-8859-1", Kind::kOther}, {"big5", Kind::kOther},
+      {"gb_2312-80", Kind::kCodePage}, {"iso-8859-1", Kind::kOther}, {"big5", Kind::kOther},
+      {"utf-16", Kind::kUndeclared}, {"x-no-such-charset", Kind::kUndeclared},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.declared.value_or("(no declaration)"));

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "fetch/feed_markup_scan.h"
+#include "platform/xml_guard.h"
 #include "parser_test_support.h"
 
 namespace lanternix::fetch {
@@ -116,10 +116,11 @@ TEST(ParseFeed, ReadsRdfItemsBesideTheChannel) {
   EXPECT_EQ(first.title, "First");
   EXPECT_EQ(first.link, "http://rdf.example.org/1");
   EXPECT_EQ(first.author, "Alice");
-  // Names match with their prefix as written: dc:subject is not subject.
-  EXPECT_EQ(first.subject, "");
-  // A Dublin Core date is no pubDate: the item is dated by the parse.
-  EXPECT_TRUE(IsParseTime(first.pubDate, before, after)) << first.pubDate;
+  // The Dublin Core subject and date fill the item's subject and date.
+  EXPECT_EQ(first.subject, "Tests");
+  EXPECT_EQ(first.pubDate, "2005-06-01T12:30:00Z");
+  // The second item has no date at all: it is dated by the parse.
+  EXPECT_TRUE(IsParseTime(parsed.doc.items[1].pubDate, before, after)) << parsed.doc.items[1].pubDate;
   EXPECT_EQ(parsed.doc.items[1].title, "Second");
 }
 
@@ -128,16 +129,17 @@ TEST(ParseFeed, ReadsAtomEntriesWithHrefLinksAndXhtmlContent) {
   ASSERT_EQ(parsed.result, "");
   EXPECT_EQ(parsed.doc.channel[model::kChannelTitle], "Atom Channel");
   EXPECT_EQ(parsed.doc.channel[model::kChannelGenerator], "AtomGen");
-  // The channel's own link uses the plain text rule: no text, no address.
-  EXPECT_EQ(parsed.doc.channel[model::kChannelLink], "");
+  // The channel's own link is the href of its alternate link.
+  EXPECT_EQ(parsed.doc.channel[model::kChannelLink], "http://atom.example.org/");
   ASSERT_EQ(parsed.doc.items.size(), 3u);
 
   const RssItem& one = parsed.doc.items[0];
   EXPECT_EQ(Utf8(one.link), "http://atom.example.org/1中");
   EXPECT_EQ(one.linkHash, model::LinkHash(one.link));
   EXPECT_EQ(one.author, "Bob");
-  // The division's direct text pieces, without the markup or its text.
-  EXPECT_EQ(one.description, "Helloworld!");
+  // The division's direct text pieces, without the markup or its text; the
+  // blanks that separated them from the markup are kept.
+  EXPECT_EQ(one.description, "Hello  world!");
 
   const RssItem& two = parsed.doc.items[1];
   EXPECT_EQ(two.link, "");
@@ -149,8 +151,8 @@ TEST(ParseFeed, ReadsAtomEntriesWithHrefLinksAndXhtmlContent) {
   const RssItem& three = parsed.doc.items[2];
   // An element with content takes its text, not its href.
   EXPECT_EQ(three.link, "http://atom.example.org/3-text");
-  // The later summary with markup and no XHTML type overwrites with nothing.
-  EXPECT_EQ(three.description, "");
+  // The later summary with markup and no XHTML type gives its inner markup.
+  EXPECT_EQ(three.description, "<b>markup without xhtml type</b>");
   EXPECT_EQ(three.category, "");
 }
 
@@ -220,7 +222,7 @@ TEST(ParseFeed, AppliesTheItemRulesToEdgeCases) {
       {"dc:creator sets the author", "<author>Al</author><dc:creator>Cy</dc:creator>", "", "", "Cy", ""},
       {"other prefixes and cases do not match", "<atom:title>x</atom:title><Title>y</Title>", "", "", "", ""},
       {"later description overwrites", "<description>d</description><summary>s</summary>", "", "", "", "s"},
-      {"markup without xhtml type gives nothing", "<description><p>x</p></description>", "", "", "", ""},
+      {"markup without xhtml type gives its inner markup", "<description><p>x</p></description>", "", "", "", "<p>x</p>"},
       {"comment and text children are no elements", "<!--title-->stray text<title>T</title>", "T", "", "", ""},
   };
   for (const auto& row : cases) {
@@ -254,8 +256,8 @@ TEST(ParseFeed, DatesItemsWithoutPubDateByTheParse) {
 
 TEST(ParseFeed, RefusesWhatIsNoFeedAndLeavesTheDocumentUnchanged) {
   std::string deep = "<rss><channel><title>t</title>";
-  for (int i = 0; i < kMaxFeedNesting; ++i) deep += "<x>";
-  for (int i = 0; i < kMaxFeedNesting; ++i) deep += "</x>";
+  for (int i = 0; i < platform::kMaxXmlNesting; ++i) deep += "<x>";
+  for (int i = 0; i < platform::kMaxXmlNesting; ++i) deep += "</x>";
   deep += "</channel></rss>";
 
   const struct {
@@ -289,8 +291,8 @@ TEST(ParseFeed, RefusesWhatIsNoFeedAndLeavesTheDocumentUnchanged) {
 
 TEST(ParseFeed, AcceptsFeedsAtTheEdgeOfValidity) {
   std::string deep = "<rss><channel><title>t</title>";
-  for (int i = 2; i < kMaxFeedNesting; ++i) deep += "<x>";
-  for (int i = 2; i < kMaxFeedNesting; ++i) deep += "</x>";
+  for (int i = 2; i < platform::kMaxXmlNesting; ++i) deep += "<x>";
+  for (int i = 2; i < platform::kMaxXmlNesting; ++i) deep += "</x>";
   deep += "</channel></rss>";
   const struct {
     const char* name;

@@ -194,7 +194,7 @@ class EngineTest : public ::testing::Test {
 
   FeedServer feeds_;
   model::ChannelList channels_;
-  std::mutex dataFileLock_;
+  model::DataFileLocks dataFileLock_;
   std::atomic<std::int32_t> stopFlag_{0};
   platform::Event stopEvent_{true, false};
   RecordingSink sink_;

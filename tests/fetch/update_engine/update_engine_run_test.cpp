@@ -10,7 +10,7 @@
 namespace lanternix::fetch::testing {
 namespace {
 
-model::RssDoc StoredDoc(const std::string& link, std::mutex& lock) {
+model::RssDoc StoredDoc(const std::string& link, model::DataFileLocks& lock) {
   model::RssDoc doc;
   doc.LoadDocument(link, 500, lock);
   return doc;
@@ -66,7 +66,7 @@ TEST_F(UpdateRunTest, FailuresReportTheirTextAndLeaveTheFileAlone) {
     std::string status;
   } cases[] = {
       {"not a feed", "/bad", notFeed},
-      {"missing", "/missing", DownloadFailedText("bad")},
+      {"missing", "/missing", DownloadFailedText("bad") + "(HTTP 404)"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

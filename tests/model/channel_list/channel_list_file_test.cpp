@@ -156,7 +156,7 @@ TEST(ChannelListFileTest, ChannelsGetIndicesInDocumentOrderDepthFirst) {
 
 class ChannelListFileOnDiskTest : public ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  lanternix::model::DataFileLocks lock_;
 };
 
 TEST_F(ChannelListFileOnDiskTest, AfterDeletingAndRestartingIndicesAreConsecutive) {

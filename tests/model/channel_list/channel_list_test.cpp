@@ -176,7 +176,7 @@ TEST(ChannelListTest, MovesAndCopiesThatWouldNestTooDeeplyAreRefused) {
 
 class ChannelListFilesTest : public ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  lanternix::model::DataFileLocks lock_;
 };
 
 TEST_F(ChannelListFilesTest, RemoveSubtreeMarksSlotsDeletedAndDeletesFilesWhenAsked) {
@@ -198,12 +198,12 @@ TEST_F(ChannelListFilesTest, RemoveSubtreeMarksSlotsDeletedAndDeletesFilesWhenAs
   EXPECT_EQ(list.Record(0).Deleted, 1);
   EXPECT_EQ(list.Record(1).Deleted, 1);
   EXPECT_EQ(list.Record(2).Deleted, 0);
-  EXPECT_FALSE(DataFileExists("http://a/", lock_));
-  EXPECT_FALSE(DataFileExists("http://b/", lock_));
+  EXPECT_FALSE(DataFileExists("http://a/"));
+  EXPECT_FALSE(DataFileExists("http://b/"));
 
   list.RemoveSubtree(keep, false, lock_);
   EXPECT_EQ(list.Record(2).Deleted, 1);
-  EXPECT_TRUE(DataFileExists("http://c/", lock_));
+  EXPECT_TRUE(DataFileExists("http://c/"));
   // A new channel never reuses a deleted slot.
   list.AppendChannel(Channel("d"));
   EXPECT_EQ(list.RecordCount(), 4);

@@ -53,7 +53,7 @@ class FileSizeLimit {
 
 class DataFileAccessTest : public ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  lanternix::model::DataFileLocks lock_;
 };
 
 TEST_F(DataFileAccessTest, FileIsNamedByTheKeyInTheDataFolder) {
@@ -61,7 +61,7 @@ TEST_F(DataFileAccessTest, FileIsNamedByTheKeyInTheDataFolder) {
   EXPECT_TRUE(DataFilePath("http://").empty());
   ASSERT_EQ(WriteDataFile(Document("http://news/feed.xml", 1, 10), lock_), "");
   EXPECT_TRUE(std::filesystem::is_regular_file(folder() / "Data" / "newsfeed"));
-  EXPECT_TRUE(DataFileExists("HTTP://NEWS/FEED.XML", lock_));  // same key, same file
+  EXPECT_TRUE(DataFileExists("HTTP://NEWS/FEED.XML"));  // same key, same file
 }
 
 TEST_F(DataFileAccessTest, FailedWriteLeavesTheOldFileWholeAndReadable) {
@@ -109,24 +109,41 @@ TEST_F(DataFileAccessTest, DamagedFileReadsAsFailure) {
   EXPECT_EQ(doc.LoadDocument("http://x/", 100, lock_), kResultReadFailed);
 }
 
-TEST_F(DataFileAccessTest, EveryAccessWaitsForTheDataFileLock) {
-  const RssDoc doc = Document("http://locked/", 2, 10);
-  std::unique_lock<std::mutex> held(lock_);
-  std::thread writer([&] { WriteDataFile(doc, lock_); });
+// A 300-character address gives a key of the longest file name; its file is
+// saved (through a temporary file of a short name of its own) and read back.
+TEST_F(DataFileAccessTest, AnAddressOfThreeHundredCharactersIsSavedAndReadBack) {
+  const std::string address = "http://news.example.cn/" + std::string(277, 'a');
+  ASSERT_EQ(DataFilePath(address).filename().string().size(), 255u);
+  const RssDoc doc = Document(address, 3, 100);
+  ASSERT_EQ(WriteDataFile(doc, lock_), "");
+  RssDoc back;
+  ASSERT_EQ(back.LoadDocument(address, 100, lock_), "");
+  EXPECT_EQ(back.items, doc.items);
+}
+
+// The lock is per file: holding one file's lock holds back that file's writer,
+// while another channel's save and the existence check go ahead.
+TEST_F(DataFileAccessTest, AFileLockHoldsBackThatFileOnly) {
+  const RssDoc locked = Document("http://locked/", 2, 10);
+  const RssDoc other = Document("http://other/", 2, 10);
+  DataFileLocks::Guard held = lock_.Lock("locked");
+  std::thread writer([&] { WriteDataFile(locked, lock_); });
+  EXPECT_EQ(WriteDataFile(other, lock_), "");
+  EXPECT_TRUE(DataFileExists(other.address));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(std::filesystem::exists(DataFilePath(doc.address)));
+  EXPECT_FALSE(DataFileExists(locked.address));
   held.unlock();
   writer.join();
-  EXPECT_TRUE(std::filesystem::exists(DataFilePath(doc.address)));
+  EXPECT_TRUE(DataFileExists(locked.address));
 }
 
 TEST_F(DataFileAccessTest, DeleteAndRenameFollowTheKey) {
   ASSERT_EQ(WriteDataFile(Document("http://old/", 1, 1), lock_), "");
   EXPECT_TRUE(RenameDataFile("http://old/", "http://new/", lock_));
-  EXPECT_FALSE(DataFileExists("http://old/", lock_));
-  EXPECT_TRUE(DataFileExists("http://new/", lock_));
+  EXPECT_FALSE(DataFileExists("http://old/"));
+  EXPECT_TRUE(DataFileExists("http://new/"));
   EXPECT_TRUE(DeleteDataFile("http://new/", lock_));
-  EXPECT_FALSE(DataFileExists("http://new/", lock_));
+  EXPECT_FALSE(DataFileExists("http://new/"));
   EXPECT_TRUE(DeleteDataFile("http://never/", lock_));
   // An address whose key is empty names no file: the data folder itself stays.
   EXPECT_TRUE(DeleteDataFile("http://", lock_));

@@ -30,17 +30,18 @@ TEST(DataFileKeyTest, FollowsTheSixStepsExactly) {
   }
 }
 
-TEST(DataFileKeyTest, KeepsOnlyTheLast256Characters) {
+// A file name holds at most 255 bytes: longer keys keep their last 255 characters.
+TEST(DataFileKeyTest, KeepsOnlyTheLast255Characters) {
   std::string address = "http://a/";
   for (int i = 0; i < 100; ++i) address += "\xD0\xC2";  // 600 characters once encoded
-  address += "end";
+  address += "ends";
   const std::string key = DataFileKey(address);
-  ASSERT_EQ(key.size(), 256u);
-  EXPECT_EQ(key.substr(key.size() - 9), "%D0%C2end");
-  EXPECT_EQ(key.substr(0, 4), "2%D0");  // cut inside an escape, as the rule says
+  ASSERT_EQ(key.size(), 255u);
+  EXPECT_EQ(key.substr(key.size() - 10), "%D0%C2ends");
+  EXPECT_EQ(key.substr(0, 4), "D0%C");  // cut inside an escape, as the rule says
 
-  const std::string exact = "http://q/" + std::string(256, 'z');
-  EXPECT_EQ(DataFileKey(exact), std::string(256, 'z'));
+  EXPECT_EQ(DataFileKey("http://q/" + std::string(255, 'z')), std::string(255, 'z'));
+  EXPECT_EQ(DataFileKey("http://q/" + std::string(256, 'z')), std::string(255, 'z'));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Links LinksOf(const std::vector<RssItem>& items) {
 
 class DeletedLinksTest : public testing::ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  DataFileLocks lock_;
 };
 
 TEST_F(DeletedLinksTest, RecordLivesBesideTheDataFilesUnderTheBareKey) {

@@ -16,6 +16,13 @@ std::vector<std::string> Links(const std::vector<RssItem>& items) {
   return links;
 }
 
+// A fresh item whose link the parser now reads differently from before.
+RssItem Reread(std::string link, std::string legacyLink) {
+  RssItem item = Item(std::move(link));
+  item.legacyLink = std::move(legacyLink);
+  return item;
+}
+
 TEST(MergeFeedTest, NewMeansNoStoredItemHasTheSameLink) {
   RssItem hashless = Item("http://x/same");
   hashless.linkHash = 0;  // a zero hash on either side still compares links
@@ -38,6 +45,12 @@ TEST(MergeFeedTest, NewMeansNoStoredItemHasTheSameLink) {
        {"http://x/other-hash"}},
       {"equal hash but different link", {Item("Aa")}, {Item("BB")}, {"BB"}},  // "Aa", "BB" collide
       {"order of fresh items kept", {Item("b")}, {Item("c"), Item("b"), Item("a")}, {"c", "a"}},
+      {"stored under the legacy link", {Item("http://e/?a=1b=2")}, {Reread("http://e/?a=1&b=2", "http://e/?a=1b=2")},
+       {}},
+      {"stored under the new link", {Item("http://e/p/1")}, {Reread("http://e/p/1", "/p/1")}, {}},
+      {"neither link stored", {Item("/p/1")}, {Reread("http://e/p/2", "/p/2")}, {"http://e/p/2"}},
+      {"no legacy link matches no stored link-less item", {Item("")}, {Reread("http://e/guid", "")},
+       {"http://e/guid"}},
   };
   ASSERT_EQ(LinkHash("Aa"), LinkHash("BB"));
   for (const auto& c : cases) {

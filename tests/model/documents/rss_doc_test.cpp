@@ -74,7 +74,7 @@ TEST(UpdateTimeTest, DayCountIsLocalTimeSinceTheEndOf1899) {
 
 class RssDocFileTest : public ProgramFolderTest {
  protected:
-  std::mutex lock_;
+  lanternix::model::DataFileLocks lock_;
 };
 
 TEST_F(RssDocFileTest, ChannelNeverUpdatedLoadsAsEmptyAndKeepsTheDocument) {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +102,70 @@ TEST_F(AtomicFileTest, ReadingAMissingFileOrAFolderFails) {
   ASSERT_TRUE(ReplaceFileContents(folder_ / "empty", ""));
   EXPECT_TRUE(ReadWholeFile(folder_ / "empty", read));
   EXPECT_EQ(read, "");
+}
+
+// The temporary name does not grow with the target's: a name of the longest
+// length a folder allows is still replaced.
+TEST_F(AtomicFileTest, ATargetWithTheLongestNameIsReplaced) {
+  const fs::path file = folder_ / std::string(255, 'k');
+  ASSERT_TRUE(ReplaceFileContents(file, "first"));
+  ASSERT_TRUE(ReplaceFileContents(file, "second"));
+  std::string read;
+  ASSERT_TRUE(ReadWholeFile(file, read));
+  EXPECT_EQ(read, "second");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+// Flushed: the file and its folder. Deferred: the file, and the folder once for
+// the whole batch. Unflushed: nothing.
+TEST_F(AtomicFileTest, DurabilityDecidesWhichFlushesAreMade) {
+  FlushDeferredFolders();
+  const struct {
+    Durability durability;
+    std::uint64_t flushesForTwoSaves;
+    std::uint64_t flushesAtTheEndOfTheBatch;
+  } cases[] = {{Durability::Flushed, 4, 0},
+               {Durability::FolderFlushDeferred, 2, 1},
+               {Durability::Unflushed, 0, 0}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE(static_cast<int>(row.durability));
+    const std::uint64_t before = FlushCount();
+    ASSERT_TRUE(ReplaceFileContents(folder_ / "a", "a", nullptr, row.durability));
+    ASSERT_TRUE(ReplaceFileContents(folder_ / "b", "b", nullptr, row.durability));
+    EXPECT_EQ(FlushCount() - before, row.flushesForTwoSaves);
+    FlushDeferredFolders();
+    EXPECT_EQ(FlushCount() - before, row.flushesForTwoSaves + row.flushesAtTheEndOfTheBatch);
+  }
+}
+
+// Only our own temporary names, old enough that no save can still be writing
+// them, are removed; a link is never followed nor removed.
+TEST_F(AtomicFileTest, StaleTemporaryFilesOfOursAreRemovedAndNothingElse) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const struct {
+    const char* name;
+    bool stale;
+    bool removed;
+  } cases[] = {
+      {".lanternix-tmp-a1B2c3", true, true},
+      {".lanternix-tmp-d4E5f6", false, false},  // a save may be writing it now
+      {".config.xml.Xy12Zw", true, true},       // the names of earlier versions
+      {".favorite.xml.Q1w2E3", true, true},
+      {".news%D0%C2feed.R4t5Y6", true, true},
+      {"newsfeed", true, false},
+      {"config.xml", true, false},
+      {".bashrc", true, false},
+      {".lanternix-tmp-toolong7", true, false},
+      {".notes.txt.Ab12Cd", true, false},
+  };
+  for (const auto& row : cases) {
+    ASSERT_TRUE(ReplaceFileContents(folder_ / row.name, "x", nullptr, Durability::Unflushed));
+    if (row.stale) fs::last_write_time(folder_ / row.name, old);
+  }
+  fs::create_symlink(folder_ / "config.xml", folder_ / ".lanternix-tmp-L1nk00");
+  EXPECT_EQ(RemoveStaleTemporaryFiles(folder_), 4);
+  for (const auto& row : cases) EXPECT_EQ(fs::exists(folder_ / row.name), !row.removed) << row.name;
+  EXPECT_TRUE(fs::is_symlink(folder_ / ".lanternix-tmp-L1nk00"));
 }
 
 }  // namespace

@@ -202,16 +202,30 @@ TEST_F(RegistryTest, ADamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
     for (const auto& entry : fs::directory_iterator(folder_))
       if (entry.path().filename().string().rfind("registry.sqlite.damaged-", 0) == 0) ++aside;
     EXPECT_GE(aside, 1);
+    // The user hears of it once, with the name of the kept file.
+    const auto notice = registry.TakeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->trouble, StoreTrouble::Damaged);
+    EXPECT_TRUE(fs::exists(notice->keptAs));
+    EXPECT_NE(StoreNoticeText(*notice).find(notice->keptAs.string()), std::string::npos);
+    EXPECT_FALSE(registry.TakeNotice());
   }
 }
 
-TEST_F(RegistryTest, AnUnusableLocationFailsQuietly) {
+// Nothing can be stored there: writes are kept in memory (and seen by reads),
+// and the user hears of it once.
+TEST_F(RegistryTest, AnUnusableLocationKeepsWritesInMemoryAndSaysSo) {
   std::ofstream(folder_ / "plain-file") << "x";
   Registry registry(folder_ / "plain-file" / "registry.sqlite");
   EXPECT_FALSE(registry.WriteNumber(kUser, "Software", "x", 1));
-  EXPECT_FALSE(registry.ReadNumber(kUser, "Software", "x"));
+  EXPECT_EQ(registry.ReadNumber(kUser, "Software", "x"), 1);
+  EXPECT_EQ(registry.PendingWrites(), 1u);
   EXPECT_FALSE(registry.KeyExists(kUser, "Software"));
   EXPECT_TRUE(registry.SubKeys(kUser, "").empty());
+  const auto notice = registry.TakeNotice();
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->trouble, StoreTrouble::Unwritable);
+  EXPECT_FALSE(registry.TakeNotice());
 }
 
 TEST_F(RegistryTest, TheUserStoreLivesInTheConfigFolder) {

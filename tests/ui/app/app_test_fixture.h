@@ -28,6 +28,7 @@ class AppTest : public ::testing::Test {
   ProgramFolder program_;
   RecordedMessages messages_;
   TestWindowFactory windows_;
+  HandOverLimits handOverLimits_;  // given to the apps MakeApp makes
 };
 
 }  // namespace lanternix::app::testing

@@ -6,9 +6,18 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
+#include <sys/un.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +25,8 @@
 #include "app/handover_protocol.h"
 #include "app/instance_lock.h"
 #include "app_test_fixture.h"
+#include "app/gui/handover_server.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace lanternix::app::testing {
@@ -48,9 +59,33 @@ TEST(SecondInstance, DISABLED_StartAsSecondInstance) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// Started by the failed hand-over test with a display: the hand-over fails,
+// the user is told in a "提示" box and the instance ends with 1.
+TEST(SecondInstance, DISABLED_StartAsFailingSecondInstance) {
+  const char* arguments = std::getenv(kArgumentsVariable);
+  const char* runtime = std::getenv(kRuntimeVariable);
+  ASSERT_TRUE(arguments && runtime);
+  setenv("XDG_RUNTIME_DIR", runtime, 1);
+  AppOptions options;
+  std::istringstream split(arguments);
+  for (std::string argument; std::getline(split, argument, '\n');) options.arguments.push_back(argument);
+  options.createMainWindow = [](AppContext&, TrayHost&) -> std::unique_ptr<MainWindowInterface> {
+    return nullptr;
+  };
+  RecordedMessages messages;
+  options.messageBoxes = &messages;
+  options.makeDefaultSchemeHandler = false;
+  CLanternixApp app(std::move(options));
+  EXPECT_EQ(app.Run(), 1);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].title, platform::Utf8ToCodePage("提示"));
+  EXPECT_NE(messages.shown[0].text.find("http://lost.example.org/"), std::string::npos);
+}
+
 class HandOverTest : public AppTest {
  protected:
-  void StartSecondInstance(QProcess& process, const std::string& arguments) {
+  void StartSecondInstance(QProcess& process, const std::string& arguments,
+                           const char* test = "SecondInstance.DISABLED_StartAsSecondInstance") {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kArgumentsVariable, QString::fromStdString(arguments));
     environment.insert(kRuntimeVariable, QString::fromStdString(platform::RuntimeFolder().string()));
@@ -58,7 +93,7 @@ class HandOverTest : public AppTest {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(),
                   {"--gtest_also_run_disabled_tests",
-                   "--gtest_filter=SecondInstance.DISABLED_StartAsSecondInstance"});
+                   QStringLiteral("--gtest_filter=") + test});
     ASSERT_TRUE(process.waitForStarted());
   }
 
@@ -202,35 +237,208 @@ TEST_F(HandOverTest, FirstInstanceWithoutADisplayEndsWithZero) {
 }
 
 // The first instance is still starting: it listens, but shows the
-// missing-library message and has no window. The second ends at once with 0.
-TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoWindowYet) {
+// missing-library message and has no window. The second ends at once; the
+// address it brought is lost, so it says so and ends with 1.
+TEST_F(HandOverTest, SecondInstanceTellsOfALostAddressWhenTheFirstHasNoWindowYet) {
   auto first = MakeApp({});
   QProcess second;
   bool secondFinished = false;
   messages_.whileShown = [&](const MessageRequest&) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
     second.setProcessEnvironment(environment);
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-newchannel", "http://dropped/"});
     secondFinished = second.waitForStarted() && Finished(second);
   };
   EXPECT_FALSE(first->Start());
   ASSERT_TRUE(secondFinished);
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_NE(second.readAllStandardError().toStdString().find("http://dropped/"), std::string::npos);
   EXPECT_EQ(windows_.made, 0);
   EXPECT_EQ(messages_.shown.size(), 1u);  // only the missing-library message
 }
 
-TEST_F(HandOverTest, SecondInstanceEndsSilentlyWhenTheFirstHasNoListener) {
+// A first instance that holds the lock but does not listen (yet): a bare
+// restore ends silently with 0, an address is told lost with 1.
+TEST_F(HandOverTest, SecondInstanceWithoutAListenerEndsSilentlyUnlessItBringsAnAddress) {
   InstanceLock held;  // a first instance that is still starting: lock taken, no socket yet
   ASSERT_TRUE(held.Acquire());
+  QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) headless.remove(variable);
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int status;
+    bool told;
+  } cases[] = {
+      {"restore only", {"-title", "x"}, 0, false},
+      {"with an address", {"-newchannel", "http://dropped/"}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess second;
+    second.setProcessEnvironment(headless);
+    second.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, c.arguments);
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(Finished(second));
+    EXPECT_EQ(second.exitCode(), c.status);
+    EXPECT_EQ(second.readAllStandardError().contains("http://dropped/"), c.told);
+  }
+}
+
+// A peer that has hung up: its end reads as closed.
+bool ClosedByServer(int fd) {
+  pollfd waiting{fd, POLLIN, 0};
+  if (poll(&waiting, 1, 0) != 1) return false;
+  char byte = 0;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// A raw connection to the running instance (-1 when it cannot be made).
+int Connected() {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = InstanceLock::SocketFile().string();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Raw connections that never send anything. They are made on a thread of
+// their own, because the listening backlog is short and only the event loop
+// of this thread accepts.
+std::vector<int> IdleConnections(int count) {
+  std::vector<int> fds;
+  std::atomic<bool> done{false};
+  std::thread connecting([&] {
+    for (int i = 0; i < count; ++i) fds.push_back(Connected());
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+  connecting.join();
+  for (int fd : fds) EXPECT_GE(fd, 0);
+  return fds;
+}
+
+// Idle connections neither lock the hand-over out nor stay: a hand-over after
+// 20 of them is delivered, and each is dropped once it has sent nothing for the
+// idle time.
+TEST_F(HandOverTest, TwentyIdleConnectionsDoNotLockOutTheHandOver) {
+  SkipUpdaterThroughMarker();
+  handOverLimits_.idleTimeout = std::chrono::milliseconds(1500);
+  auto first = MakeApp({"-runmini"});
+  ASSERT_TRUE(first->Start());
+  const std::vector<int> idle = IdleConnections(20);
+  QTest::qWait(200);  // all of them accepted first
+
   QProcess second;
-  StartSecondInstance(second, "-newchannel\nhttp://dropped/");
+  StartSecondInstance(second, "-newchannel\nhttp://after.example.org/idle");
   ASSERT_TRUE(Finished(second));
   EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(windows_.last->wizardAddresses, std::vector<std::string>{"http://after.example.org/idle"});
+
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return std::all_of(idle.begin(), idle.end(), ClosedByServer); }, 10000));
+  for (int fd : idle) close(fd);
+}
+
+// The server itself, with a cap of one waiting connection: a connection whose
+// dialog is open does not hold the slot, and it is freed the moment its peer
+// hangs up, while the dialog is still open.
+TEST(HandOverServerTest, ConnectionsInADialogDoNotCountAndFreeTheirSlotOnHangUp) {
+  InstanceLock lock;
+  ASSERT_TRUE(lock.Acquire());
+  const int listening = lock.Listen();
+  ASSERT_GE(listening, 0);
+  std::vector<int> inDialog;
+  std::optional<HandOverReply> otherAnswered;
+  bool freedWhileOpen = false;
+  int dialogsOpened = 0;
+  HandOverServer* serverSeen = nullptr;
+  // The handler stands for the modal wizard: what happens while it is open
+  // runs inside it, in the nested event loop, as it would in the program.
+  HandOverServer server(
+      listening,
+      [&](const HandOverMessage& message) {
+        if (message.message != kCopyDataMessage) return HandOverReply::Handled;
+        ++dialogsOpened;
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+          HandOverConnection connection;
+          if (connection.Connect(InstanceLock::SocketFile()))
+            otherAnswered = connection.Send(RestoreMessage(), std::chrono::milliseconds(5000));
+          done = true;
+        });
+        const bool answered = QTest::qWaitFor([&] { return done.load(); }, 10000);
+        other.join();
+        if (!answered) return HandOverReply::Handled;
+        close(inDialog.at(0));
+        freedWhileOpen = QTest::qWaitFor([&] { return serverSeen->connections() == 0; }, 5000);
+        return HandOverReply::Handled;
+      },
+      HandOverLimits{std::chrono::milliseconds(60000), 1});
+  serverSeen = &server;
+
+  inDialog = IdleConnections(1);
+  const std::string record = EncodeFrame(NewChannelRecord("http://dialog/"));
+  ASSERT_EQ(send(inDialog[0], record.data(), record.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(record.size()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogsOpened == 1; }, 10000));
+  EXPECT_EQ(otherAnswered, HandOverReply::Handled);  // the open dialog held no slot
+  EXPECT_TRUE(freedWhileOpen);
+  EXPECT_EQ(server.connections(), 0u);
+}
+
+// A running instance that takes the connection and drops it: the second
+// instance tells its user and ends with 1, on the error stream without a
+// display and with a "提示" box with one.
+TEST_F(HandOverTest, FailedHandOverIsToldAndEndsWithOne) {
+  InstanceLock held;
+  ASSERT_TRUE(held.Acquire());
+  const int listening = held.Listen();
+  ASSERT_GE(listening, 0);
+  std::atomic<bool> stop{false};
+  std::thread dropper([&] {
+    while (!stop) {
+      pollfd waiting{listening, POLLIN, 0};
+      if (poll(&waiting, 1, 50) == 1) {
+        const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) close(fd);
+      }
+    }
+  });
+
+  // Without a display, and with one that cannot be used (the box then fails
+  // to appear, but the stream has the message and the status stays 1).
+  for (const char* platform : {static_cast<const char*>(nullptr), "nosuchplatform"}) {
+    SCOPED_TRACE(platform ? platform : "no display");
+    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) headless.remove(variable);
+    if (platform) headless.insert("QT_QPA_PLATFORM", platform);
+    QProcess withoutDisplay;
+    withoutDisplay.setProcessEnvironment(headless);
+    withoutDisplay.start(LANTERNIX_SECOND_INSTANCE_PROGRAM, {"-newchannel", "http://lost.example.org/"});
+    ASSERT_TRUE(withoutDisplay.waitForStarted());
+    ASSERT_TRUE(Finished(withoutDisplay));
+    EXPECT_EQ(withoutDisplay.exitCode(), 1);
+    EXPECT_NE(withoutDisplay.readAllStandardError().toStdString().find("http://lost.example.org/"),
+              std::string::npos);
+  }
+
+  QProcess withDisplay;
+  StartSecondInstance(withDisplay, "-newchannel\nhttp://lost.example.org/",
+                      "SecondInstance.DISABLED_StartAsFailingSecondInstance");
+  ASSERT_TRUE(Finished(withDisplay));
+  EXPECT_EQ(withDisplay.exitCode(), 0);  // the instance's own checks passed
+
+  stop = true;
+  dropper.join();
+  close(listening);
 }
 
 }  // namespace

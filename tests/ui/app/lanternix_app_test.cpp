@@ -39,6 +39,7 @@ std::unique_ptr<CLanternixApp> AppTest::MakeApp(std::vector<std::string> argumen
   options.messageBoxes = &messages_;
   options.makeDefaultSchemeHandler = false;
   options.trayAvailable = trayAvailable;
+  options.handOverLimits = handOverLimits_;
   return std::make_unique<CLanternixApp>(std::move(options));
 }
 

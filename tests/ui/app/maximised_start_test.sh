@@ -7,7 +7,12 @@ reader=$1
 command -v openbox >/dev/null || { echo "openbox is not installed"; exit 1; }
 work=$(mktemp -d)
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
+# The reader writes its files while it ends: wait for every process before removing them.
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work" || true
+}
 trap cleanup EXIT
 
 exec 3>"$work/display"

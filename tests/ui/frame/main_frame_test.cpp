@@ -2,6 +2,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTest>
@@ -261,6 +262,13 @@ TEST_F(MainFrameTest, SortCommandsCarryRadioMarksAndTreeCommandsFollowTheSelecti
 
   // Rename needs a selected node; the other tree commands are always there.
   EXPECT_FALSE(commands.IsEnabled(cmd::kRename));
+  auto* tree = frame->findChild<CChannelTree*>();
+  const model::NodeId group = tree->AddGroupHere("news");
+  EXPECT_TRUE(commands.Execute(cmd::kRename));
+  auto* editor = tree->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "news");
+  EXPECT_EQ(tree->SelectedNode(), group);
   for (int command : {cmd::kNewGroup, cmd::kClearChannel, cmd::kExpandAll, cmd::kCollapseAll,
                       cmd::kPreviousItem, cmd::kNextItem, cmd::kMarkAllRead, cmd::kMarkAllUnread}) {
     EXPECT_TRUE(commands.IsEnabled(command)) << command;

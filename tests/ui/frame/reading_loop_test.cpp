@@ -204,5 +204,28 @@ TEST_F(ReadingLoopTest, DeletedItemsStayDeletedWhileTheFeedListsThem) {
   EXPECT_EQ(ReadDoc(feeds_.Url(0)).TotalCount(), 2);
 }
 
+TEST_F(ReadingLoopTest, MarkingWholeChannelsChangesTheShownRowsAndEveryLabel) {
+  StoreChannels({3, 2}, 0);
+  auto frame = MakeFrame();
+  auto* tree = frame->findChild<CChannelTree*>();
+  auto* list = frame->findChild<CLanternixView*>();
+  tree->SelectNode(tree->list().Record(1).item);
+  ASSERT_EQ(list->rows().size(), 2);
+  tree->selectionModel()->clearSelection();  // nothing selected: every channel
+  ASSERT_TRUE(frame->commands().Execute(cmd::kMarkAllRead));
+  EXPECT_EQ(Label(tree, 0), "feed0(0/3)");
+  EXPECT_EQ(Label(tree, 1), "feed1(0/2)");
+  EXPECT_EQ(ReadDoc(feeds_.Url(0)).UnreadCount(), 0);
+  EXPECT_EQ(list->rows().row(0).image, kImageRead);  // the shown rows follow
+  EXPECT_EQ(frame->shownDoc().UnreadCount(), 0);
+
+  tree->SelectNode(tree->list().Record(1).item);  // the shown channel: its rows
+  ASSERT_TRUE(frame->commands().Execute(cmd::kMarkAllUnread));
+  EXPECT_EQ(Label(tree, 1), "feed1(2/2)");
+  for (int row = 0; row < list->rows().size(); ++row) EXPECT_EQ(list->rows().row(row).image, kImageUnread);
+  EXPECT_EQ(ReadDoc(feeds_.Url(1)).UnreadCount(), 2);
+  EXPECT_EQ(Label(tree, 0), "feed0(0/3)");
+}
+
 }  // namespace
 }  // namespace lanternix::ui

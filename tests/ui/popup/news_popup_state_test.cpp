@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "model/data_file_locks.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -367,8 +369,8 @@ TEST_F(NewsPopupStateTest, AnnouncedItemsAreSkippedAndBadChannelsIgnored) {
   EXPECT_EQ(NewCount(sport_), 1);
 
   const int removed = AddChannel("旧频道");
-  std::mutex dataFileLock;
-  channels_.RemoveSubtree(channels_.Record(removed).item, false, dataFileLock);
+  model::DataFileLocks dataFileLocks;
+  channels_.RemoveSubtree(channels_.Record(removed).item, false, dataFileLocks);
   for (int channel : {-1, channels_.RecordCount(), removed}) {
     SCOPED_TRACE(channel);
     state_.AddNews(Items("other", 1), channel);

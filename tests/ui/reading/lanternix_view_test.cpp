@@ -201,9 +201,9 @@ TEST_F(ItemListTest, DeletingTheLastRowEveryRowAndSearchResults) {
   const NodeId other = AddChannel(channels_, "其他", 2);
   const int slot = channels_.Payload(other);
   model::RssDoc found = ReadDoc(Link(other));
-  view_->rows().SetRows({ItemListModel::MakeRow(static_cast<RowKey>(slot) << 16, found.items[0]),
-                         ItemListModel::MakeRow((static_cast<RowKey>(slot) << 16) | 1, found.items[1])});
-  state_.searchResults = true;
+  view_->ShowSearchResults({ItemListModel::MakeRow(static_cast<RowKey>(slot) << 16, found.items[0]),
+                            ItemListModel::MakeRow((static_cast<RowKey>(slot) << 16) | 1, found.items[1])});
+  EXPECT_EQ(view_->rows().headerData(3, Qt::Horizontal).toString(), "频道");
   view_->selectAll();
   EXPECT_FALSE(view_->CanDelete());
   view_->DeleteSelectedItems();
@@ -212,6 +212,10 @@ TEST_F(ItemListTest, DeletingTheLastRowEveryRowAndSearchResults) {
   // Their documents are loaded per row for marking.
   view_->MarkSelected(true);
   EXPECT_EQ(ReadDoc(Link(other)).UnreadCount(), 0);
+  // Showing a channel ends the search results.
+  view_->ShowChannel(other);
+  EXPECT_FALSE(state_.searchResults);
+  EXPECT_EQ(view_->rows().headerData(3, Qt::Horizontal).toString(), "作者");
 }
 
 TEST_F(ItemListTest, PreviousAndNextWrapAround) {
@@ -265,7 +269,8 @@ TEST_F(ItemListTest, RowsOfferTitleAndLinkToADragAndTheirTextsToScreenReaders) {
 }
 
 // The entries of the context menu that opens at the point, with their states.
-std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point) {
+std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point,
+                                             QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
   std::vector<std::pair<QString, bool>> entries;
   // Bound to this call: when no menu opens, it never fires later.
   QTimer inspect;
@@ -279,7 +284,7 @@ std::vector<std::pair<QString, bool>> MenuAt(QWidget* viewport, QPoint point) {
     menu->close();
   });
   inspect.start(0);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+  QContextMenuEvent event(reason, point, viewport->mapToGlobal(point));
   QApplication::sendEvent(viewport, &event);
   return entries;
 }
@@ -299,6 +304,8 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
                      {"标记为已读(&R)", false}, {"标记为未读(&U)", true},
                      {"全部标记为已读(&Y)", true}, {"全部标记为未读(&N)", true},
                      {"添加到收藏夹(&F)...", true}, {"推荐给好友(&M)...", true}, {"删除(&D)", true}}));
+  // The menu key opens it at the current row wherever the pointer is.
+  EXPECT_EQ(MenuAt(view_->viewport(), QPoint(5, 290), QContextMenuEvent::Keyboard).size(), 9u);
   view_->selectAll();
   const Entries several = MenuAt(view_->viewport(), row0);
   ASSERT_EQ(several.size(), 9u);
@@ -306,6 +313,48 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
   EXPECT_TRUE(several[2].second);
   EXPECT_FALSE(several[6].second);
   EXPECT_FALSE(several[7].second);
+}
+
+TEST_F(ItemListTest, RowsAreDrawnByReadStateAndShownInTheBrowser) {
+  const NodeId node = AddChannel(channels_, "新闻", 2, 1);
+  MakeList(2, 1);  // by date: row 0 is item 0, read
+  view_->ShowChannel(node);
+  ItemListModel& rows = view_->rows();
+  const auto colour = [&](int row, int role) { return rows.index(row, 1).data(role).value<QColor>(); };
+  EXPECT_EQ(colour(0, Qt::ForegroundRole), QColor(121, 120, 122));
+  EXPECT_EQ(colour(1, Qt::ForegroundRole), QColor(0, 0, 123));
+  EXPECT_EQ(colour(0, Qt::BackgroundRole), QColor(236, 236, 236));
+  EXPECT_EQ(colour(1, Qt::BackgroundRole), QColor(Qt::white));
+  EXPECT_FALSE(rows.index(1, 1).data(Qt::FontRole).isValid());
+
+  context_.settings.UnReadBold = 1;
+  view_->ApplySortSettings(2, 1);
+  EXPECT_EQ(colour(0, Qt::ForegroundRole), QColor(Qt::black));
+  EXPECT_TRUE(rows.index(1, 1).data(Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(rows.index(1, 2).data(Qt::FontRole).isValid());  // the title column only
+
+  // An item with a summary gets a page of its own, unless the article itself is wanted.
+  QSignalSpy itemPage(view_.get(), &CLanternixView::itemPageWanted);
+  QSignalSpy shown(view_.get(), &CLanternixView::navigate);
+  Select(0);
+  EXPECT_EQ(itemPage.count(), 1);
+  EXPECT_EQ(shown.count(), 0);
+  context_.settings.ReadType = 1;
+  Select(1);
+  EXPECT_EQ(itemPage.count(), 1);
+  ASSERT_EQ(shown.count(), 1);
+  EXPECT_EQ(shown[0][0].toString(), QString::fromStdString(Link(node)) + "/1");
+  QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, view_->visualRect(rows.index(0, 1)).center());
+  EXPECT_EQ(shown.last()[0].toString(), QString::fromStdString(Link(node)) + "/0");
+}
+
+TEST(ItemLinks, OnlyWebAddressesAreOpened) {
+  EXPECT_TRUE(IsWebAddress("http://127.0.0.1/a.html"));
+  EXPECT_TRUE(IsWebAddress("HTTPS://news.example.cn/x?y=1"));
+  for (const char* link : {"", "file:///etc/passwd", "javascript:alert(1)", "/home/user/run.desktop",
+                           "data:text/html,<script>x</script>", "http:///nohost", "ftp://host/x"}) {
+    EXPECT_FALSE(IsWebAddress(link)) << link;
+  }
 }
 
 }  // namespace

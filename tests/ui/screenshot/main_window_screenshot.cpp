@@ -1,7 +1,11 @@
-// Shows the main window in a private settings store and program folder, opens
+// Shows the main window in a private settings store and program folder holding
+// a few sample channels, selects one so that the list shows its items, opens
 // the "查看(&V)" menu and saves the whole screen to the file given (default
 // main-window.png). Run it under xvfb-run on the X11 platform:
 //   xvfb-run -a -s "-screen 0 1280x800x24" main_window_screenshot doc/main-window.png
+// and for a screen of device pixel ratio 2 (doc/main-window-hidpi.png):
+//   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x1600x24" main_window_screenshot
+//       doc/main-window-hidpi.png
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,16 +13,24 @@
 #include <QScreen>
 #include <QTimer>
 
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/app_context.h"
+#include "model/channel_list.h"
+#include "model/channel_list_file.h"
+#include "model/data_file.h"
+#include "model/data_file_locks.h"
+#include "model/rss_doc.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/reading/main_frame.h"
 #include "ui/reading/main_status_bar.h"
+#include "ui/tools/channel_tree.h"
 
 namespace {
 
@@ -27,6 +39,58 @@ class NoTray : public lanternix::app::TrayHost {
   void MinimizeToTray() override {}
   void RestoreFromTray() override {}
 };
+
+std::string Local(const char* utf8) { return lanternix::platform::Utf8ToCodePage(utf8); }
+
+// One group of two channels; the first has three items in its data file.
+void WriteSampleChannels() {
+  namespace model = lanternix::model;
+  model::ChannelList list;
+  const model::NodeId group = list.AddGroup(Local("新闻"), false);
+  list.SetOpen(group, true);
+  model::ChannelInfo channel;
+  channel.name = Local("本地新闻");
+  channel.link = "http://127.0.0.1:9/news.xml";
+  channel.AllNewsNum = 3;
+  channel.UnReadNewsNum = 2;
+  list.SetBold(list.AppendChannel(channel, group), true);
+  channel.name = Local("科技动态");
+  channel.link = "http://127.0.0.1:9/tech.xml";
+  channel.AllNewsNum = 0;
+  channel.UnReadNewsNum = 0;
+  list.AppendChannel(channel, group);
+  model::SaveChannelList(list);
+
+  model::RssDoc doc;
+  doc.address = "http://127.0.0.1:9/news.xml";
+  doc.channel[model::kChannelTitle] = Local("本地新闻");
+  const char* items[][3] = {{"图书馆周末延长开放时间", "2026/12/16 09:30", "王芳"},
+                            {"新的公交线路下月开通", "2026/12/17 14:05", "李明"},
+                            {"冬季长跑比赛报名开始", "2026/12/18 08:15", "张伟"}};
+  for (const auto& [title, date, author] : items) {
+    model::RssItem item;
+    item.title = Local(title);
+    item.pubDate = date;
+    item.author = Local(author);
+    item.link = "http://127.0.0.1:9/" + std::to_string(doc.items.size());
+    item.read = doc.items.empty() ? 1 : 0;
+    doc.items.push_back(item);
+  }
+  model::DataFileLocks locks;
+  model::EnsureDataDirectory();
+  doc.SaveDocument(locks);
+}
+
+// Selects the first channel of the channel tree, as a click would.
+void SelectFirstChannel(lanternix::ui::CChannelTree& tree) {
+  const lanternix::model::ChannelList& list = tree.list();
+  for (int slot = 0; slot < list.RecordCount(); ++slot) {
+    if (!list.Record(slot).Deleted) {
+      tree.SelectNode(list.Record(slot).item);
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -39,6 +103,7 @@ int main(int argc, char** argv) {
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
 
   QApplication application(argc, argv);
+  WriteSampleChannels();
   lanternix::platform::Registry registry(home / "registry.sqlite");
   registry.WriteNumber(lanternix::platform::Hive::CurrentUser,
                        "Software\\Tolu\\Lanternix\\Config", "UpdateAll", 0);
@@ -60,6 +125,7 @@ int main(int argc, char** argv) {
   frame.show();
 
   int status = 1;
+  QTimer::singleShot(400, [&] { SelectFirstChannel(*frame.channelTree()); });
   QTimer::singleShot(800, [&] {
     frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
   });

@@ -224,12 +224,13 @@ TEST_F(AddChannelWizardTest, DiscoveryFollowsOneFeedLinkLetsThePickOfTwoAndRefus
       R"(title="唯一" href="feeds/one.xml"></head><body></body></html>)";
   const std::string two =
       R"(<html><head><link rel="alternate" type="application/atom+xml" href="/a.xml">)"
-      R"(<LINK REL='alternate' TYPE='application/rdf+xml' HREF='/r.xml'></head></html>)";
+      R"(<LINK REL='alternate' TYPE='application/feed+json' HREF='/j.json'></head></html>)";
   Serve("/site/index.html", one, "text/html");
   Serve("/two.html", two, "text/html");
   Serve("/none.html", "<html><head><title>x</title></head><body>no feeds</body></html>", "text/html");
   Serve("/site/feeds/one.xml", Feed("一", 2));
-  Serve("/r.xml", Feed("R", 1));
+  Serve("/j.json", R"({"version":"https://jsonfeed.org/version/1.1","title":"J","items":[]})",
+        "application/feed+json");
   Serve("/a.xml", Feed("A", 1));
   server_.Start();
 
@@ -242,8 +243,9 @@ TEST_F(AddChannelWizardTest, DiscoveryFollowsOneFeedLinkLetsThePickOfTwoAndRefus
   Press();
   ASSERT_EQ(offered_.size(), 2u);
   EXPECT_EQ(offered_[0].address, server_.Url("/a.xml"));
-  EXPECT_EQ(offered_[1].address, server_.Url("/r.xml"));
-  EXPECT_EQ(sheet_->values().address, server_.Url("/r.xml"));
+  EXPECT_EQ(offered_[1].address, server_.Url("/j.json"));
+  EXPECT_EQ(sheet_->values().address, server_.Url("/j.json"));
+  EXPECT_EQ(sheet_->propertiesPage()->nameField()->text(), "J");
   EXPECT_EQ(sheet_->currentId(), CNewChSheet::kPropertiesPage);
 
   OpenSheet(server_.Url("/none.html"));

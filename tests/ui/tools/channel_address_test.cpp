@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/data_file_locks.h"
+
 namespace lanternix::ui {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(ChannelAddressTest, OnlyLiveChannelsAreFoundByTheirExactLink) {
   record.link = "http://a.test/rss";
   const model::NodeId gone = list.AppendChannel(record);
   list.AppendChannel(record);
-  std::mutex lock;
+  model::DataFileLocks lock;
   list.RemoveSubtree(gone, false, lock);
   EXPECT_EQ(FindLiveChannel(list, "http://a.test/rss"), 1);
   EXPECT_EQ(FindLiveChannel(list, "a.test/rss"), -1);

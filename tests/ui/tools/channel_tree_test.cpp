@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +23,14 @@ namespace {
 
 using model::NodeId;
 using testing::CP;
+
+int DragImages() {
+  int shown = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    shown += widget->objectName() == "DragImage" && widget->isVisible();
+  }
+  return shown;
+}
 
 class ChannelTreeTest : public testing::ReadingFilesTest {
  protected:
@@ -228,8 +237,10 @@ TEST_F(ChannelTreeTest, MouseDragMovesAndADropOntoTheOwnSubtreeWritesNothing) {
   QTest::mouseMove(viewport, Centre(comment_));
   EXPECT_TRUE(tree_->dragging());
   EXPECT_FALSE(tree_->currentTarget().valid);
+  EXPECT_EQ(DragImages(), 1);
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, Centre(comment_));
   EXPECT_FALSE(tree_->dragging());
+  EXPECT_EQ(DragImages(), 0);
   EXPECT_EQ(tree_->list().Parent(tech_), model::kTopLevel);
   EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
 
@@ -269,6 +280,9 @@ TEST_F(ChannelTreeTest, DeleteAsksAndRemovesTheDataFilesOfNestedChannels) {
   EXPECT_EQ(state_.shownNode, model::kNoNode);
   EXPECT_TRUE(state_.shownDoc.address.empty());
 
+  tree_->SelectNode(tree_->AddGroupHere(CP("空组")));
+  tree_->DeleteSelected();
+  EXPECT_EQ(questions_.back(), "提示|您确定要将频道组\"空组\"删除吗？");
   tree_->SelectNode(sport_);
   tree_->DeleteSelected();
   EXPECT_EQ(questions_.back(), "提示|您确定要将频道\"体育\"删除吗？");
@@ -285,6 +299,17 @@ TEST_F(ChannelTreeTest, ClearContentOfAGroupEmptiesEveryChannelBelowIt) {
   const std::string newsLink = tree_->list().Record(0).link;
   EXPECT_EQ(ReadDoc(newsLink).TotalCount(), 0);
   EXPECT_EQ(model::ReadDeletedLinks(newsLink, lock_).size(), 5u);
+
+  // Nothing selected: every channel, the shown one through its document.
+  const std::string sportLink = tree_->list().Record(2).link;
+  WriteDoc(MakeDoc(sportLink, 3));
+  state_.shownNode = sport_;
+  state_.shownDoc = ReadDoc(sportLink);
+  tree_->selectionModel()->clearSelection();
+  tree_->ClearContent();
+  EXPECT_EQ(Label(sport_), "体育(0/0)");
+  EXPECT_EQ(ReadDoc(sportLink).TotalCount(), 0);
+  EXPECT_TRUE(state_.shownDoc.items.empty());
 }
 
 TEST_F(ChannelTreeTest, ClicksKeysAndProgramChangesNotifyTheSelection) {
@@ -381,6 +406,30 @@ TEST_F(ChannelTreeTest, HoveringDuringADragExpandsAndEdgesScrollFasterFurtherOut
 
   const std::pair<int, int> steps[] = {{0, 6}, {19, 6}, {20, 5}, {60, 3}, {100, 1}, {400, 1}};
   for (const auto& [outside, every] : steps) EXPECT_EQ(CTreeViewEx::ScrollEveryNthTick(outside), every) << outside;
+}
+
+TEST_F(ChannelTreeTest, ADragNearTheTopEdgeScrollsUp) {
+  model::ChannelList list;
+  for (int i = 0; i < 40; ++i) AddChannel(list, "频道" + std::to_string(i), 1, 1);
+  ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
+  CChannelTree tree(nullptr, state_, prompts_);
+  tree.LoadList();
+  tree.resize(200, 150);
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  QScrollBar* bar = tree.verticalScrollBar();
+  bar->setValue(bar->maximum());
+  const int start = bar->value();
+  ASSERT_GT(start, 5);
+  QWidget* viewport = tree.viewport();
+  const QPoint row = tree.visualRect(tree.indexAt(QPoint(20, 60))).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, row);
+  QTest::mouseMove(viewport, row + QPoint(0, 12));
+  QCursor::setPos(viewport->mapToGlobal(QPoint(20, 2)));  // within 10 pixels of the top
+  if (viewport->mapFromGlobal(QCursor::pos()) != QPoint(20, 2)) GTEST_SKIP() << "no pointer to move";
+  QTest::qWait(400);
+  EXPECT_LT(bar->value(), start);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(20, 2));
 }
 
 TEST_F(ChannelTreeTest, APartnerTreeCopiesWhatIsDraggedFromTheSource) {

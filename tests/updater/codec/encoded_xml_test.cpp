@@ -89,5 +89,39 @@ TEST_F(EncodedXmlTest, DocumentBeyondTheSaveLimitDeletesTheFile) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// Manifests are outside input: a nesting deeper than any real file is refused
+// as damaged (the codec's length limit keeps it from reaching TinyXML's stack
+// limit here, but the rule is the same for every XML text we read), and a text
+// that ends inside a UTF-8 character is read within its buffer (run under
+// Valgrind or ASan to see it).
+TEST_F(EncodedXmlTest, HostileManifestTextsAreRefusedWithoutCrashing) {
+  const auto nested = [](int levels) {
+    std::string xml = "<YFB>";
+    for (int level = 0; level < levels; ++level) xml += "<a>";
+    for (int level = 0; level < levels; ++level) xml += "</a>";
+    return xml + "</YFB>";
+  };
+  const struct {
+    const char* name;
+    std::string xml;
+    bool loads;
+  } cases[] = {
+      {"2000 levels", nested(2000), false},
+      {"256 levels", nested(255), true},
+      {"ends inside a character",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree><favorite><name>\xF0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const char* error = nullptr;
+    const std::string encoded = EncodeToString(c.xml, &error);
+    ASSERT_EQ(error, nullptr);
+    const std::string path = File("m.yfb");
+    Write(path, encoded);
+    EXPECT_EQ(OpenManifest(path) != nullptr, c.loads);
+    EXPECT_EQ(fs::exists(path), c.loads);
+  }
+}
+
 }  // namespace
 }  // namespace yfb

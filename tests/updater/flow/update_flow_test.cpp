@@ -66,8 +66,8 @@ TEST_F(UpdaterTest, FreshInstallInBothModes) {
     EXPECT_EQ(ReadText(Installed("readme.txt")), "hello");
     EXPECT_EQ(RootAttribute(DecodedManifest(Installed("updaterss.yfb")), "version"), "1.0.0.1");
     EXPECT_FALSE(std::filesystem::exists(Installed("updaterss.tmp")));
-    // A background run deletes the package file, a synchronous one keeps it.
-    EXPECT_EQ(std::filesystem::exists(Installed("yfbtmp/core.cab")), synchronous);
+    // Both kinds of run leave nothing in the download area.
+    EXPECT_TRUE(std::filesystem::is_empty(Installed("yfbtmp")));
     const auto codes = callback.progressCodes();
     for (std::uint32_t code : {101u, 201u, 901u, 102u, 202u, 902u, 103u, 203u, 903u})
       EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;

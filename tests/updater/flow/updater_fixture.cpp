@@ -231,6 +231,16 @@ void UpdaterTest::FailPath(const std::string& path) {
   failing_.insert(path);
 }
 
+void UpdaterTest::Serve(const std::string& path, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  served_[path] = std::move(bytes);
+}
+
+std::string UpdaterTest::Served(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  return served_[path];
+}
+
 void UpdaterTest::HealPath(const std::string& path) {
   std::lock_guard lock(mutex_);
   failing_.erase(path);

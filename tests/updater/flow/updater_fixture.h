@@ -102,6 +102,8 @@ class UpdaterTest : public ::testing::Test {
 
   // Server side.
   void FailPath(const std::string& path);   // answers 500 until Heal
+  void Serve(const std::string& path, std::string bytes);  // replaces what is served
+  std::string Served(const std::string& path);
   void HealPath(const std::string& path);
   std::vector<std::string> TakeRequests();  // paths requested since the last call
   std::string PiecePath(const PackageSpec& package, std::uint32_t piece) const;

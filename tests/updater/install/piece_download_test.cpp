@@ -46,6 +46,8 @@ TEST(PieceLayout, AddressesAndLengthsOfSplitAndWholePackages) {
   }
 }
 
+constexpr std::uint64_t kAnyLength = 1 << 20;
+
 class DownloadToFileTest : public ::testing::Test {
  protected:
   PieceServer server;
@@ -57,14 +59,14 @@ TEST_F(DownloadToFileTest, WritesEachPieceAtItsOffsetInTheExistingFile) {
   WriteFile(file, std::string(10, '.'));
   server.Publish("/p1", "BBBB");
   server.Publish("/p0", "AAAA");
-  EXPECT_EQ(DownloadToFile(server.Url("/p1"), file, kPackageAgent, 4, 1), 4u);
-  EXPECT_EQ(DownloadToFile(server.Url("/p0"), file, kPackageAgent, 4, 0), 4u);
+  EXPECT_EQ(DownloadToFile(server.Url("/p1"), file, kPackageAgent, 4, 1, kAnyLength), 4u);
+  EXPECT_EQ(DownloadToFile(server.Url("/p0"), file, kPackageAgent, 4, 0, kAnyLength), 4u);
   EXPECT_EQ(ReadFile(file), "AAAABBBB..");
 }
 
 TEST_F(DownloadToFileTest, MissingFileIsCreatedAndThePieceStillLandsAtItsOffset) {
   server.Publish("/p2", "CC");
-  EXPECT_EQ(DownloadToFile(server.Url("/p2"), file, kPackageAgent, 4, 2), 2u);
+  EXPECT_EQ(DownloadToFile(server.Url("/p2"), file, kPackageAgent, 4, 2, kAnyLength), 2u);
   EXPECT_EQ(ReadFile(file), std::string(8, '\0') + "CC");
 }
 
@@ -72,7 +74,7 @@ TEST_F(DownloadToFileTest, WholeFileDownloadReplacesTheOldContent) {
   WriteFile(file, std::string(5000, 'x'));
   const std::string body = testing::PatternBytes(3000, 1);
   server.Publish("/whole", body);
-  EXPECT_EQ(DownloadToFile(server.Url("/whole"), file, "", 0, 0), body.size());
+  EXPECT_EQ(DownloadToFile(server.Url("/whole"), file, "", 0, 0, kAnyLength), body.size());
   EXPECT_EQ(ReadFile(file), body);
 }
 
@@ -93,13 +95,35 @@ TEST_F(DownloadToFileTest, RefusedAnswersWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(file, "........");
-    EXPECT_EQ(DownloadToFile(server.Url(c.path), file, kPackageAgent, 4, 1), 0u);
+    EXPECT_EQ(DownloadToFile(server.Url(c.path), file, kPackageAgent, 4, 1, kAnyLength), 0u);
     EXPECT_EQ(ReadFile(file), "........");
   }
 }
 
+// The bound holds whether the server declares the length honestly or not: an
+// answer above it is refused before the file is touched.
+TEST_F(DownloadToFileTest, BodiesAboveTheBoundAreRefusedBeforeAnythingIsWritten) {
+  server.Publish("/big", std::string(5000, 'b'));
+  struct Case {
+    const char* what;
+    std::uint32_t pieceSize;
+    std::uint64_t bound;
+    std::uint64_t written;
+  } cases[] = {
+      {"whole file above the bound", 0, 4999, 0},
+      {"piece above the bound", 8000, 1000, 0},
+      {"whole file at the bound", 0, 5000, 5000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    EXPECT_EQ(DownloadToFile(server.Url("/big"), file, kPackageAgent, c.pieceSize, 0, c.bound), c.written);
+    EXPECT_EQ(std::filesystem::exists(file), c.written > 0);
+  }
+}
+
 TEST_F(DownloadToFileTest, DeadServerGivesNothing) {
-  EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x", file, "", 0, 0), 0u);
+  EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x", file, "", 0, 0, kAnyLength), 0u);
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

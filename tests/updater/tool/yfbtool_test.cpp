@@ -163,6 +163,34 @@ TEST_F(ToolTest, KeygenWritesAPrivateKeyPairThatTrustStores) {
   EXPECT_EQ(p::Registry::User().ReadString(p::Hive::LocalMachine, kLibraryKey, "PublicKey"), publicKey);
 }
 
+// The store's trouble is said for what it is: one that cannot be written
+// fails trust with that reason (not "not a public key"), and a damaged one
+// that was moved aside is named on the error stream.
+TEST_F(ToolTest, TrustTellsOfAStoreThatCannotBeWrittenOrWasDamaged) {
+  const fs::path unusable = desk() / "config-unusable";
+  WriteBytes(unusable / "Tolu", "a file where the store's folder should be");
+  const fs::path damaged = desk() / "config-damaged";
+  WriteBytes(damaged / "Tolu" / "registry.sqlite", "this is not a database file at all\n");
+  const struct {
+    const char* name;
+    fs::path config;
+    int status;
+    const char* said;
+  } cases[] = {
+      {"cannot be written", unusable, 1, "cannot write the settings store"},
+      {"damaged", damaged, 0, "已损坏"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramRun run = lanternix::testing::RunProgram(
+        {"/usr/bin/env", "XDG_CONFIG_HOME=" + c.config.string(), LANTERNIX_BIN_DIR "/yfbtool", "trust", pub()},
+        ErrorOutput::Collect);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("not a public key"), std::string::npos) << run.output;
+  }
+}
+
 TEST_F(ToolTest, EncodeAndDecodeRoundTrip) {
   const struct {
     const char* what;

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/xml_guard.h"
 #include "updater/lib/codec/text_codec.h"
 
 namespace yfb {
@@ -39,7 +41,16 @@ bool LoadEncodedXml(TiXmlDocument& document, const std::string& path) {
     RecordOpeningError(document);
     return false;
   }
-  document.Parse(decoded.data(), nullptr, TIXML_ENCODING_UNKNOWN);
+  // The decoded text is outside input: too deep a nesting would overflow
+  // TinyXML's recursion, and a text ending inside a UTF-8 character would be
+  // read past its end without the padding.
+  const std::string_view text(decoded.data());
+  if (!lanternix::platform::XmlNestingWithin(text)) {
+    document.SetError(TiXmlBase::TIXML_ERROR_PARSING_ELEMENT, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return false;
+  }
+  const std::string padded = lanternix::platform::PaddedForTinyXml(text);
+  document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
   return !document.Error();
 }
 

@@ -25,7 +25,8 @@ thread_local bool finishFailedHere = false;
 bool UpdateEngine::VerifyPackageFile(PackageJob& job) {
   const std::string expected = manifest_->PackageSha256(job);
   const std::filesystem::path local = LocalPackageFile(downloadArea_, job);
-  const auto actual = FileSha256Hex(local.string());
+  std::error_code error;
+  const auto actual = std::filesystem::is_symlink(local, error) ? std::nullopt : FileSha256Hex(local.string());
   if (!expected.empty() && actual && *actual == expected) return true;
   ::unlink(local.c_str());
   ::unlink(PieceMapFile(downloadArea_, job).c_str());
@@ -60,28 +61,42 @@ std::uint32_t UpdateEngine::FinishPackage(PackageJob& job) {
   return YFB_OK;
 }
 
-bool UpdateEngine::ProcessSequentially(PackageRecord& record) {
-  PackageJob& job = record.job;
-  const std::optional<std::uint32_t> client =
-      callback_ ? std::optional<std::uint32_t>(callback_->clientId) : std::nullopt;
-  if ((job.completeSign & kComplete) || !ClientMatches(record.clientFilter, client)) return true;
-
-  std::uint32_t code = DownloadSequentially(job, downloadArea_, progress(), *this)
-                           ? FinishPackage(job)
-                           : YFB_DOWNLOAD_FAILED;
+// What a package leaves in the download area once its processing has ended,
+// the same in both kinds of run: a complete package leaves nothing; one that
+// failed to install leaves no extracted member (the next run extracts again),
+// unless a file of this run waits for the next restart, whose move takes it
+// from the area; one whose cabinet failed leaves no package file (the next run
+// downloads again).
+void UpdateEngine::SettlePackage(PackageJob& job, std::uint32_t code) {
   const std::filesystem::path local = LocalPackageFile(downloadArea_, job);
   if (code == YFB_OK) {
     ReplaceAFile(local, nullptr, false);
-    return true;
+    return;
   }
-  if (code == YFB_INSTALL_FAILED) job.completeSign &= ~kExtracted;
+  if (code == YFB_INSTALL_FAILED) {
+    if (job.type == "cab" && !restartNeeded_) RemoveCabinetMembers(downloadArea_, job.FileName());
+    job.completeSign &= ~kExtracted;
+  }
   if (code == YFB_EXTRACT_FAILED) {
+    if (job.type == "cab") RemoveCabinetMembers(downloadArea_, job.FileName());
     ReplaceAFile(local, nullptr, false);
     job.completeSign &= ~(kDownloaded | kExtracted);
     job.downLoad = 0;
   }
   SavePackageStatus(job);
   StoreResult(code);
+}
+
+bool UpdateEngine::ProcessSequentially(PackageRecord& record) {
+  PackageJob& job = record.job;
+  const std::optional<std::uint32_t> client =
+      callback_ ? std::optional<std::uint32_t>(callback_->clientId) : std::nullopt;
+  if ((job.completeSign & kComplete) || !ClientMatches(record.clientFilter, client)) return true;
+
+  const std::uint32_t code = DownloadSequentially(job, downloadArea_, progress(), *this)
+                                 ? FinishPackage(job)
+                                 : YFB_DOWNLOAD_FAILED;
+  SettlePackage(job, code);
   return true;
 }
 
@@ -97,9 +112,11 @@ bool UpdateEngine::ProcessThreaded(PackageRecord& record) {
 
 bool UpdateEngine::OnDownloaded(PackageJob& package) {
   const std::uint32_t code = FinishPackage(package);
+  // A download failure here is the sha256 check, which has settled the package.
+  if (code != YFB_DOWNLOAD_FAILED) SettlePackage(package, code);
   if (code == YFB_OK) return true;
   finishFailedHere = true;
-  StoreResult(code);
+  if (code == YFB_DOWNLOAD_FAILED) StoreResult(code);
   return false;
 }
 

@@ -72,6 +72,9 @@ bool UpdateEngine::Update(UpdateCallback* callback, const std::string& installFo
 
 bool UpdateEngine::RunUpdate(const std::string& installFolder, const std::string& address) {
   manifest_ = std::make_unique<UpdateManifest>(installFolder, address);
+  // Every download lands in the area; without one nothing is fetched.
+  downloadArea_ = manifest_->DownloadArea();
+  if (downloadArea_.empty()) return Fail(YFB_DOWNLOAD_FAILED);
   const bool forceCheck = callback_ ? callback_->forceCheck != 0 : true;
   if (!manifest_->CheckForUpdate(forceCheck)) return Fail(YFB_NOTHING_TO_DO);
   const int state = manifest_->checkState();
@@ -80,7 +83,6 @@ bool UpdateEngine::RunUpdate(const std::string& installFolder, const std::string
     if (text.size() > kMaxDescriptionLength) text.resize(kMaxDescriptionLength);
     if (!callback_->OnConfirm(5, text.c_str())) return Fail(YFB_REFUSED);
   }
-  downloadArea_ = manifest_->DownloadArea();
   if (synchronous_) {
     completion_ = std::make_unique<lanternix::platform::Event>(false, false);
     pieceThreads_ = std::make_unique<PieceThreads>();

@@ -61,6 +61,7 @@ class UpdateEngine : public PackageHandler, public DownloadSink {
   bool ProcessThreaded(PackageRecord& record);
   std::uint32_t FinishPackage(PackageJob& job);
   bool VerifyPackageFile(PackageJob& job);
+  void SettlePackage(PackageJob& job, std::uint32_t code);
   bool RemovePackageFiles(PackageRecord& record);
   void WaitForPieceThreads();
   void StoreResult(std::uint32_t code);

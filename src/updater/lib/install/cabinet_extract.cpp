@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "updater/lib/install/cabinet_files.h"
 #include "updater/lib/install/file_names.h"
 
 namespace yfb {
@@ -71,7 +72,7 @@ bool ExtractMember(mscab_decompressor* decompressor, mscabd_file* member,
 bool ExtractCabinet(const std::filesystem::path& downloadArea, const std::string& cabinetName,
                     InstallProgress* progress) {
   if (!Report(progress, cabinetName, 0, 0, 102)) return false;
-  Decompressor decompressor(mspack_create_cab_decompressor(nullptr));
+  Decompressor decompressor(mspack_create_cab_decompressor(AreaCabinetSystem()));
   if (!decompressor) return false;
   OpenCabinet cabinet(decompressor.get(), downloadArea / cabinetName);
   if (cabinet.get() == nullptr || IsPartOfSet(*cabinet.get()) || !AllNamesPlain(*cabinet.get())) {
@@ -82,6 +83,19 @@ bool ExtractCabinet(const std::filesystem::path& downloadArea, const std::string
     if (!ExtractMember(decompressor.get(), member, downloadArea / member->filename)) return false;
   }
   return Report(progress, cabinetName, 0, 0, 902);
+}
+
+void RemoveCabinetMembers(const std::filesystem::path& downloadArea, const std::string& cabinetName) {
+  Decompressor decompressor(mspack_create_cab_decompressor(AreaCabinetSystem()));
+  if (!decompressor) return;
+  OpenCabinet cabinet(decompressor.get(), downloadArea / cabinetName);
+  if (cabinet.get() == nullptr) return;
+  for (const mscabd_file* member = cabinet.get()->files; member; member = member->next) {
+    if (member->filename == nullptr || !IsPlainFileName(member->filename)) continue;
+    if (member->filename == cabinetName) continue;
+    std::error_code error;
+    std::filesystem::remove(downloadArea / member->filename, error);
+  }
 }
 
 }  // namespace yfb

@@ -18,4 +18,9 @@ namespace yfb {
 bool ExtractCabinet(const std::filesystem::path& downloadArea, const std::string& cabinetName,
                     InstallProgress* progress);
 
+// Removes from downloadArea the files that the cabinet's members were (or would
+// be) extracted to, so that a package that failed to install leaves nothing
+// behind. A cabinet that cannot be read removes nothing. Any thread.
+void RemoveCabinetMembers(const std::filesystem::path& downloadArea, const std::string& cabinetName);
+
 }  // namespace yfb

@@ -8,10 +8,14 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "updater/lib/install/area_files.h"
 #include "updater/lib/install/piece_download.h"
 
 namespace yfb {
 namespace {
+
+// A map holds 64 characters and perhaps a line end; a larger file is not one.
+constexpr std::uint64_t kMostMapBytes = 1024;
 
 // Guards the piece count, the piece map and the piece map file of every
 // download in the process. Never held while the client or the sink is called.
@@ -31,6 +35,16 @@ class PatchDownloader {
         mapFile_(PieceMapFile(downloadArea_, package_)),
         progress_(progress),
         sink_(sink) {}
+  // The last piece thread is done: a download that brought no piece leaves no
+  // file behind (one that brought some keeps them for the next run).
+  ~PatchDownloader() {
+    if ((package_.completeSign & kDownloaded) || package_.downLoad > 0) return;
+    std::error_code error;
+    std::filesystem::remove(localFile_, error);
+    std::filesystem::remove(mapFile_, error);
+  }
+  PatchDownloader(const PatchDownloader&) = delete;
+  PatchDownloader& operator=(const PatchDownloader&) = delete;
 
   bool Prepare();
   std::vector<std::uint32_t> MissingPieces() const;
@@ -68,7 +82,7 @@ void PatchDownloader::SaveInOrder(const PackageJob& snapshot, std::uint64_t sequ
 // "1" only, as many "1" as downLoad says.
 bool PatchDownloader::ReadPieceMap() {
   std::string text;
-  if (!lanternix::platform::ReadWholeFile(mapFile_, text)) return false;
+  if (!ReadAreaFile(mapFile_, kMostMapBytes, text)) return false;
   text = text.substr(0, std::min(text.find_first_of("\r\n"), std::size_t{kMaxPieces}));
   if (text.find_first_not_of("01") != std::string::npos) return false;
   if (static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '1')) != package_.downLoad) return false;
@@ -77,7 +91,7 @@ bool PatchDownloader::ReadPieceMap() {
 }
 
 bool PatchDownloader::CreateLocalFile() const {
-  const int file = ::open(localFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int file = CreateAreaFile(localFile_);
   if (file < 0) return false;
   const bool sized = ::ftruncate(file, static_cast<off_t>(package_.size)) == 0;
   return ::close(file) == 0 && sized;
@@ -85,7 +99,8 @@ bool PatchDownloader::CreateLocalFile() const {
 
 bool PatchDownloader::Prepare() {
   std::error_code error;
-  if (package_.downLoad > 0 && (!std::filesystem::exists(localFile_, error) || !ReadPieceMap())) {
+  // Anything but our own regular file (a planted link) starts the download again.
+  if (package_.downLoad > 0 && (!IsAreaFile(localFile_) || !ReadPieceMap())) {
     package_.downLoad = 0;
   }
   if (package_.downLoad == 0) {

@@ -1,46 +1,52 @@
 #include "updater/lib/install/piece_download.h"
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
-#include <memory>
+#include <string_view>
 
 #include "platform/http_client.h"
+#include "updater/lib/install/area_files.h"
 
 namespace yfb {
 namespace {
 
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // Opens the local file for one download: created anew for a whole-file
-// download, otherwise opened for update (created when missing) and positioned
-// at the piece's offset, so that every piece lands where it belongs.
-FilePtr OpenTarget(const std::filesystem::path& localFile, std::uint32_t pieceSize,
-                   std::uint32_t pieceNumber) {
-  if (pieceSize == 0) return FilePtr(std::fopen(localFile.c_str(), "w+b"), &std::fclose);
-  FilePtr file(std::fopen(localFile.c_str(), "r+b"), &std::fclose);
-  if (!file) file.reset(std::fopen(localFile.c_str(), "w+b"));
-  if (!file) return file;
-  const auto offset = static_cast<std::uint64_t>(pieceSize) * pieceNumber;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) ||
-      fseeko(file.get(), static_cast<off_t>(offset), SEEK_SET) != 0) {
-    file.reset();
+// download, otherwise opened for update (created when missing), so that every
+// piece lands at its own offset. Links are never followed (see area_files.h).
+int OpenTarget(const std::filesystem::path& localFile, std::uint32_t pieceSize) {
+  return pieceSize == 0 ? CreateAreaFile(localFile) : OpenOrCreateAreaFile(localFile);
+}
+
+bool WriteAt(int fd, std::string_view block, std::uint64_t offset) {
+  while (!block.empty()) {
+    const ssize_t put = ::pwrite(fd, block.data(), block.size(), static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    block.remove_prefix(static_cast<std::size_t>(put));
+    offset += static_cast<std::uint64_t>(put);
   }
-  return file;
+  return true;
 }
 
 }  // namespace
 
 std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::path& localFile,
                              const std::string& agent, std::uint32_t pieceSize,
-                             std::uint32_t pieceNumber) {
+                             std::uint32_t pieceNumber, std::uint64_t mostBytes) {
   lanternix::platform::HttpRequest request;
   request.url = address;
   request.userAgent = agent.empty() ? kDefaultAgent : agent;
   request.headers.clear();
   request.pieceSize = 1024;
-  request.maxBodyBytes = std::numeric_limits<std::uint64_t>::max();
+  // The HTTP layer ends the transfer as soon as the body passes the bound.
+  request.maxBodyBytes = mostBytes;
 
-  FilePtr file(nullptr, &std::fclose);
+  const std::uint64_t offset = static_cast<std::uint64_t>(pieceSize) * pieceNumber;
+  const auto largestOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  if (mostBytes > largestOffset || offset > largestOffset - mostBytes) return 0;
+  int fd = -1;
   std::uint64_t expected = 0;
   std::uint64_t written = 0;
   bool writeFailed = false;
@@ -49,14 +55,14 @@ std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::
   callbacks.onAnswer = [&](const lanternix::platform::HttpAnswer& answer) {
     if (answer.status != 200 || !answer.contentLength) return false;
     expected = *answer.contentLength;
-    if (pieceSize != 0 && expected > pieceSize) return false;
-    file = OpenTarget(localFile, pieceSize, pieceNumber);
-    return file != nullptr;
+    if (expected > mostBytes || (pieceSize != 0 && expected > pieceSize)) return false;
+    fd = OpenTarget(localFile, pieceSize);
+    return fd >= 0;
   };
   callbacks.onBody = [&](std::string_view block) {
     if (block.empty()) return true;
     if (written + block.size() > expected) return false;
-    if (std::fwrite(block.data(), 1, block.size(), file.get()) != block.size()) {
+    if (!WriteAt(fd, block, offset + written)) {
       writeFailed = true;
       return false;
     }
@@ -64,7 +70,7 @@ std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::
     return true;
   };
   lanternix::platform::PerformHttpGet(request, callbacks);
-  if (file && std::fclose(file.release()) != 0) writeFailed = true;
+  if (fd >= 0 && ::close(fd) != 0) writeFailed = true;
   // A block that did not reach the disk makes the piece unusable.
   return writeFailed ? 0 : written;
 }
@@ -89,7 +95,8 @@ std::uint64_t PieceLength(const PackageJob& package, std::uint32_t piece) {
 bool DownloadPiece(const PackageJob& package, const std::filesystem::path& localFile,
                    std::uint32_t piece) {
   const std::uint64_t arrived =
-      DownloadToFile(PieceAddress(package, piece), localFile, kPackageAgent, package.patchMaxSize, piece);
+      DownloadToFile(PieceAddress(package, piece), localFile, kPackageAgent, package.patchMaxSize, piece,
+                     PieceLength(package, piece));
   return arrived == PieceLength(package, piece);
 }
 

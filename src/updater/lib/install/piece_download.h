@@ -24,10 +24,13 @@ inline constexpr const char* kPackageAgent = "Tolu Brozo Download Dll";
 // body written. Otherwise N above pieceSize fails, and the body is written at
 // offset pieceSize x pieceNumber of the existing file (created when missing).
 // The body is read in blocks of 1024 bytes and reading stops before a block that
-// would bring the total above N. Returns the number of bytes written.
+// would bring the total above N. Every download is bounded: an answer that
+// declares more than mostBytes is refused before the file is touched, and the
+// transfer ends as soon as the body passes it. The file is opened without
+// following links (see area_files.h). Returns the number of bytes written.
 std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::path& localFile,
                              const std::string& agent, std::uint32_t pieceSize,
-                             std::uint32_t pieceNumber);
+                             std::uint32_t pieceNumber, std::uint64_t mostBytes);
 
 // True when the package is published in pieces (patchMaxSize < size, patchCount > 1).
 bool IsSplit(const PackageJob& package);
@@ -37,7 +40,8 @@ std::string PieceAddress(const PackageJob& package, std::uint32_t piece);
 // size for a package that is not split.
 std::uint64_t PieceLength(const PackageJob& package, std::uint32_t piece);
 
-// Downloads one piece of the package into L; true when exactly PieceLength bytes arrived.
+// Downloads one piece of the package into L, at most PieceLength bytes; true
+// when exactly PieceLength bytes arrived.
 bool DownloadPiece(const PackageJob& package, const std::filesystem::path& localFile,
                    std::uint32_t piece);
 

@@ -1,9 +1,6 @@
 #include "updater/lib/manifest/manifest_files.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "platform/paths.h"
+#include "updater/lib/install/area_files.h"
 #include "updater/lib/manifest/path_macros.h"
 
 namespace yfb {
@@ -20,17 +17,14 @@ ManifestFiles::ManifestFiles(const std::string& folder, const std::string& addre
 }
 
 std::string ManifestFiles::DownloadArea() const {
-  const std::filesystem::path area = std::filesystem::path(installFolder) / "yfbtmp";
-  std::error_code error;
-  std::filesystem::create_directories(area, error);
-  if (std::filesystem::is_directory(area, error)) return area.string();
-  std::string temp = lanternix::platform::TempFolder().string();
-  while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
-  return temp;
+  const auto area = PrepareDownloadArea(installFolder);
+  return area ? area->string() : std::string();
 }
 
 std::string ManifestFiles::FetchedPath() const {
-  return workingName.empty() ? std::string() : DownloadArea() + "/" + workingName;
+  if (workingName.empty()) return {};
+  const std::string area = DownloadArea();
+  return area.empty() ? std::string() : area + "/" + workingName;
 }
 
 }  // namespace yfb

@@ -17,10 +17,10 @@ struct ManifestFiles {
   std::string installedPath;  // D/M
   std::string workingPath;    // D/T; empty when T is
 
-  // D/yfbtmp, created with its parents when missing; the temporary folder when
-  // it cannot be created.
+  // D/yfbtmp, created 0700 with its parents when missing; empty when it cannot
+  // be made or is refused (see area_files.h). Never a shared folder.
   std::string DownloadArea() const;
-  // The fetched manifest in the download area; empty when T is.
+  // The fetched manifest in the download area; empty when T or the area is.
   std::string FetchedPath() const;
 };
 

@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.h"
 #include "updater/lib/codec/encoded_xml.h"
+#include "updater/lib/install/area_files.h"
 #include "updater/lib/install/piece_download.h"
 #include "updater/lib/manifest/manifest_xml.h"
 #include "updater/lib/manifest/update_manifest.h"
@@ -15,6 +16,10 @@ namespace yfb {
 namespace {
 
 constexpr std::uint32_t kSecondsPerDay = 86400;
+// Real manifests are a few KiB and a signature is under 100 bytes; anything
+// larger is refused before it reaches the disk in full or memory at all.
+constexpr std::uint64_t kMostManifestBytes = 4 * 1024 * 1024;
+constexpr std::uint64_t kMostSignatureBytes = 1024;
 
 std::uint32_t Now() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
@@ -33,16 +38,17 @@ bool UpdateManifest::FetchAndVerify(const std::string& fetchedPath) {
   const std::string signaturePath = fetchedPath + ".sig";
   ::unlink(fetchedPath.c_str());
   ::unlink(signaturePath.c_str());
-  if (DownloadToFile(address_, fetchedPath, kDefaultAgent, 0, 0) == 0) {
+  if (DownloadToFile(address_, fetchedPath, kDefaultAgent, 0, 0, kMostManifestBytes) == 0) {
     ::unlink(fetchedPath.c_str());
     return false;
   }
   std::string manifestBytes, signature;
   const auto key = TrustedPublicKey();
   const bool trusted =
-      key && DownloadToFile(address_ + ".sig", signaturePath, kDefaultAgent, 0, 0) > 0 &&
-      lanternix::platform::ReadWholeFile(fetchedPath, manifestBytes) &&
-      lanternix::platform::ReadWholeFile(signaturePath, signature) &&
+      key &&
+      DownloadToFile(address_ + ".sig", signaturePath, kDefaultAgent, 0, 0, kMostSignatureBytes) > 0 &&
+      ReadAreaFile(fetchedPath, kMostManifestBytes, manifestBytes) &&
+      ReadAreaFile(signaturePath, kMostSignatureBytes, signature) &&
       VerifySignature(manifestBytes, signature, *key);
   ::unlink(signaturePath.c_str());
   if (!trusted) ::unlink(fetchedPath.c_str());
@@ -51,7 +57,7 @@ bool UpdateManifest::FetchAndVerify(const std::string& fetchedPath) {
 
 bool UpdateManifest::Adopt(const std::string& fetchedPath) {
   std::string bytes;
-  if (!lanternix::platform::ReadWholeFile(fetchedPath, bytes)) return false;
+  if (!ReadAreaFile(fetchedPath, kMostManifestBytes, bytes)) return false;
   if (!lanternix::platform::ReplaceFileContents(files_.workingPath, bytes)) {
     std::error_code error;
     std::filesystem::create_directories(files_.installFolder, error);

@@ -94,9 +94,13 @@ std::optional<std::string> TrustedPublicKey() {
   return std::string(TrimBlanks(*key));
 }
 
+bool IsPublicKeyText(std::string_view text) {
+  return FromBase64(TrimBlanks(text), crypto_sign_PUBLICKEYBYTES).has_value();
+}
+
 bool StoreTrustedPublicKey(const std::string& publicKey) {
   const std::string_view key = TrimBlanks(publicKey);
-  if (!FromBase64(key, crypto_sign_PUBLICKEYBYTES)) return false;
+  if (!IsPublicKeyText(key)) return false;
   return Registry::User().WriteString(Hive::LocalMachine, kUpdaterSettingsKey, kPublicKeyValue, key);
 }
 

@@ -35,7 +35,10 @@ bool VerifySignature(std::string_view bytes, std::string_view signatureText,
 
 // The trusted key setting; nullopt when it is not set (or empty).
 std::optional<std::string> TrustedPublicKey();
-// Stores the trusted key; false when it is not a base64 Ed25519 public key.
+// True when the text (blanks around it aside) is a base64 Ed25519 public key.
+bool IsPublicKeyText(std::string_view text);
+// Stores the trusted key; false when it is not a public key (IsPublicKeyText)
+// or the settings store cannot be written.
 bool StoreTrustedPublicKey(const std::string& publicKey);
 
 // Lower-case hex sha256 of bytes, and of a file's content (nullopt: unreadable).

@@ -1,0 +1,261 @@
+// `lanternix-cli update` against N local feeds of M items each, served on
+// 127.0.0.1 with ETags (a request that carries the ETag is answered 304):
+//   cold: no data files and no HTTP cache before each run;
+//   warm: everything from the previous run, so every server answers 304;
+// and the floor: the same feeds fetched by plain curl, 3 at a time
+// (xargs -P 3 -n 20 curl). Each run is a real process: the wall time is the
+// benchmark's time; the counters are its CPU time (user + system), its peak
+// resident memory, and the fsync and fdatasync calls of one more run made
+// under `strace -c -f` (not timed).
+//
+// Run: bench/run_cli_update_bench (medians of 5 repetitions).
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/channel_list.h"
+#include "model/channel_list_file.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+namespace model = lanternix::model;
+
+std::string Feed(int feed, int items) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+      "<title>新闻频道 " + std::to_string(feed) + "</title><link>http://news.example.cn/</link>"
+      "<description>每日要闻</description>";
+  for (int i = 0; i < items; ++i) {
+    const std::string n = std::to_string(i);
+    text += "<item><title>第" + n + "条：国务院常务会议部署进一步促进消费的措施</title>"
+            "<link>http://news.example.cn/" + std::to_string(feed) + "/content_" + n + ".htm</link>"
+            "<description>新华网北京电 会议指出，消费是经济增长的重要引擎。会议要求各地区各部门"
+            "抓好落实。</description><author>新华社</author><category>国内</category>"
+            "<pubDate>Wed, 01 Jun 2005 12:30:00 +0800</pubDate></item>";
+  }
+  return text + "</channel></rss>\n";
+}
+
+// N feeds of M items on 127.0.0.1, with an ETag each.
+class FeedFarm {
+ public:
+  FeedFarm(int feeds, int items) {
+    for (int i = 0; i < feeds; ++i) bodies_.push_back(Feed(i, items));
+    server_.Get("/feed/(\\d+)", [this](const httplib::Request& request, httplib::Response& response) {
+      const std::size_t index = std::stoul(request.matches[1]);
+      if (index >= bodies_.size()) {
+        response.status = 404;
+        return;
+      }
+      const std::string etag = "\"" + std::to_string(index) + "\"";
+      if (request.get_header_value("If-None-Match") == etag) {
+        response.status = 304;
+        return;
+      }
+      response.set_header("ETag", etag);
+      response.set_content(bodies_[index], "application/rss+xml");
+    });
+    // Headers and body leave in separate writes: without this, Nagle and delayed
+    // acknowledgements add tens of milliseconds to every answer.
+    server_.set_tcp_nodelay(true);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FeedFarm() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string Url(int feed) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/feed/" + std::to_string(feed);
+  }
+  int count() const { return static_cast<int>(bodies_.size()); }
+
+ private:
+  std::vector<std::string> bodies_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+// What one child process took.
+struct ProcessCost {
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+  double peakMiB = 0;
+  int status = -1;
+};
+
+// Runs argv with the environment plus extra, output discarded.
+ProcessCost Run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+  std::vector<std::string> environment = extraEnv;
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> args, env;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ProcessCost cost;
+  const auto started = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) return cost;
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  cost.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  cost.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  cost.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return cost;
+}
+
+// A program folder with config.xml listing the farm's feeds, and the user
+// folders (settings, cache) of the runs.
+class UpdateSetup {
+ public:
+  explicit UpdateSetup(const FeedFarm& farm) {
+    std::string pattern = (fs::temp_directory_path() / "lanternix-cli-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    root_ = pattern;
+    fs::create_directories(root_ / "program");
+    model::ChannelList list;
+    for (int i = 0; i < farm.count(); ++i) {
+      model::ChannelInfo record;
+      record.name = "feed" + std::to_string(i);
+      record.link = farm.Url(i);
+      list.AppendChannel(record);
+    }
+    if (!model::SaveChannelList(list, root_ / "program" / "config.xml")) std::abort();
+    std::ofstream urls(root_ / "urls");
+    for (int i = 0; i < farm.count(); ++i) urls << farm.Url(i) << "\n";
+  }
+  ~UpdateSetup() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // No data files, no cache.
+  void MakeCold() const {
+    std::error_code ignored;
+    fs::remove_all(root_ / "program" / "Data", ignored);
+    fs::remove_all(root_ / "cache", ignored);
+  }
+  std::vector<std::string> UpdateCommand() const {
+    return {std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli", "update", "--dir", (root_ / "program").string()};
+  }
+  std::vector<std::string> Environment() const {
+    return {"XDG_CACHE_HOME=" + (root_ / "cache").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string()};
+  }
+  fs::path root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+// The fsync and fdatasync calls of one run, counted by strace.
+int CountFlushes(const UpdateSetup& setup) {
+  const fs::path report = setup.root() / "strace.txt";
+  std::vector<std::string> argv = {"strace", "-f", "-c", "-e", "trace=fsync,fdatasync", "-o", report.string()};
+  for (const auto& arg : setup.UpdateCommand()) argv.push_back(arg);
+  if (Run(argv, setup.Environment()).status != 0) return -1;
+  std::ifstream in(report);
+  std::string line;
+  int total = 0;
+  const std::regex row(R"(^\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(fsync|fdatasync)\s*$)");
+  while (std::getline(in, line)) {
+    std::smatch match;
+    if (std::regex_match(line, match, row)) total += std::stoi(match[1]);
+  }
+  return total;
+}
+
+void BM_CliUpdate(benchmark::State& state) {
+  const int feeds = static_cast<int>(state.range(0));
+  const int items = static_cast<int>(state.range(1));
+  const bool warm = state.range(2) != 0;
+  const FeedFarm farm(feeds, items);
+  const UpdateSetup setup(farm);
+  setup.MakeCold();
+  if (warm && Run(setup.UpdateCommand(), setup.Environment()).status != 0) {
+    state.SkipWithError("the first update failed");
+    return;
+  }
+  double cpu = 0, peak = 0;
+  for (auto _ : state) {
+    if (!warm) setup.MakeCold();
+    const ProcessCost cost = Run(setup.UpdateCommand(), setup.Environment());
+    if (cost.status != 0) {
+      state.SkipWithError("lanternix-cli update failed");
+      return;
+    }
+    state.SetIterationTime(cost.wallSeconds);
+    cpu += cost.cpuSeconds;
+    peak = std::max(peak, cost.peakMiB);
+  }
+  if (!warm) setup.MakeCold();
+  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["peak_MiB"] = peak;
+  state.counters["fsyncs"] = CountFlushes(setup);
+}
+BENCHMARK(BM_CliUpdate)
+    ->ArgNames({"feeds", "items", "warm"})
+    ->Args({200, 50, 0})
+    ->Args({200, 50, 1})
+    ->Args({1000, 50, 0})
+    ->Args({1000, 50, 1})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_CurlFloor(benchmark::State& state) {
+  const FeedFarm farm(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const UpdateSetup setup(farm);
+  const std::string command =
+      "xargs -P 3 -n 20 curl -s -o /dev/null < " + (setup.root() / "urls").string() + " > /dev/null";
+  double cpu = 0;
+  for (auto _ : state) {
+    const ProcessCost cost = Run({"sh", "-c", command}, {});
+    if (cost.status != 0) {
+      state.SkipWithError("curl failed");
+      return;
+    }
+    state.SetIterationTime(cost.wallSeconds);
+    cpu += cost.cpuSeconds;
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_CurlFloor)
+    ->ArgNames({"feeds", "items"})
+    ->Args({200, 50})
+    ->Args({1000, 50})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

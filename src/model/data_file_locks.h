@@ -1,0 +1,48 @@
+// The locks of the channel data files: no two writers, and no reader with a
+// writer, meet on the same file, while saves of different channels run side by
+// side. A fixed table of mutexes is indexed by a hash of the data-file name, so
+// two names may share a mutex (they then only wait for each other), and a
+// thread may take the lock of a file it already holds (the update of a channel
+// holds its file's lock around the load, the merge and the save, which lock it
+// again).
+//
+// One object is shared by every thread of the process (the application object
+// owns it for the whole run); Lock may be called from any thread. Hold a lock
+// only around the access of one file, never while waiting for the network or
+// another channel: the only code that holds two is RenameDataFile, which takes
+// them through LockPair in a fixed order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <mutex>
+#include <string_view>
+
+namespace lanternix::model {
+
+class DataFileLocks {
+ public:
+  using Guard = std::unique_lock<std::recursive_mutex>;
+
+  DataFileLocks() = default;
+  DataFileLocks(const DataFileLocks&) = delete;
+  DataFileLocks& operator=(const DataFileLocks&) = delete;
+
+  // The lock of the data file of that name (DataFileKey, not a path).
+  Guard Lock(std::string_view name);
+
+  // The locks of two files at once, free of deadlock against another LockPair.
+  struct PairGuard {
+    Guard first;
+    Guard second;  // not owning when both names share a mutex
+  };
+  PairGuard LockPair(std::string_view a, std::string_view b);
+
+ private:
+  static constexpr std::size_t kStripes = 64;
+  std::recursive_mutex& MutexOf(std::string_view name);
+
+  std::array<std::recursive_mutex, kStripes> stripes_;
+};
+
+}  // namespace lanternix::model

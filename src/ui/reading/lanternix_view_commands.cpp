@@ -1,0 +1,146 @@
+// The item list's commands: marking rows read or unread, deleting, moving
+// to the previous or next item, recommending by mail and the context menu.
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+#include <algorithm>
+#include <functional>
+
+#include "model/deleted_links.h"
+#include "platform/codepage.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/recommend_mail.h"
+
+namespace lanternix::ui {
+namespace {
+
+QString FromCodePage(const std::string& text) {
+  return QString::fromStdString(platform::CodePageToUtf8(text));
+}
+
+}  // namespace
+
+void CLanternixView::MarkSelected(bool read) {
+  for (int row : SelectedRows()) SetRowRead(row, read);
+  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+}
+
+void CLanternixView::MarkAll(bool read) {
+  for (int row = 0; row < model_.size(); ++row) SetRowRead(row, read);
+  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  viewport()->update();
+}
+
+void CLanternixView::DeleteSelectedItems() {
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  const int first = selected.front();
+  std::vector<int> items;
+  for (int row : selected) {
+    const RowKey key = model_.row(row).key;
+    if (KeyChannel(key) != kShownChannel) return;  // search results are not deleted here
+    items.push_back(KeyItem(key));
+  }
+  model::RssDoc& doc = state_.shownDoc;
+  std::sort(items.begin(), items.end(), std::greater<>());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  std::vector<model::RssItem> removed;
+  for (int item : items) {
+    if (item >= doc.TotalCount()) continue;
+    removed.push_back(doc.items[static_cast<std::size_t>(item)]);
+    doc.RemoveItem(item);
+  }
+  model::DataFileLocks& lock = state_.DataFileLock(doc.address);
+  // The next update must not bring them back as new.
+  model::RecordDeletedItems(doc.address, removed, lock);
+  doc.SaveDocument(lock);
+  setUpdatesEnabled(false);
+  FillList(doc);
+  if (model_.size() > 0) SelectRow(std::min(first, model_.size() - 1));
+  setUpdatesEnabled(true);
+  emit recount(doc, model::kNoNode);
+}
+
+void CLanternixView::SelectRow(int row) {
+  const QModelIndex index = model_.index(row, 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
+}
+
+void CLanternixView::PreviousItem() {
+  const std::vector<int> selected = SelectedRows();
+  const int last = selected.empty() ? -1 : selected.back();
+  selectionModel()->clearSelection();
+  if (model_.size() == 0) return;
+  const int target = last <= 0 ? model_.size() - 1 : last - 1;
+  SelectRow(target);
+}
+
+void CLanternixView::NextItem() {
+  const std::vector<int> selected = SelectedRows();
+  const int last = selected.empty() ? -1 : selected.back();
+  selectionModel()->clearSelection();
+  if (model_.size() == 0) return;
+  const int target = last < 0 || last + 1 >= model_.size() ? 0 : last + 1;
+  SelectRow(target);
+}
+
+bool CLanternixView::CanRecommend() const { return SelectedRows().size() == 1; }
+
+void CLanternixView::RecommendSelected() {
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  DocRef ref = DocForRow(selected.front());
+  if (!ref.item) return;
+  const std::string address = RecommendMailto(ref.item->title, ref.item->link, ref.item->description,
+                                              state_.app.servers.webSite);
+  if (QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)))) return;
+  const std::string retry = ShortRecommendMailto(ref.item->title, ref.item->link);
+  QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(retry)));
+}
+
+void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
+  // From the keyboard the menu opens at the current row.
+  QPoint at = event->pos();
+  if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+    at = visualRect(currentIndex()).center();
+  }
+  if (!indexAt(at).isValid()) return;
+  const std::vector<int> selected = SelectedRows();
+  if (selected.empty()) return;
+  bool anyUnread = false, anyRead = false;
+  for (int row : selected) {
+    (model_.row(row).image == kImageUnread ? anyUnread : anyRead) = true;
+  }
+  const bool single = selected.size() == 1;
+  const auto link = [this, &selected] { return QString::fromStdString(model_.row(selected.front()).link); };
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("ItemListMenu"));
+  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] {
+    if (IsWebAddress(link())) emit openInNewTab(link());
+  })
+      ->setEnabled(single);
+  menu.addAction(QStringLiteral("在外部浏览器中打开(&O)"), this,
+                 [link] {
+                   if (IsWebAddress(link())) QDesktopServices::openUrl(QUrl(link()));
+                 });
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("标记为已读(&R)"), this, [this] { MarkSelected(true); })->setEnabled(anyUnread);
+  menu.addAction(QStringLiteral("标记为未读(&U)"), this, [this] { MarkSelected(false); })->setEnabled(anyRead);
+  menu.addAction(QStringLiteral("全部标记为已读(&Y)"), this, [this] { MarkAll(true); });
+  menu.addAction(QStringLiteral("全部标记为未读(&N)"), this, [this] { MarkAll(false); });
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("添加到收藏夹(&F)..."), this, [this, &selected, link] {
+    emit addToFavorites(FromCodePage(model_.row(selected.front()).title), link());
+  })->setEnabled(single);
+  menu.addAction(QStringLiteral("推荐给好友(&M)..."), this, [this] { RecommendSelected(); })
+      ->setEnabled(CanRecommend());
+  menu.addSeparator();
+  menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })
+      ->setEnabled(CanDelete());
+  menu.exec(viewport()->mapToGlobal(at));
+}
+
+}  // namespace lanternix::ui

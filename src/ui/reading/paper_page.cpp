@@ -1,0 +1,77 @@
+#include "ui/reading/paper_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/channel_info.h"
+#include "model/rss_doc.h"
+
+namespace lanternix::ui {
+namespace {
+
+std::optional<std::string> ReadResource(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll().toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> PaperTemplate(int style) {
+  if (style < 0 || style > 9) return std::nullopt;
+  return ReadResource(QStringLiteral(":/paper/%1.html").arg(180 + style));
+}
+
+std::string PaperScript(bool scrollRead) {
+  return std::string("var scrollRead = ") + (scrollRead ? "1" : "0") + ";\n" +
+         ReadResource(QStringLiteral(":/paper/paper.js")).value_or(std::string());
+}
+
+std::string NewNonce() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex().toStdString();
+}
+
+std::string PaperTitle(const model::RssDoc& shown, const model::ChannelInfo* selectedChannel) {
+  if (!shown.channel[model::kChannelTitle].empty()) return shown.channel[model::kChannelTitle];
+  if (selectedChannel && !selectedChannel->Deleted) return selectedChannel->name;
+  return {};
+}
+
+QString PageFolder(QString* error) {
+  const QString folder = QDir::tempPath() + QStringLiteral("/lanternix-%1").arg(getuid());
+  const QByteArray path = QFile::encodeName(folder);
+  mkdir(path.constData(), 0700);
+  struct stat info {};
+  if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 077) != 0) {
+    if (error) *error = QStringLiteral("无法使用临时文件夹 %1").arg(folder);
+    return {};
+  }
+  return folder;
+}
+
+QString PageFilePath(int identity) {
+  const QString folder = PageFolder();
+  return folder.isEmpty() ? QString() : folder + QStringLiteral("/rss%1.html").arg(identity);
+}
+
+QString WritePageFile(const QString& path, const std::string& bytes) {
+  QString error;
+  if (PageFolder(&error).isEmpty()) return error;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+      !file.commit()) {
+    return QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString());
+  }
+  return {};
+}
+
+}  // namespace lanternix::ui
