@@ -2,7 +2,6 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QWebEngineView>
 
 #include "fetch/http_fetcher.h"
 #include "ui/reading/command_ids.h"
@@ -30,11 +29,6 @@ constexpr int kFavoritesTab = 1;
 fetch::HttpFetcher Fetcher(CMainFrame& frame) {
   app::AppContext& app = frame.readingState().app;
   return fetch::HttpFetcher(app.updateStopFlag, app.updateStopEvent, frame.options().fetchLimits);
-}
-
-// Until the browser frame has tabs, a favorite opens in its one view.
-void OpenInBrowser(CMainFrame& frame, const QString& link) {
-  if (auto* view = qobject_cast<QWebEngineView*>(frame.browserPane()->currentView())) view->setUrl(QUrl(link));
 }
 
 // An item row dragged from the list over the channel tree brings the
@@ -142,7 +136,7 @@ void WireManagementTools(CMainFrame& frame) {
   });
 
   frame.SetPaneDelete(FocusPane::FavoritesTree, [favorites] { favorites->DeleteSelected(); });
-  favorites->SetOpenLink([&frame](const QString& link) { OpenInBrowser(frame, link); });
+  favorites->SetOpenLink([&frame](const QString& link) { frame.browserPane()->NavigateUrl(link); });
   QObject::connect(frame.itemList(), &CLanternixView::addToFavorites, &frame,
                    [&frame](const QString& title, const QString& link) { AddToFavorites(frame, title, link); });
   channels->setAcceptDrops(true);
