@@ -26,7 +26,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame_tools.h"
+#include "ui/reading/main_frame_dialogs.h"
 #include "ui/reading/main_status_bar.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"

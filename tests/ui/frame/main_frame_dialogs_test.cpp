@@ -1,6 +1,6 @@
 // The management tools as the window offers them: commands, the hand-over of
 // an address, favorites opened and dropped, the status tip.
-#include "ui/reading/main_frame_tools.h"
+#include "ui/reading/main_frame_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ class NoTray : public app::TrayHost {
   void RestoreFromTray() override {}
 };
 
-class MainFrameToolsTest : public testing::ReadingFilesTest {
+class MainFrameDialogsTest : public testing::ReadingFilesTest {
  protected:
   void SetUp() override {
     ReadingFilesTest::SetUp();
@@ -65,7 +65,7 @@ class MainFrameToolsTest : public testing::ReadingFilesTest {
   std::unique_ptr<CMainFrame> frame_;
 };
 
-TEST_F(MainFrameToolsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
+TEST_F(MainFrameDialogsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   lanternix::testing::LocalHttpServer server;
   server.server().Get("/feed.xml", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<rss version=\"2.0\"><channel><title>本地</title><item><title>a</title>"
@@ -96,7 +96,7 @@ TEST_F(MainFrameToolsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   EXPECT_TRUE(frame_->commands().IsEnabled(cmd::kProperties));
 }
 
-TEST_F(MainFrameToolsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows) {
+TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows) {
   model::ChannelList list;
   AddChannel(list, "新闻", 300, 0);
   list.Record(0).MaxNewsNum = 500;
@@ -119,7 +119,7 @@ TEST_F(MainFrameToolsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows) {
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 100);
 }
 
-TEST_F(MainFrameToolsTest, ConfirmedImportLetsTheShownChannelGo) {
+TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   model::ChannelList list;
   AddChannel(list, "新闻", 3, 0);
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
@@ -141,7 +141,7 @@ TEST_F(MainFrameToolsTest, ConfirmedImportLetsTheShownChannelGo) {
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
 }
 
-TEST_F(MainFrameToolsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {
+TEST_F(MainFrameDialogsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {
   CTabWnd& tabs = *frame_->leftTabs();
   tabs.SelectTab(1);
   EXPECT_EQ(frame_->mainStatusBar()->message(), "提示：您可以拖动文章标题将其添加到收藏夹中");

@@ -1,4 +1,4 @@
-#include "ui/reading/main_frame_tools.h"
+#include "ui/reading/main_frame_dialogs.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
