@@ -8,6 +8,7 @@
 
 #include "app/app_settings.h"
 #include "app/recommended_menu.h"
+#include "app/server_settings.h"
 #include "app/shell_registration.h"
 #include "platform/atomic_file.h"
 #include "platform/http_client.h"
@@ -24,19 +25,16 @@ constexpr const char* kDailyPath = "/allnews/day.html";
 constexpr const char* kMenuPath = "/yfb/rssmenu.xml";
 constexpr std::uint64_t kLargestMenu = 1024 * 1024;
 
-std::string UrlOf(const std::string& host, const char* path) {
-  if (host.rfind("http://", 0) == 0 || host.rfind("https://", 0) == 0) return host + path;
-  return "http://" + host + path;
-}
-
 struct Answer {
   bool opened = false;  // an answer arrived
   std::string body;
 };
 
-Answer Get(const std::string& url, const std::string& agent, std::chrono::milliseconds timeout,
+Answer Get(const std::string& url, const std::string& agent, const DailyCheckServers& servers,
            std::uint64_t maxBytes = 64 * 1024) {
+  const std::chrono::milliseconds timeout = servers.timeout;
   platform::HttpRequest request;
+  request.stopFlag = servers.stopFlag;
   request.url = url;
   request.userAgent = agent;
   request.requestTimeout = timeout;
@@ -79,7 +77,7 @@ int LocalDayOfMonth(std::chrono::system_clock::time_point when) {
 void RefreshMenu(const DailyCheckServers& servers, const std::string& agent,
                  const std::filesystem::path& menuFile, DailyCheckOutcome& outcome) {
   if (servers.recommendHost.empty()) return;
-  const Answer answer = Get(UrlOf(servers.recommendHost, kMenuPath), agent, servers.timeout, kLargestMenu);
+  const Answer answer = Get(ServerAddress(servers.recommendHost, kMenuPath), agent, servers, kLargestMenu);
   if (!answer.opened || !ParseRecommendedMenu(answer.body)) return;
   // Through a temporary file beside menu.xml: a crash leaves the old menu whole.
   outcome.menuRefreshed = platform::ReplaceFileContents(menuFile, answer.body);
@@ -130,7 +128,7 @@ DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckSe
   const std::int32_t distribution = Distribution(registry, 10001, false);
   if (outcome.userNumber.empty()) {
     if (!servers.identityHost.empty()) {
-      const Answer answer = Get(UrlOf(servers.identityHost, kUserNumberPath), "", servers.timeout);
+      const Answer answer = Get(ServerAddress(servers.identityHost, kUserNumberPath), "", servers);
       if (answer.opened) {
         if (UsableUserNumber(answer.body)) outcome.userNumber = answer.body;
         outcome.identityAgent = IdentityAgent(outcome.userNumber, distribution);
@@ -144,13 +142,13 @@ DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckSe
   if (!servers.identityHost.empty() &&
       registry.ReadNumber(Hive::CurrentUser, kToluCommonKey, "first_comid").value_or(0) == 0) {
     const Answer answer =
-        Get(UrlOf(servers.identityHost, kFirstRunPath), FirstRunAgent(Distribution(registry, 50001, true)),
-            servers.timeout);
+        Get(ServerAddress(servers.identityHost, kFirstRunPath), FirstRunAgent(Distribution(registry, 50001, true)),
+            servers);
     if (answer.opened) registry.WriteNumber(Hive::CurrentUser, kToluCommonKey, "first_comid", 1);
   }
 
   if (!outcome.userNumber.empty() && !servers.webHost.empty()) {
-    const Answer answer = Get(UrlOf(servers.webHost, kDailyPath), outcome.identityAgent, servers.timeout);
+    const Answer answer = Get(ServerAddress(servers.webHost, kDailyPath), outcome.identityAgent, servers);
     if (answer.opened) registry.WriteString(Hive::CurrentUser, kSettingsRoot, kNewDayValue, today);
   }
 

@@ -8,6 +8,7 @@
 // (safe across threads). Network failures are silent: the next run retries.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,8 @@ struct DailyCheckServers {
   std::string recommendHost;  // the recommended menu
   // Time limit of each request (tests shorten it).
   std::chrono::milliseconds timeout{25000};
+  // Ends a request at once when it becomes non-zero (the program is closing).
+  const std::atomic<std::int32_t>* stopFlag = nullptr;
 };
 
 struct DailyCheckOutcome {

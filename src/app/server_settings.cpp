@@ -23,4 +23,12 @@ ServerSettings LoadServerSettings(platform::Registry& registry) {
   return servers;
 }
 
+std::string ServerAddress(std::string_view server, std::string_view path) {
+  if (server.empty()) return {};
+  std::string address(server);
+  if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) address.insert(0, "http://");
+  while (!address.empty() && address.back() == '/') address.pop_back();
+  return address.append(path);
+}
+
 }  // namespace lanternix::app

@@ -146,7 +146,6 @@ bool CMainFrame::CreateBars() {
   if (!toolbar_->LoadToolBar(MainToolBarResource(), commands_, true)) return false;
   if (auto* button = qobject_cast<QToolButton*>(
           toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
-    button->setMenu(menus_.recommended);
     button->setPopupMode(QToolButton::MenuButtonPopup);
   }
   addToolBar(Qt::TopToolBarArea, toolbar_);
@@ -186,6 +185,7 @@ void CMainFrame::StartBackgroundWork() {
   fetch::ApplyProxy(app::ProxyChoiceOf(context_.settings));
   // Timer 2 (the daily check) belongs to the recommended channels and waits for them.
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
+  CreateRecommendedMenus();
 
   FrameUpdateHandlers handlers = UpdateHandlers();
   CreateNewsPopup(handlers);
@@ -316,6 +316,7 @@ void CMainFrame::ShutDown() {
   SaveEverything();
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();
+  StopDailyCheck();
   hide();
   delete newsPopup_;
   // Running jobs report through blocking calls to this thread: keep handling

@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -53,6 +55,7 @@ class CNewsPopup;
 struct FrameUpdateHandlers;
 class CSearchView;
 class CTabWnd;
+class RecommendedMenus;
 
 struct FrameOptions {
   // The settings store; the current user's when null.
@@ -135,6 +138,11 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   // Connects the channel tree, the item list and the browser pane.
   void WireReadingPanes();
   void WireBrowserPages();
+  void MapToolCommands();
+  void OpenOptions();
+  void CreateRecommendedMenus();
+  void StartDailyCheck();
+  void StopDailyCheck();
   // The settings the browser pane builds pages with.
   void ApplyPaperSettings();
   // The shown channel's newspaper page, or the selected item's own page.
@@ -181,6 +189,9 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   app::ReadingState reading_;
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
+  RecommendedMenus* recommended_ = nullptr;
+  std::future<void> dailyCheck_;
+  std::atomic<std::int32_t> dailyCheckStop_{0};
   QRect normalGeometry_;
   // Declared in this order so that the engine goes before the sink it reports to.
   std::unique_ptr<CFrameUpdateSink> sink_;

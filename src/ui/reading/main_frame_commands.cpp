@@ -54,6 +54,7 @@ void CMainFrame::MapCommands() {
     if (CanDelete()) paneDelete_[static_cast<int>(pane)]();
   }, [this] { return CanDelete(); });
   MapUpdateCommands();
+  MapToolCommands();
   MapEditCommand(cmd::kEditCopy, "copy");
   MapEditCommand(cmd::kEditCut, "cut");
   MapEditCommand(cmd::kEditPaste, "paste");

@@ -31,5 +31,12 @@ TEST(ServerSettings, ReadsEachAddressAndLeavesMissingOnesEmpty) {
   EXPECT_EQ(servers.newsSearchHost, "n.example");
 }
 
+TEST(ServerSettings, AddressesOfPathsOnAServer) {
+  EXPECT_EQ(ServerAddress("", "/yfb/rsshelp.html"), "");
+  EXPECT_EQ(ServerAddress("www.example.cn", "/yfb/rsshelp.html"), "http://www.example.cn/yfb/rsshelp.html");
+  EXPECT_EQ(ServerAddress("https://www.example.cn/", "/a"), "https://www.example.cn/a");
+  EXPECT_EQ(ServerAddress("127.0.0.1:8080", "/a"), "http://127.0.0.1:8080/a");
+}
+
 }  // namespace
 }  // namespace lanternix::app
