@@ -24,6 +24,8 @@
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/reading/lanternix_view.h"
+#include "ui/reading/html_frame.h"
+#include "ui/tools/add_favorite_dialog.h"
 #include "ui/tools/channel_props_dialog.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/import_channels_dialog.h"
@@ -141,6 +143,24 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
 }
 
+TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
+  QString name, address;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CAddFavoriteDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    name = dialog->nameField()->text();
+    address = dialog->addressField()->text();
+    dialog->accept();
+  });
+  emit frame_->browserPane()->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
+  EXPECT_EQ(name, "网页");
+  EXPECT_EQ(address, "http://127.0.0.1/page");
+  model::FavoriteList saved;
+  model::LoadFavorites(saved);
+  ASSERT_EQ(saved.links().size(), 1u);
+  EXPECT_EQ(saved.links()[0], "http://127.0.0.1/page");
+}
+
 TEST_F(MainFrameDialogsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {
   CTabWnd& tabs = *frame_->leftTabs();
   tabs.SelectTab(1);
@@ -148,6 +168,15 @@ TEST_F(MainFrameDialogsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt
   tabs.SelectTab(0);
   EXPECT_EQ(frame_->mainStatusBar()->message(), "");
   EXPECT_EQ(frame_->favoritesTree()->acceptDrops(), true);
+  for (int command : {cmd::kImportFavorites, cmd::kExportFavorites}) {
+    SCOPED_TRACE(command);
+    tabs.SelectTab(0);
+    QTimer::singleShot(0, [] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();  // the file dialog
+    });
+    EXPECT_TRUE(frame_->commands().Execute(command));
+    EXPECT_EQ(tabs.current(), 1);
+  }
 }
 
 }  // namespace
