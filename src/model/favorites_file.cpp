@@ -115,6 +115,19 @@ bool SaveFavorites(FavoriteList& list, const std::filesystem::path& file, std::s
   return SaveListText(file, PrintFavorites(list), FavoritesTextReadable, error);
 }
 
+void OpenFavoritesImport(const std::filesystem::path& file, FavoritesImportFile& into) {
+  into.tree = LoadXmlFile(into.doc, file) ? into.doc.FirstChildElement("tree") : nullptr;
+  // Refused before the keep question, so that no answer empties the tree for nothing.
+  if (into.tree && ListNodeDepth(*into.tree, "folder", "favorite") > kMaxFavoritesDepth) into.tree = nullptr;
+}
+
+int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list) {
+  if (!import.tree) return 0;
+  const std::size_t before = list.links().size();
+  if (!ReadFavorites(*import.tree, list, kTopLevel)) return 0;
+  return static_cast<int>(list.links().size() - before);
+}
+
 NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,
                    NodeId parent, NodeId after, const std::filesystem::path& file) {
   const NodeId node = list.AppendFavorite(name, address, parent, after);

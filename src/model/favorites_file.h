@@ -52,6 +52,18 @@ bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId paren
 // over the file (export); false when it failed or the tree nests too deeply.
 bool WriteFavorites(const FavoriteList& list, const std::filesystem::path& file);
 std::string PrintFavorites(const FavoriteList& list);
+// An export file opened for import: the document, whose first <tree> element
+// at document level is `tree` (null when the file cannot be read, is not
+// well-formed, has no <tree> or nests deeper than favorite.xml holds).
+struct FavoritesImportFile {
+  TiXmlDocument doc;
+  const TiXmlElement* tree = nullptr;
+};
+void OpenFavoritesImport(const std::filesystem::path& file, FavoritesImportFile& into);
+// Appends the import's folders and favorites after the current top-level
+// nodes. Returns the number of favorites added (0 also when the file would
+// nest the list too deeply and nothing was added).
+int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list);
 // Adds the favorite under the folder (or the top level) after the given node,
 // then saves the favorites to the file.
 NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,

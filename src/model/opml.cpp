@@ -1,6 +1,9 @@
 #include "model/opml.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "model/list_file_safety.h"
@@ -24,6 +27,8 @@ void WriteOutline(const ChannelList& list, NodeId node, TiXmlElement& into) {
     outline->SetAttribute("text", name);
     outline->SetAttribute("type", "rss");
     outline->SetAttribute("xmlUrl", record.link);
+    outline->SetAttribute(kOpmlIntervalAttribute, record.TTU);
+    outline->SetAttribute(kOpmlMaximumAttribute, record.MaxNewsNum);
   }
   into.LinkEndChild(outline);
 }
@@ -43,10 +48,52 @@ bool NamesAreUtf8(const TiXmlDocument& doc) {
   return true;
 }
 
+// The whole attribute as a decimal number, or nothing.
+std::optional<std::int32_t> IntAttribute(const TiXmlElement& outline, const char* name) {
+  const char* text = outline.Attribute(name);
+  if (!text || !*text) return std::nullopt;
+  std::int32_t value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
+// Our attribute names under the prefix the document binds to our namespace
+// (lanternix when it binds none).
+struct OurAttributes {
+  std::string interval = kOpmlIntervalAttribute;
+  std::string maximum = kOpmlMaximumAttribute;
+};
+
+OurAttributes AttributesOf(const TiXmlElement& opml) {
+  constexpr std::string_view kBinding = "xmlns:";
+  for (const TiXmlAttribute* at = opml.FirstAttribute(); at; at = at->Next()) {
+    const std::string_view name = at->Name();
+    if (!name.starts_with(kBinding) || std::string_view(at->Value()) != kOpmlNamespace) continue;
+    const std::string prefix(name.substr(kBinding.size()));
+    return {prefix + ":ttu", prefix + ":maxSave"};
+  }
+  return {};
+}
+
+std::optional<std::int32_t> ValidInterval(const TiXmlElement& outline, const OurAttributes& names) {
+  const auto minutes = IntAttribute(outline, names.interval.c_str());
+  if (!minutes || !IsChannelInterval(*minutes)) return std::nullopt;
+  return minutes;
+}
+
+std::optional<std::int32_t> ValidMaximum(const TiXmlElement& outline, const OurAttributes& names) {
+  const auto maximum = IntAttribute(outline, names.maximum.c_str());
+  if (!maximum || *maximum < kOpmlMinSaved || *maximum > kOpmlMaxSaved) return std::nullopt;
+  return maximum;
+}
+
 struct OpmlReader {
   ChannelList& target;
   const OpmlImportDefaults& defaults;
   bool utf8Names;
+  OurAttributes names;
 
   std::string Name(const char* raw) const {
     return utf8Names ? platform::Utf8ToCodePage(raw) : std::string(raw);
@@ -63,8 +110,8 @@ struct OpmlReader {
         ChannelInfo record;
         record.name = Name(name);
         record.link = link;
-        record.TTU = defaults.TTU;
-        record.MaxNewsNum = defaults.MaxSave;
+        record.TTU = ValidInterval(*child, names).value_or(defaults.TTU);
+        record.MaxNewsNum = ValidMaximum(*child, names).value_or(defaults.MaxSave);
         target.AppendChannel(record, parent);
       } else {
         ReadChildren(*child, target.AddGroup(Name(name), false, parent));
@@ -75,11 +122,18 @@ struct OpmlReader {
 
 }  // namespace
 
+bool IsChannelInterval(std::int32_t minutes) {
+  for (std::int32_t allowed : kOpmlIntervals)
+    if (allowed == minutes) return true;
+  return false;
+}
+
 std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList) {
   TiXmlDocument doc;
   AddUtf8Declaration(doc);
   auto* opml = new TiXmlElement("opml");
   opml->SetAttribute("version", "1.1");
+  opml->SetAttribute("xmlns:lanternix", kOpmlNamespace);
   auto* head = new TiXmlElement("head");
   auto* title = new TiXmlElement("title");
   title->LinkEndChild(new TiXmlText(kProductNameUtf8));
@@ -118,7 +172,7 @@ bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeI
   int parentLevel = 0;
   for (NodeId at = parent; at != kTopLevel; at = target.Parent(at)) ++parentLevel;
   if (parentLevel + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth) return false;
-  OpmlReader{target, defaults, NamesAreUtf8(doc)}.ReadChildren(*body, parent);
+  OpmlReader{target, defaults, NamesAreUtf8(doc), AttributesOf(*opml)}.ReadChildren(*body, parent);
   return true;
 }
 

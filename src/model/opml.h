@@ -1,6 +1,8 @@
 // OPML, the exchange format of the channel list. Groups are outlines with
 // children (title); channels are outlines with an xmlUrl attribute (title,
-// text, type "rss", xmlUrl). Names are UTF-8 in the document unless its
+// text, type "rss", xmlUrl) and, in our own namespace declared on the root,
+// the channel's interval and maximum (lanternix:ttu, lanternix:maxSave), which
+// other readers ignore; an import takes them when they are valid. Names are UTF-8 in the document unless its
 // declaration names another encoding; links are never converted. Neither
 // direction touches channel data files. Call on the GUI thread.
 #pragma once
@@ -16,7 +18,19 @@ namespace lanternix::model {
 // The program's product name, written as the OPML head title (UTF-8).
 inline constexpr const char* kProductNameUtf8 = "拓鲁羽帆宝阅读器";
 
-// Values an imported channel takes from the settings at the time of import.
+// Our per-channel attributes and their namespace.
+inline constexpr const char* kOpmlNamespace = "urn:x-lanternix:opml:1";
+inline constexpr const char* kOpmlIntervalAttribute = "lanternix:ttu";
+inline constexpr const char* kOpmlMaximumAttribute = "lanternix:maxSave";
+// The intervals a channel may have (minutes, the dialogs' interval table) and
+// the range of its maximum.
+inline constexpr std::int32_t kOpmlIntervals[] = {15, 30, 60, 120, 240, 360, 720, 1440};
+inline constexpr std::int32_t kOpmlMinSaved = 10;
+inline constexpr std::int32_t kOpmlMaxSaved = 1000;
+bool IsChannelInterval(std::int32_t minutes);
+
+// Values an imported channel takes from the settings at the time of import,
+// unless its outline carries valid values of its own.
 struct OpmlImportDefaults {
   std::int32_t TTU = 60;      // setting TTU
   std::int32_t MaxSave = 500;  // setting MaxSave

@@ -27,6 +27,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame_dialogs.h"
 #include "ui/reading/main_status_bar.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
@@ -108,7 +109,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 
-  favTree_ = new CFavTree(tabs_);
+  favTree_ = new CFavTree(tabs_, options_.prompts);
   tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
   tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
   leftColumn_->ClosePane(1);
@@ -117,6 +118,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   WireReadingPanes();
   ApplyPaperSettings();
   browser_->SetWebSiteHost(QUrl(QString::fromStdString(context_.servers.webSite)).host());
+  WireManagementTools(*this);
   itemList_->SetColumnWidths(geometry.columns);
   outer_->SetPosition(geometry.leftWidth);
   rightSide_->SetPosition(geometry.listHeight);
@@ -170,7 +172,7 @@ bool CMainFrame::CreateBars() {
   browser_->SetProgressBar(status_->progressBar());
   connect(browser_, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
   connect(browser_, &CHtmlFrame::addChannelRequested, this,
-          [this](const QString& address) { OpenAddChannelWizard(address.toStdString()); });
+          [this](const QString& address) { OpenAddChannelWizard(platform::Utf8ToCodePage(address.toStdString())); });
   connect(browser_, &CHtmlFrame::maximiseRequested, this, [this] { ToggleBrowserMaximised(); });
   CExternalObject* external = browser_->external();
   connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });
@@ -232,10 +234,7 @@ void CMainFrame::ShowMessage(const QString& title, const QString& text) {
   }
 }
 
-void CMainFrame::OpenAddChannelWizard(const std::string& address) {
-  ShowMessage(QString::fromUtf8(kProgramTitle),
-              QString::fromStdString(platform::CodePageToUtf8(address)));
-}
+void CMainFrame::OpenAddChannelWizard(const std::string& address) { OpenAddChannel(*this, address); }
 
 void CMainFrame::UpdateAllChannels() { commands_.Execute(cmd::kUpdateAll); }
 

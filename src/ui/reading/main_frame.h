@@ -106,6 +106,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CBiSplitterWnd* rightSide() const { return rightSide_; }
   const MainMenus& menus() const { return menus_; }
   model::RssDoc& shownDoc() { return reading_.shownDoc; }
+  app::ReadingState& readingState() { return reading_; }
+  const FrameOptions& options() const { return options_; }
   fetch::UpdateEngine* updateEngine() const { return engine_.get(); }
 
   // Any part may put a text into pane 0 of the status bar.

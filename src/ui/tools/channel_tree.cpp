@@ -58,7 +58,10 @@ void CChannelTree::ListReplaced() {
   model_.Restructure([] {});
 }
 
-void CChannelTree::SaveList() const { model::SaveChannelList(list_); }
+// A picker tree holds a copy: only the main tree's list is config.xml.
+void CChannelTree::SaveList() const {
+  if (!picker_) model::SaveChannelList(list_);
+}
 
 int CChannelTree::SelectedChannel() const {
   const model::NodeId node = SelectedNode();

@@ -4,12 +4,16 @@
 
 namespace lanternix::ui {
 
-CFavTree::CFavTree(QWidget* parent) : CTreeViewEx(parent), model_(list_, this) {
+CFavTree::CFavTree(QWidget* parent, Prompts prompts, FileChoosers files)
+    : CTreeViewEx(parent), prompts_(std::move(prompts)), files_(std::move(files)), model_(list_, this) {
   setObjectName(QStringLiteral("FavoritesTree"));
   setAccessibleName(QStringLiteral("收藏夹"));
   SetNodeModel(&model_);
   connect(&model_, &FavTreeModel::renamed, this, [this] { SaveList(); });
   connect(this, &CTreeViewEx::nodeMoved, this, [this] { SaveList(); });
+  connect(this, &CTreeViewEx::nodeSelected, this, &CFavTree::OpenSelected);
+  setAcceptDrops(true);
+  setAutoExpandDelay(kHoverMilliseconds);
 }
 
 model::ListFileState CFavTree::LoadList() {
@@ -25,6 +29,9 @@ void CFavTree::ListReplaced() {
   model_.Restructure([] {});
 }
 
-void CFavTree::SaveList() { model::SaveFavorites(list_); }
+// A picker holds a copy of the folders: only the main tree's is favorite.xml.
+void CFavTree::SaveList() {
+  if (!picker_) model::SaveFavorites(list_);
+}
 
 }  // namespace lanternix::ui

@@ -49,14 +49,14 @@ TEST(WriteOpmlTest, WholeListAsNestedOutlines) {
   const ChannelList list = OneGroupOneChannel();
   EXPECT_EQ(PrintOpml(list, list.Children(kTopLevel)[0], true),
             "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
-            "<opml version=\"1.1\">\n"
+            "<opml version=\"1.1\" xmlns:lanternix=\"urn:x-lanternix:opml:1\">\n"
             "    <head>\n"
             "        <title>拓鲁羽帆宝阅读器</title>\n"
             "    </head>\n"
             "    <body>\n"
             "        <outline title=\"新闻\">\n"
             "            <outline title=\"c&amp;1\" text=\"c&amp;1\" type=\"rss\" "
-            "xmlUrl=\"http://a/rss?x=1&amp;y=2\" />\n"
+            "xmlUrl=\"http://a/rss?x=1&amp;y=2\" lanternix:ttu=\"60\" lanternix:maxSave=\"500\" />\n"
             "        </outline>\n"
             "    </body>\n"
             "</opml>\n");
@@ -186,7 +186,68 @@ TEST(ReadOpmlTest, RefusesOutlinesThatWouldNestTheListTooDeeply) {
   }
 }
 
+TEST(ReadOpmlTest, ChannelSettingsOfOurOwnAreTakenWhenValid) {
+  struct Case {
+    const char* attributes;
+    std::int32_t ttu;
+    std::int32_t maxSave;
+  } cases[] = {
+      {"lanternix:ttu=\"240\" lanternix:maxSave=\"800\"", 240, 800},
+      {"lanternix:ttu=\"15\" lanternix:maxSave=\"10\"", 15, 10},
+      {"lanternix:ttu=\"1440\" lanternix:maxSave=\"1000\"", 1440, 1000},
+      {"", 30, 200},
+      {"lanternix:ttu=\"45\" lanternix:maxSave=\"9\"", 30, 200},
+      {"lanternix:ttu=\"60x\" lanternix:maxSave=\"1001\"", 30, 200},
+      {"lanternix:ttu=\"\" lanternix:maxSave=\"-500\"", 30, 200},
+      {"lanternix:ttu=\"99999999999\" lanternix:maxSave=\" 100\"", 30, 200},
+      {"ttu=\"120\" maxSave=\"100\"", 30, 200},  // not in our namespace
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    ChannelList list;
+    ASSERT_TRUE(ReadOpml(Opml(std::string("<outline title=\"c\" xmlUrl=\"u\" ") + c.attributes + "/>"), false,
+                         list, kTopLevel, kDefaults));
+    ASSERT_EQ(list.RecordCount(), 1);
+    EXPECT_EQ(list.Record(0).TTU, c.ttu);
+    EXPECT_EQ(list.Record(0).MaxNewsNum, c.maxSave);
+  }
+}
+
+TEST(ReadOpmlTest, OurSettingsAreFoundUnderThePrefixBoundToOurNamespace) {
+  const std::string text =
+      "<opml version=\"1.1\" xmlns:lx=\"urn:x-lanternix:opml:1\"><body>"
+      "<outline title=\"a\" xmlUrl=\"u\" lx:ttu=\"30\" lx:maxSave=\"40\"/>"
+      "<outline title=\"b\" xmlUrl=\"v\" lanternix:ttu=\"720\" lanternix:maxSave=\"50\"/></body></opml>";
+  ChannelList list;
+  ASSERT_TRUE(ReadOpml(text, false, list, kTopLevel, {60, 500}));
+  EXPECT_EQ(list.Record(0).TTU, 30);
+  EXPECT_EQ(list.Record(0).MaxNewsNum, 40);
+  EXPECT_EQ(list.Record(1).TTU, 60);  // that prefix means nothing here
+  EXPECT_EQ(list.Record(1).MaxNewsNum, 500);
+}
+
 class OpmlFileTest : public ProgramFolderTest {};
+
+TEST_F(OpmlFileTest, RoundTripKeepsEachChannelsIntervalAndMaximum) {
+  ChannelList list = OneGroupOneChannel();
+  ChannelInfo record;
+  record.name = "d";
+  record.link = "http://d/";
+  record.TTU = 720;
+  record.MaxNewsNum = 50;
+  list.AppendChannel(record);
+  list.Record(0).TTU = 15;
+  list.Record(0).MaxNewsNum = 1000;
+  const std::filesystem::path file = folder() / "settings.opml";
+  ASSERT_TRUE(WriteOpml(list, kNoNode, true, file));
+  ChannelList back;
+  ASSERT_TRUE(ReadOpml(file.string(), true, back, kTopLevel, kDefaults));
+  ASSERT_EQ(back.RecordCount(), 2);
+  EXPECT_EQ(back.Record(0).TTU, 15);
+  EXPECT_EQ(back.Record(0).MaxNewsNum, 1000);
+  EXPECT_EQ(back.Record(1).TTU, 720);
+  EXPECT_EQ(back.Record(1).MaxNewsNum, 50);
+}
 
 TEST_F(OpmlFileTest, ExportedFileImportsBack) {
   const std::filesystem::path file = folder() / "list.opml";

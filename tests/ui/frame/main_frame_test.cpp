@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,8 @@
 #include "ui/reading/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/new_ch_page1.h"
+#include "ui/tools/new_ch_sheet.h"
 
 namespace lanternix::ui {
 namespace {
@@ -207,22 +210,32 @@ TEST_F(MainFrameTest, MinimisingGoesToTheTrayAndAddressesAreShown) {
   frame->commands().Execute(cmd::kRestoreWindow);
   EXPECT_EQ(tray_.restored, 1);
 
+  // A handed-over address opens the add-channel wizard with it.
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    if (auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget())) {
+      shown = sheet->addressPage()->addressField()->text();
+      sheet->reject();
+    }
+  });
   frame->OpenAddChannelWizard("http://127.0.0.1/feed.xml");
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], QStringLiteral("http://127.0.0.1/feed.xml"));
+  EXPECT_EQ(shown, QStringLiteral("http://127.0.0.1/feed.xml"));
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
   auto frame = MakeFrame();
   frame->commands().RefreshStates();
+  EXPECT_FALSE(frame->commands().IsEnabled(cmd::kProperties));  // no channel selected
   // The maker's pages are off while no web site is configured.
-  for (int command : {cmd::kAddChannel, cmd::kImportChannels, cmd::kProperties, cmd::kHelpPage}) {
+  for (int command : {cmd::kHelpPage}) {
     SCOPED_TRACE(command);
     const QList<QAction*> actions = frame->commands().ActionsOf(command);
     ASSERT_FALSE(actions.isEmpty());
     for (QAction* action : actions) EXPECT_FALSE(action->isEnabled());
   }
-  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions}) {
+  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions, cmd::kAddChannel,
+                      cmd::kImportChannels, cmd::kExportChannels, cmd::kImportFavorites}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(frame->commands().IsEnabled(command));
   }

@@ -1,0 +1,151 @@
+#include "ui/reading/main_frame_dialogs.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+#include "fetch/http_fetcher.h"
+#include "ui/reading/command_ids.h"
+#include "ui/reading/html_frame.h"
+#include "ui/reading/item_list_model.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/main_frame.h"
+#include "ui/reading/tab_wnd.h"
+#include "ui/tools/add_channel_wizard.h"
+#include "ui/tools/add_favorite_dialog.h"
+#include "ui/tools/channel_props_dialog.h"
+#include "ui/tools/channel_tree.h"
+#include "ui/tools/export_channels_dialog.h"
+#include "ui/tools/fav_tree.h"
+#include "ui/tools/import_channels_dialog.h"
+
+namespace lanternix::ui {
+namespace {
+
+static_assert(std::string_view(CFavTree::kItemMimeType) == std::string_view(ItemListModel::kItemMimeType));
+
+constexpr int kChannelTab = 0;
+constexpr int kFavoritesTab = 1;
+
+fetch::HttpFetcher Fetcher(CMainFrame& frame) {
+  app::AppContext& app = frame.readingState().app;
+  return fetch::HttpFetcher(app.updateStopFlag, app.updateStopEvent, frame.options().fetchLimits);
+}
+
+// An item row dragged from the list over the channel tree brings the
+// favorites tab forward, where it can be dropped.
+class FavoritesTabOnItemDrag : public QObject {
+ public:
+  FavoritesTabOnItemDrag(CTabWnd* tabs, QObject* parent) : QObject(parent), tabs_(tabs) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::DragEnter) return QObject::eventFilter(watched, event);
+    auto* enter = static_cast<QDragEnterEvent*>(event);
+    if (!enter->mimeData()->hasFormat(QString::fromLatin1(CFavTree::kItemMimeType))) return false;
+    tabs_->SelectTab(kFavoritesTab);
+    enter->ignore();
+    return true;
+  }
+
+ private:
+  CTabWnd* tabs_;
+};
+
+// The shown channel's nodes go when the list is replaced: its document is
+// saved and the list emptied.
+void ForgetShownChannel(CMainFrame& frame) {
+  app::ReadingState& state = frame.readingState();
+  if (!state.shownDoc.address.empty()) state.shownDoc.SaveDocument(state.DataFileLock(state.shownDoc.address));
+  state.shownDoc.ClearDocument();
+  state.shownNode = model::kNoNode;
+  frame.itemList()->ShowEmptyChannel();
+}
+
+}  // namespace
+
+bool OpenAddChannel(CMainFrame& frame, const std::string& address) {
+  const fetch::HttpFetcher fetcher = Fetcher(frame);
+  app::ReadingState& state = frame.readingState();
+  return AddChannelWizard(&frame, *frame.channelTree(), state.settings(), fetcher, state.DataFileLock(), address,
+                          frame.options().prompts);
+}
+
+void OpenChannelProperties(CMainFrame& frame) {
+  CChannelTree& tree = *frame.channelTree();
+  const int index = tree.SelectedChannel();
+  if (index < 0) return;
+  const model::NodeId node = tree.SelectedNode();
+  CChannelPropsDialog dialog(&frame, tree.list(), index, frame.options().prompts);
+  if (dialog.exec() != QDialog::Accepted) return;
+  app::ReadingState& state = frame.readingState();
+  const bool shown = state.shownNode == node;
+  model::RssDoc loaded;
+  const model::ChannelInfo& record = tree.list().Record(index);
+  if (!shown) loaded.LoadDocument(record.link, record.MaxNewsNum, state.DataFileLock(record.link));
+  model::RssDoc& doc = shown ? state.shownDoc : loaded;
+  if (ApplyChannelProperties(tree, index, dialog.values(), doc, state.DataFileLock()) && shown) {
+    state.shownNode = model::kNoNode;  // shown anew from the trimmed file
+    frame.itemList()->ShowChannel(node);
+  }
+}
+
+void ImportChannel(CMainFrame& frame, bool loadDirectory) {
+  frame.leftTabs()->SelectTab(kChannelTab);
+  const fetch::HttpFetcher fetcher = Fetcher(frame);
+  app::ReadingState& state = frame.readingState();
+  ImportChannelsContext context;
+  context.fetcher = &fetcher;
+  context.directoryAddress = ChannelDirectoryAddress(state.app.servers.recommendHost);
+  context.defaults = {state.settings().TTU, state.settings().MaxSave};
+  context.prompts = frame.options().prompts;
+  CImportChannelsDialog dialog(&frame, *frame.channelTree(), state, context);
+  if (loadDirectory) dialog.FetchDirectory();
+  // The tree's nodes are replaced on confirming: the shown channel goes first.
+  QObject::connect(&dialog, &QDialog::accepted, &frame, [&frame] { ForgetShownChannel(frame); });
+  dialog.exec();
+}
+
+void ExportChannels(CMainFrame& frame) {
+  frame.leftTabs()->SelectTab(kChannelTab);
+  ExportChannelList(&frame, *frame.channelTree(), FileChoosers::Dialogs());
+}
+
+void AddToFavorites(CMainFrame& frame, const QString& title, const QString& link) {
+  CAddFavoriteDialog dialog(&frame, *frame.favoritesTree(), title, link, frame.options().prompts);
+  dialog.exec();
+}
+
+void WireManagementTools(CMainFrame& frame) {
+  CommandTable& commands = frame.commands();
+  CChannelTree* channels = frame.channelTree();
+  CFavTree* favorites = frame.favoritesTree();
+  CTabWnd* tabs = frame.leftTabs();
+  commands.Map(cmd::kAddChannel, [&frame] { OpenAddChannel(frame, {}); });
+  commands.Map(cmd::kProperties, [&frame] { OpenChannelProperties(frame); },
+               [channels] { return channels->SelectedChannel() >= 0; });
+  commands.Map(cmd::kImportChannels, [&frame] { ImportChannel(frame); });
+  commands.Map(cmd::kChannelDirectory, [&frame] { ImportChannel(frame, true); });
+  commands.Map(cmd::kExportChannels, [&frame] { ExportChannels(frame); });
+  commands.Map(cmd::kImportFavorites, [tabs, favorites] {
+    tabs->SelectTab(kFavoritesTab);
+    favorites->ImportFavorites();
+  });
+  commands.Map(cmd::kExportFavorites, [tabs, favorites] {
+    tabs->SelectTab(kFavoritesTab);
+    favorites->ExportFavorites();
+  });
+
+  frame.SetPaneDelete(FocusPane::FavoritesTree, [favorites] { favorites->DeleteSelected(); });
+  favorites->SetOpenLink([&frame](const QString& link) { frame.browserPane()->NavigateUrl(link); });
+  const auto addFavorite = [&frame](const QString& title, const QString& link) { AddToFavorites(frame, title, link); };
+  QObject::connect(frame.itemList(), &CLanternixView::addToFavorites, &frame, addFavorite);
+  QObject::connect(frame.browserPane(), &CHtmlFrame::addFavoriteRequested, &frame, addFavorite);
+  channels->setAcceptDrops(true);
+  channels->viewport()->installEventFilter(new FavoritesTabOnItemDrag(tabs, channels));
+  QObject::connect(tabs, &CTabWnd::currentChanged, &frame, [&frame, tabs, favorites](int) {
+    frame.SetStatusText(tabs->activeView() == favorites ? QStringLiteral("提示：您可以拖动文章标题将其添加到收藏夹中")
+                                                        : QString());
+  });
+}
+
+}  // namespace lanternix::ui

@@ -1,0 +1,82 @@
+#include "ui/tools/add_channel_wizard.h"
+
+#include <algorithm>
+
+#include "platform/codepage.h"
+#include "ui/tools/channel_tree.h"
+
+namespace lanternix::ui {
+namespace {
+
+constexpr std::string_view kTopLevelText = "(\xB8\xF9\xC4\xBF\xC2\xBC)";  // (根目录)
+
+// The group of the new channel, made when the text names none chosen.
+model::NodeId ChooseParent(const NewChannelValues& values, CChannelTree& tree) {
+  model::ChannelList& list = tree.list();
+  if (list.IsGroup(values.groupNode) && list.Label(values.groupNode) == values.groupText) return values.groupNode;
+  if (values.groupText.empty() || values.groupText == kTopLevelText) return model::kTopLevel;
+  ChannelTreeModel& model = tree.treeModel();
+  model.BeginInsert(model::kTopLevel, static_cast<int>(list.Children(model::kTopLevel).size()));
+  const model::NodeId group = list.AddGroup(values.groupText, true, model::kTopLevel);
+  model.EndInsert();
+  return group;
+}
+
+}  // namespace
+
+NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppSettings& settings,
+                                       const fetch::HttpFetcher& fetcher, Prompts prompts) {
+  NewChannelContext context;
+  context.fetcher = &fetcher;
+  context.channels = &tree.list();
+  context.prompts = std::move(prompts);
+  context.TTU = settings.TTU;
+  context.MaxSave = settings.MaxSave;
+  model::NodeId group = tree.SelectedNode();
+  if (tree.list().Contains(group) && !tree.list().IsGroup(group)) group = tree.list().Parent(group);
+  if (tree.list().IsGroup(group)) {
+    context.initialGroup = group;
+    context.initialGroupText = tree.list().Label(group);
+  }
+  return context;
+}
+
+model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock) {
+  const NewChannelValues& values = sheet.values();
+  model::RssDoc& doc = sheet.fetchedDoc();
+  doc.address = values.address;
+  doc.SetMaxItems(values.MaxNewsNum);
+  doc.SaveDocument(dataFileLock);
+
+  model::ChannelInfo record;
+  record.name = values.name;
+  record.link = values.address;
+  const int kept = std::min(values.itemCount, values.MaxNewsNum);
+  record.AllNewsNum = kept;
+  record.UnReadNewsNum = kept;
+  record.TTU = values.TTU;
+  record.MaxNewsNum = values.MaxNewsNum;
+
+  const model::NodeId parent = ChooseParent(values, tree);
+  model::ChannelList& list = tree.list();
+  ChannelTreeModel& model = tree.treeModel();
+  model.BeginInsert(parent, static_cast<int>(list.Children(parent).size()));
+  const model::NodeId node = list.AppendChannel(record, parent);
+  model.EndInsert();
+  list.SetCounts(list.Payload(node), kept, kept);
+  model.Changed(node);
+  if (parent != model::kTopLevel) tree.expand(model.IndexOf(parent));
+  tree.SaveList();
+  return node;
+}
+
+bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
+                      const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
+                      const std::string& address, Prompts prompts) {
+  CNewChSheet sheet(owner, NewChannelContextFor(tree, settings, fetcher, std::move(prompts)),
+                    QString::fromStdString(platform::CodePageToUtf8(address)));
+  if (sheet.exec() != QDialog::Accepted) return false;
+  return FinishAddChannel(sheet, tree, dataFileLock) != model::kNoNode;
+}
+
+}  // namespace lanternix::ui

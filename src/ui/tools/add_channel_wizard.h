@@ -1,0 +1,33 @@
+// Adding a channel: AddChannelWizard shows the wizard modally for an address
+// (possibly empty) and, when it ends with Finish, FinishAddChannel stores the
+// fetched feed as the channel's data file, appends the record under the
+// chosen (or a new top-level) group and saves the channel list.
+//
+// GUI thread only. The fetcher's stop flag and event and the tree outlive the
+// wizard. A data file that cannot be written is not reported.
+#pragma once
+
+#include "model/data_file_locks.h"
+#include <string>
+
+#include "app/app_settings.h"
+#include "ui/tools/new_ch_sheet.h"
+
+namespace lanternix::ui {
+
+class CChannelTree;
+
+// The wizard's context for the tree's selection: its group (a channel's
+// parent) and label, the settings' interval and maximum.
+NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppSettings& settings,
+                                       const fetch::HttpFetcher& fetcher, Prompts prompts);
+
+// The finishing steps after an accepted wizard; returns the new channel's node.
+model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock);
+
+// Shows the wizard modally; true when a channel was added.
+bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
+                      const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
+                      const std::string& address, Prompts prompts = Prompts::MessageBoxes());
+
+}  // namespace lanternix::ui
