@@ -20,6 +20,7 @@
 
 #include "fetch/failure_cause.h"
 #include "fetch/http_fetcher.h"
+#include "gzip_text.h"
 #include "local_http_server.h"
 #include "platform/codepage.h"
 #include "test_servers.h"
@@ -119,19 +120,7 @@ class HttpFetcherTest : public ::testing::Test {
     return HttpFetcher(stopFlag_, stopEvent_, std::move(limits));
   }
 
-  static std::string Gzip(const std::string& data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-  }
+  static std::string Gzip(const std::string& data) { return lanternix::testing::Gzip(data); }
   // 1 GiB of zeros in about 1 MB of gzip, made once.
   static const std::string& GzipBomb() {
     static const std::string bomb = [] {

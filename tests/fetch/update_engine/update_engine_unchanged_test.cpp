@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "engine_test_support.h"
+#include "gzip_text.h"
 #include "fetch/channel_update_job.h"
 #include "model/data_file_key.h"
 #include "model/rss_doc.h"
@@ -99,19 +100,7 @@ class UnchangedFeedTest : public EngineTest {
   // The workers keep their connections to the server: end them first.
   void TearDown() override { engine_.Shutdown({}); }
 
-  static std::string Gzip(const std::string& data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-  }
+  static std::string Gzip(const std::string& data) { return lanternix::testing::Gzip(data); }
 
   int Count(const std::string& name) {
     std::lock_guard<std::mutex> hold(countLock_);

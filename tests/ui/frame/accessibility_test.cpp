@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "platform/registry.h"
@@ -22,11 +23,6 @@
 namespace lanternix::ui {
 namespace {
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 class AccessibilityTest : public testing::ReadingFilesTest {};
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "no_tray.h"
 #include "app/app_context.h"
 #include "model/channel_list_file.h"
 #include "model/favorites_file.h"
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 using lanternix::testing::FileBytes;
 using lanternix::testing::WriteBytes;
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 struct Box {
   QString title;

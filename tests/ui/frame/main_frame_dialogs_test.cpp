@@ -1,5 +1,6 @@
 // The management tools as the window offers them: commands, the hand-over of
 // an address, favorites opened and dropped, the status tip.
+#include "no_tray.h"
 #include "ui/reading/main_frame_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,6 @@
 namespace lanternix::ui {
 namespace {
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 class MainFrameDialogsTest : public testing::ReadingFilesTest {
  protected:

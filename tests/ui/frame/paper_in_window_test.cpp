@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include "no_tray.h"
 #include "../reading/browser_fixture.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
@@ -20,11 +21,6 @@
 namespace lanternix::ui {
 namespace {
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 class PaperInWindowTest : public testing::ReadingFilesTest {
  protected:

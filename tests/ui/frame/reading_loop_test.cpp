@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
@@ -27,11 +28,6 @@ namespace {
 
 using model::NodeId;
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 // Three feeds; each lists items first..last of its own.
 class FeedServer {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "platform/codepage.h"
@@ -24,11 +25,6 @@
 namespace lanternix::ui {
 namespace {
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 class SearchPaneTest : public testing::ReadingFilesTest {
  protected:

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "no_tray.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
 #include "local_http_server.h"
@@ -26,11 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-class NoTray : public app::TrayHost {
- public:
-  void MinimizeToTray() override {}
-  void RestoreFromTray() override {}
-};
 
 // A feed server that keeps every request waiting until the test releases it.
 class StallingFeedServer {
