@@ -18,6 +18,7 @@
 #include "model/data_file_key.h"
 #include "model/rss_doc.h"
 #include "platform/atomic_file.h"
+#include "file_size_limit.h"
 
 namespace lanternix::fetch::testing {
 namespace {
@@ -28,25 +29,7 @@ std::string SaveFailedText(const std::string& name) {
          "\x22\xCA\xA7\xB0\xDC\xA3\xA1\xB1\xA3\xB4\xE6\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC\xA3\xA1";
 }
 
-// A file-size limit for this process makes writes fail as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using lanternix::testing::FileSizeLimit;
 
 // /etag/NAME serves NAME's items with an ETag of their count and answers 304
 // to a request that carries it; /same/NAME and /same/NAME/ are two feeds

@@ -9,6 +9,7 @@
 #include "../file_bytes.h"
 #include "../program_folder.h"
 #include "model/data_file.h"
+#include "file_size_limit.h"
 
 namespace lanternix::model {
 namespace {
@@ -31,25 +32,7 @@ RssDoc Document(const std::string& address, int items, std::size_t descriptionSi
 }
 
 // Limits the size of files this process may write, as a full disk would, and
-// puts the limit back afterwards.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
+using lanternix::testing::FileSizeLimit;
 
 class DataFileAccessTest : public ProgramFolderTest {
  protected:
