@@ -68,7 +68,7 @@ bool EnsureDataDirectory() {
 }
 
 void RemoveStaleTemporaryFiles() {
-  platform::RemoveStaleTemporaryFiles(std::filesystem::path(platform::ProgramDirectory()));
+  platform::RemoveStaleTemporaryFiles(std::filesystem::path(platform::ReaderDataFolder()));
   platform::RemoveStaleTemporaryFiles(DataDirectory());
 }
 
