@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QTextLayout>
 #include <QUrl>
 #include <QWheelEvent>
@@ -50,7 +51,19 @@ bool IsWebLink(const std::string& link) {
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QPixmap Picture(const char* name) { return QPixmap(QStringLiteral(":/popup/") + name); }
+// Drawn from its SVG source at the screen's pixel ratio, so that it stays
+// sharp on HiDPI screens; its logical size is the SVG's own.
+QPixmap Picture(const char* name, qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0) {
+  QSvgRenderer svg(QStringLiteral(":/popup/") + name);
+  const QSize size = svg.defaultSize();
+  QPixmap pixmap(size * ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  svg.render(&painter);
+  painter.end();
+  pixmap.setDevicePixelRatio(ratio);
+  return pixmap;
+}
 
 }  // namespace
 
@@ -68,9 +81,11 @@ CNewsPopup::CNewsPopup(QWidget* owner, model::ChannelList& channels,
   setMouseTracking(true);
 
   background_ = Picture("background.svg");
-  setFixedSize(background_.size());
-  // The picture's transparent corners are cut out of the window.
-  if (background_.hasAlphaChannel()) setMask(background_.mask());
+  setFixedSize(background_.deviceIndependentSize().toSize());
+  // The picture's transparent corners are cut out of the window (the mask in
+  // logical pixels).
+  const QPixmap outline = Picture("background.svg", 1.0);
+  if (outline.hasAlphaChannel()) setMask(outline.mask());
   CreateButtons();
 
   for (std::size_t index = 0; index < timers_.size(); ++index) {

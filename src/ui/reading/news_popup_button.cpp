@@ -6,7 +6,7 @@ namespace lanternix::ui {
 
 CPopupButton::CPopupButton(const QPixmap& normal, const QPixmap& pressed, QWidget* parent)
     : QAbstractButton(parent), normal_(normal), pressed_(pressed) {
-  setFixedSize(normal_.size());
+  setFixedSize(normal_.deviceIndependentSize().toSize());
   setFocusPolicy(Qt::NoFocus);
   setCursor(Qt::ArrowCursor);
 }
