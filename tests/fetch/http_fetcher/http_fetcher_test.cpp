@@ -361,20 +361,23 @@ TEST_F(HttpFetcherTest, EachFailureNamesItsCauseForTheUpdateMessage) {
     response.set_content(feed_, "text/xml");
   });
   tls.Start();
-  FetchLimits limits;
-  limits.requestTimeout = 300ms;
+  // Only the silent server's case waits for the time limit; the others keep
+  // the default, so that a slow machine's TLS handshake is not taken for one.
   const struct {
     const char* name;
     std::string url;
+    std::chrono::milliseconds requestTimeout;
     const char* cause;  // UTF-8
   } cases[] = {
-      {"missing page", local_.Url("/status/404"), "(HTTP 404)"},
-      {"server error", local_.Url("/status/500"), "(HTTP 500)"},
-      {"untrusted certificate", tls.Url("/feed"), "(证书无效)"},
-      {"no answer in time", silent_.Url("/feed"), "(连接超时)"},
+      {"missing page", local_.Url("/status/404"), 25s, "(HTTP 404)"},
+      {"server error", local_.Url("/status/500"), 25s, "(HTTP 500)"},
+      {"untrusted certificate", tls.Url("/feed"), 25s, "(证书无效)"},
+      {"no answer in time", silent_.Url("/feed"), 300ms, "(连接超时)"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
+    FetchLimits limits;
+    limits.requestTimeout = row.requestTimeout;
     const FetchResult result = MakeFetcher(limits).Fetch(row.url);
     ASSERT_FALSE(result.ok);
     EXPECT_EQ(platform::CodePageToUtf8(FailureCauseText(result)), row.cause);
