@@ -79,6 +79,13 @@ CSearchView::CSearchView(QWidget* parent, SearchPaneContext context)
   form->addRow(search_);
   form->addRow(QStringLiteral("添加搜索频道："), webRow);
 
+  // The keyboard follows the form top to bottom (the date fields are made
+  // after the buttons).
+  QWidget* const chain[] = {keyword_, field_, scope_, readFilter_, useStart_, start_,
+                            useEnd_,  end_,   search_, webKeyword_, webSearch_};
+  for (std::size_t i = 1; i < std::size(chain); ++i)
+    setTabOrder(chain[i - 1], chain[i]);
+
   connect(search_, &QPushButton::clicked, this, [this] { RunLocalSearch(); });
   connect(webSearch_, &QPushButton::clicked, this, &CSearchView::AddWebSearchChannel);
   connect(webKeyword_, &QLineEdit::returnPressed, this, &CSearchView::AddWebSearchChannel);

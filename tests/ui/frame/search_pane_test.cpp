@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -70,6 +71,16 @@ TEST_F(SearchPaneTest, F3ShowsThePaneAtItsHeightAndTheChecksComeFirst) {
   ASSERT_TRUE(frame->commands().Execute(cmd::kSearch));
   EXPECT_TRUE(frame->leftColumn()->IsPaneVisible(1));
   EXPECT_EQ(search_->height(), 328 - frame->leftColumn()->layout().pane(1).caption.height());
+  // The keyboard goes through the form top to bottom: the dates before the button.
+  const auto after = [](QWidget* widget) {  // the next widget outside its own children
+    QWidget* next = widget->nextInFocusChain();
+    while (widget->isAncestorOf(next)) next = next->nextInFocusChain();
+    return next;
+  };
+  EXPECT_EQ(after(search_->findChild<QComboBox*>("readFilter"))->objectName(), "startDateSet");
+  auto* button = qobject_cast<QPushButton*>(after(search_->findChild<QDateEdit*>("endDate")));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("立即搜索"));
   Search(*frame, "   ", 1);
   Search(*frame, "item", 0);  // no channel selected
   EXPECT_EQ(warnings_, (QStringList{"请输入搜索关键字！", "请您选择一个频道！"}));
