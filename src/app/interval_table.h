@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/channel_info.h"
+
 namespace lanternix::app {
 
 struct IntervalChoice {
@@ -15,9 +17,12 @@ struct IntervalChoice {
   std::int32_t minutes;
 };
 
-inline constexpr std::array<IntervalChoice, 8> kIntervalTable{{
-    {"15分钟", 15}, {"30分钟", 30}, {"1小时", 60}, {"2小时", 120},
-    {"4小时", 240}, {"6小时", 360}, {"12小时", 720}, {"1天", 1440},
+// The labels of model::kChannelIntervals, position by position.
+inline constexpr std::array<IntervalChoice, std::size(model::kChannelIntervals)> kIntervalTable{{
+    {"15分钟", model::kChannelIntervals[0]}, {"30分钟", model::kChannelIntervals[1]},
+    {"1小时", model::kChannelIntervals[2]},  {"2小时", model::kChannelIntervals[3]},
+    {"4小时", model::kChannelIntervals[4]},  {"6小时", model::kChannelIntervals[5]},
+    {"12小时", model::kChannelIntervals[6]}, {"1天", model::kChannelIntervals[7]},
 }};
 
 // The position of the minutes in the table; 2 ("1小时") for any other value.
@@ -25,8 +30,8 @@ int IntervalPosition(std::int32_t minutes);
 // The minutes of a position; 60 for no selection (-1) or any other position.
 std::int32_t IntervalMinutes(int position);
 
-inline constexpr std::int32_t kMinSavedItems = 10;
-inline constexpr std::int32_t kMaxSavedItems = 1000;
+inline constexpr std::int32_t kMinSavedItems = model::kMinChannelItems;
+inline constexpr std::int32_t kMaxSavedItems = model::kMaxChannelItems;
 
 // "默认保存条目在%d-%d条之间，请您正确输入。" with the bounds, the message of every
 // range check of the dialogs.

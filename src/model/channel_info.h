@@ -23,6 +23,13 @@ struct ChannelInfo {
   std::int32_t Selected = 0;       // carried through load, copy and save unchanged
 };
 
+// The update intervals (minutes) a channel may be given, in the order the
+// dialogs offer them, and the range of its maximum item count. Files read
+// back are not held to them; what the dialogs and OPML import produce is.
+inline constexpr std::int32_t kChannelIntervals[] = {15, 30, 60, 120, 240, 360, 720, 1440};
+inline constexpr std::int32_t kMinChannelItems = 10;
+inline constexpr std::int32_t kMaxChannelItems = 1000;
+
 // "%s(%d/%d)" of name, UnReadNewsNum and AllNewsNum: 科技(3/20).
 std::string ChannelLabel(const ChannelInfo& record);
 

@@ -94,12 +94,18 @@ std::size_t EncodedSizeBound(const RssDoc& doc, std::size_t first) {
   return size;
 }
 
+// The first item a save keeps: the file holds the newest maxItems items.
+std::size_t FirstSavedItem(const RssDoc& doc) {
+  const std::size_t n = doc.items.size();
+  const std::size_t m = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
+  return n > m ? n - m : 0;
+}
+
 }  // namespace
 
 std::string EncodeDataFile(const RssDoc& doc) {
   const std::size_t n = doc.items.size();
-  const std::size_t m = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
-  const std::size_t first = n > m ? n - m : 0;
+  const std::size_t first = FirstSavedItem(doc);
   ArchiveWriter out;
   out.Reserve(EncodedSizeBound(doc, first));
   out.WriteText(kHeaderV11);
@@ -113,9 +119,7 @@ std::string EncodeDataFile(const RssDoc& doc) {
 }
 
 void KeepSavedItems(RssDoc& doc) {
-  const std::size_t kept = doc.maxItems > 0 ? static_cast<std::size_t>(doc.maxItems) : 0;
-  if (doc.items.size() > kept)
-    doc.items.erase(doc.items.begin(), doc.items.end() - static_cast<std::ptrdiff_t>(kept));
+  doc.items.erase(doc.items.begin(), doc.items.begin() + static_cast<std::ptrdiff_t>(FirstSavedItem(doc)));
 }
 
 std::string DecodeDataFile(std::string_view bytes, RssDoc& doc) {

@@ -54,7 +54,7 @@ fs::path DeletedLinksPath(std::string_view address) {
 
 std::vector<std::string> ReadDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
-  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());
   return ReadLocked(file);
 }
 
@@ -62,7 +62,7 @@ bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>
                         DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return false;
-  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());
   std::vector<std::string> record = ReadLocked(file);
   std::unordered_set<std::string> known(record.begin(), record.end());
   const std::size_t before = record.size();
@@ -83,7 +83,7 @@ bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& it
 bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return true;
-  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());
   std::error_code error;
   fs::remove(file, error);
   return !error;
@@ -94,7 +94,8 @@ bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress,
   const fs::path from = DeletedLinksPath(oldAddress);
   const fs::path to = DeletedLinksPath(newAddress);
   if (from.empty() || to.empty() || from == to) return true;
-  const DataFileLocks::PairGuard lock = dataFileLocks.LockPair(DataFileKey(oldAddress), DataFileKey(newAddress));
+  const DataFileLocks::PairGuard lock =
+      dataFileLocks.LockPair(from.filename().string(), to.filename().string());
   std::error_code error;
   if (!fs::exists(from, error)) return true;
   fs::rename(from, to, error);
@@ -105,7 +106,7 @@ void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh,
                       DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return;
-  const DataFileLocks::Guard lock = dataFileLocks.Lock(DataFileKey(address));
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());
   std::vector<std::string> record = ReadLocked(file);
   if (record.empty()) return;
   const std::unordered_set<std::string> deleted(record.begin(), record.end());

@@ -19,15 +19,6 @@ bool Exists(const fs::path& file) {
   return ::lstat(file.c_str(), &info) == 0;
 }
 
-std::string LocalTimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local {};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return stamp;
-}
-
 // A copy for file systems without hard links; never over an existing name.
 bool CopyTo(const fs::path& file, const fs::path& copy) {
   std::string bytes;
@@ -62,7 +53,7 @@ bool SaveListText(const fs::path& file, std::string_view printed, const ListText
 }
 
 fs::path KeepDamagedFile(const fs::path& file) {
-  const std::string base = file.string() + ".damaged-" + LocalTimeStamp();
+  const std::string base = platform::DamagedFileName(file);
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const fs::path kept = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     if (::link(file.c_str(), kept.c_str()) == 0) return kept;

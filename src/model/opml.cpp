@@ -85,7 +85,7 @@ std::optional<std::int32_t> ValidInterval(const TiXmlElement& outline, const Our
 
 std::optional<std::int32_t> ValidMaximum(const TiXmlElement& outline, const OurAttributes& names) {
   const auto maximum = IntAttribute(outline, names.maximum.c_str());
-  if (!maximum || *maximum < kOpmlMinSaved || *maximum > kOpmlMaxSaved) return std::nullopt;
+  if (!maximum || *maximum < kMinChannelItems || *maximum > kMaxChannelItems) return std::nullopt;
   return maximum;
 }
 
@@ -123,7 +123,7 @@ struct OpmlReader {
 }  // namespace
 
 bool IsChannelInterval(std::int32_t minutes) {
-  for (std::int32_t allowed : kOpmlIntervals)
+  for (std::int32_t allowed : kChannelIntervals)
     if (allowed == minutes) return true;
   return false;
 }

@@ -22,11 +22,7 @@ inline constexpr const char* kProductNameUtf8 = "拓鲁羽帆宝阅读器";
 inline constexpr const char* kOpmlNamespace = "urn:x-lanternix:opml:1";
 inline constexpr const char* kOpmlIntervalAttribute = "lanternix:ttu";
 inline constexpr const char* kOpmlMaximumAttribute = "lanternix:maxSave";
-// The intervals a channel may have (minutes, the dialogs' interval table) and
-// the range of its maximum.
-inline constexpr std::int32_t kOpmlIntervals[] = {15, 30, 60, 120, 240, 360, 720, 1440};
-inline constexpr std::int32_t kOpmlMinSaved = 10;
-inline constexpr std::int32_t kOpmlMaxSaved = 1000;
+// True for one of kChannelIntervals.
 bool IsChannelInterval(std::int32_t minutes);
 
 // Values an imported channel takes from the settings at the time of import,

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -97,6 +98,13 @@ bool IsLegacyTemporaryName(std::string_view name) {
   return std::all_of(inner.begin(), inner.end(), IsKeyCharacter);
 }
 
+// True when the name is one RemoveStaleTemporaryFiles may remove (age aside).
+bool IsOwnTemporaryName(std::string_view name) {
+  if (name.starts_with(kTemporaryPrefix))
+    return IsRandomSuffix(name.substr(kTemporaryPrefix.size()));
+  return IsLegacyTemporaryName(name);
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
@@ -164,10 +172,13 @@ void FlushDeferredFolders() {
 
 std::uint64_t FlushCount() { return g_flushCount.load(std::memory_order_relaxed); }
 
-bool IsOwnTemporaryName(std::string_view name) {
-  if (name.starts_with(kTemporaryPrefix))
-    return IsRandomSuffix(name.substr(kTemporaryPrefix.size()));
-  return IsLegacyTemporaryName(name);
+std::string DamagedFileName(const std::filesystem::path& file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return file.string() + ".damaged-" + stamp;
 }
 
 int RemoveStaleTemporaryFiles(const std::filesystem::path& folder, std::chrono::seconds maxAge) {

@@ -63,7 +63,8 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& contents);
 int RemoveStaleTemporaryFiles(const std::filesystem::path& folder,
                               std::chrono::seconds maxAge = std::chrono::minutes(10));
 
-// True when the name is one RemoveStaleTemporaryFiles may remove (age aside).
-bool IsOwnTemporaryName(std::string_view name);
+// The name a damaged file is kept under: "<file>.damaged-<local time
+// %Y%m%d-%H%M%S>"; callers add "-n" while that name is taken.
+std::string DamagedFileName(const std::filesystem::path& file);
 
 }  // namespace lanternix::platform

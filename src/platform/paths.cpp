@@ -99,13 +99,22 @@ void OverrideProgramDirectoryForTesting(const std::string& folder) {
   ProgramDirectoryOverride() = value;
 }
 
-bool IsInstalledCopy() {
+namespace {
+
+bool IsInstalledAt(const std::string& programFolder) {
   std::error_code error;
-  return fs::is_regular_file(fs::path(ProgramDirectory()) / kInstalledMarker, error);
+  return fs::is_regular_file(fs::path(programFolder) / kInstalledMarker, error);
 }
 
+}  // namespace
+
+bool IsInstalledCopy() { return IsInstalledAt(ProgramDirectory()); }
+
+// Both below are on the path of every data-file access: the program folder is
+// read once per call.
 std::string ReaderDataFolder() {
-  if (!IsInstalledCopy()) return ProgramDirectory();
+  std::string program = ProgramDirectory();
+  if (!IsInstalledAt(program)) return program;
   const fs::path folder = DataHomeFolder() / "Tolu" / "Lanternix";
   std::error_code error;
   fs::create_directories(folder, error);
@@ -113,8 +122,9 @@ std::string ReaderDataFolder() {
 }
 
 std::string ProgramLibraryDirectory() {
-  if (!IsInstalledCopy()) return ProgramDirectory();
-  return (fs::path(ProgramDirectory()) / "../lib/lanternix").lexically_normal().string() + "/";
+  std::string program = ProgramDirectory();
+  if (!IsInstalledAt(program)) return program;
+  return (fs::path(program) / "../lib/lanternix").lexically_normal().string() + "/";
 }
 
 fs::path TempFolder() {

@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/atomic_file.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -115,15 +117,6 @@ std::string LookupPath(std::string_view path) {
 
 bool IsDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
-
-std::string TimeStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
 
 // An exclusive lock on a file beside the database, held by one process at a
 // time; without a lock file (a read-only folder) it holds nothing.
@@ -318,9 +311,9 @@ struct Registry::Impl {
 
   void MoveDamagedAside() {
     std::error_code ignored;
-    fs::path aside = file.string() + ".damaged-" + TimeStamp();
-    for (int n = 1; fs::exists(aside, ignored); ++n)
-      aside = file.string() + ".damaged-" + TimeStamp() + "-" + std::to_string(n);
+    const std::string base = DamagedFileName(file);
+    fs::path aside = base;
+    for (int n = 1; fs::exists(aside, ignored); ++n) aside = base + "-" + std::to_string(n);
     fs::rename(file, aside, ignored);
     if (!ignored) Note(StoreTrouble::Damaged, aside);
     for (const char* suffix : {"-wal", "-shm"}) {
@@ -633,8 +626,10 @@ std::optional<RegistryValue> Registry::ReadValue(Hive hive, std::string_view key
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->StartWait();
   // The program sees its own writes, also those still kept for later.
-  const auto kept = impl_->pending.find(PendingId(hive, keyPath, name));
-  if (kept != impl_->pending.end()) return kept->second.value;
+  if (!impl_->pending.empty()) {
+    const auto kept = impl_->pending.find(PendingId(hive, keyPath, name));
+    if (kept != impl_->pending.end()) return kept->second.value;
+  }
   return impl_
       ->WithDatabase([&]() -> std::optional<RegistryValue> {
         Query read(impl_->Statement(kReadValue));

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-#include "app/interval_table.h"
 #include "platform/codepage.h"
 #include "ui/tools/browse_dialog.h"
 #include "ui/tools/channel_address.h"
@@ -19,16 +18,6 @@ namespace {
 
 constexpr const char* kDirectoryPath = "/home/yfb/rsschannel.opml";
 constexpr const char* kReading = "正在从网络读取数据,请耐心等待...";
-
-// The OPML reader's own copy of the intervals must be the dialogs' table.
-constexpr bool SameIntervals() {
-  if (std::size(model::kOpmlIntervals) != app::kIntervalTable.size()) return false;
-  for (std::size_t i = 0; i < app::kIntervalTable.size(); ++i)
-    if (model::kOpmlIntervals[i] != app::kIntervalTable[i].minutes) return false;
-  return true;
-}
-static_assert(SameIntervals());
-static_assert(model::kOpmlMinSaved == app::kMinSavedItems && model::kOpmlMaxSaved == app::kMaxSavedItems);
 
 // Copies every top-level node of the source, in order, last under the parent.
 void CopyLevel(const model::ChannelList& from, model::ChannelList& to, model::NodeId parent) {
