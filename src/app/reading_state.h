@@ -21,6 +21,8 @@ struct ReadingState {
   // The locks of the data files; each file operation takes its file's own.
   model::DataFileLocks& DataFileLock(std::string_view /*address*/ = {}) { return app.dataFileLock; }
   const AppSettings& settings() const { return app.settings; }
+  // Saves the shown document to its data file; the result text of the save.
+  std::string SaveShownDocument() { return shownDoc.SaveDocument(app.dataFileLock); }
 
   AppContext& app;
   model::RssDoc shownDoc;

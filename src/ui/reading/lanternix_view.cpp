@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 
 #include "model/set_read_row.h"
 #include "platform/codepage.h"
@@ -163,7 +164,7 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   const model::NodeId shown = state_.shownNode;
   if (channels_.Contains(shown) && !channels_.IsGroup(shown) &&
       !channels_.Record(channels_.Payload(shown)).Deleted) {
-    state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+    state_.SaveShownDocument();
   }
   const model::ChannelInfo& record = channels_.Record(index);
   state_.shownDoc.ClearDocument();
@@ -308,13 +309,37 @@ CLanternixView::DocRef CLanternixView::DocForRow(int row) {
   return ref;
 }
 
-void CLanternixView::SetRowRead(int row, bool read) {
-  DocRef ref = DocForRow(row);
-  if (!ref.item) return;
-  ref.doc->SetItemRead(ref.index, read ? 1 : 0);
-  emit recount(*ref.doc, model::kNoNode);
-  model_.SetImage(row, read ? kImageRead : kImageUnread);
-  if (ref.loaded) ref.loaded->SaveDocument(state_.DataFileLock(ref.loaded->address));
+void CLanternixView::SetRowRead(int row, bool read) { MarkRows({row}, read); }
+
+// Each document is marked once: the shown channel's in memory (its caller
+// saves it), another channel's (search results) loaded, marked and saved.
+void CLanternixView::MarkRows(const std::vector<int>& rows, bool read) {
+  const int image = read ? kImageRead : kImageUnread;
+  bool shownMarked = false;
+  std::map<std::uint32_t, std::vector<int>> otherChannels;
+  for (int row : rows) {
+    const RowKey key = model_.row(row).key;
+    if (KeyChannel(key) != kShownChannel) {
+      otherChannels[KeyChannel(key)].push_back(row);
+    } else if (KeyItem(key) < state_.shownDoc.TotalCount()) {
+      state_.shownDoc.SetItemRead(KeyItem(key), read ? 1 : 0);
+      model_.SetImage(row, image);
+      shownMarked = true;
+    }
+  }
+  if (shownMarked) emit recount(state_.shownDoc, model::kNoNode);
+  for (const auto& [channel, channelRows] : otherChannels) {
+    DocRef ref = DocForRow(channelRows.front());
+    if (!ref.loaded) continue;
+    for (int row : channelRows) {
+      const int index = KeyItem(model_.row(row).key);
+      if (index >= ref.loaded->TotalCount()) continue;
+      ref.loaded->SetItemRead(index, read ? 1 : 0);
+      model_.SetImage(row, image);
+    }
+    emit recount(*ref.loaded, model::kNoNode);
+    ref.loaded->SaveDocument(state_.DataFileLock());
+  }
 }
 
 void CLanternixView::OnSelectionChanged(const QItemSelection& selected) {
@@ -340,12 +365,8 @@ void CLanternixView::MarkRememberedRead() {
   readTimer_.stop();
   const int row = rememberedRow_;
   if (row < 0 || row >= model_.size() || model_.row(row).image != kImageUnread) return;
-  DocRef ref = DocForRow(row);
-  if (!ref.item) return;
-  ref.doc->SetItemRead(ref.index, 1);
-  emit recount(*ref.doc, model::kNoNode);
-  model_.SetImage(row, kImageRead);
-  ref.doc->SaveDocument(state_.DataFileLock(ref.doc->address));
+  SetRowRead(row, true);
+  if (KeyChannel(model_.row(row).key) == kShownChannel) state_.SaveShownDocument();
 }
 
 void CLanternixView::ShowItem() {
@@ -391,7 +412,7 @@ bool CLanternixView::SetReadFromPage(std::string_view link, std::uint32_t key) {
   if (!row) return false;
   const int index = static_cast<int>(*row);
   if (model_.row(index).image == kImageUnread) SetRowRead(index, true);
-  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  state_.SaveShownDocument();
   return true;
 }
 

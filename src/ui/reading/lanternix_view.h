@@ -113,6 +113,7 @@ class CLanternixView : public QTreeView {
   void Navigate(const QString& link);
   void MarkRememberedRead();
   void SetRowRead(int row, bool read);
+  void MarkRows(const std::vector<int>& rows, bool read);
   void ApplyDocumentOrder(const model::RssDoc& doc);
   void SelectRow(int row);
   std::vector<int> SelectedRows() const;

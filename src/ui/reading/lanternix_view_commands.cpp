@@ -11,6 +11,8 @@
 #include "model/deleted_links.h"
 #include "platform/codepage.h"
 #include "ui/reading/lanternix_view.h"
+
+#include <numeric>
 #include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
@@ -23,13 +25,15 @@ QString FromCodePage(const std::string& text) {
 }  // namespace
 
 void CLanternixView::MarkSelected(bool read) {
-  for (int row : SelectedRows()) SetRowRead(row, read);
-  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  MarkRows(SelectedRows(), read);
+  state_.SaveShownDocument();
 }
 
 void CLanternixView::MarkAll(bool read) {
-  for (int row = 0; row < model_.size(); ++row) SetRowRead(row, read);
-  state_.shownDoc.SaveDocument(state_.DataFileLock(state_.shownDoc.address));
+  std::vector<int> rows(static_cast<std::size_t>(model_.size()));
+  std::iota(rows.begin(), rows.end(), 0);
+  MarkRows(rows, read);
+  state_.SaveShownDocument();
   viewport()->update();
 }
 

@@ -219,7 +219,7 @@ void CMainFrame::OnRunStateChanged(bool updating) {
 
 void CMainFrame::SaveShownDocument() {
   model::RssDoc& shown = reading_.shownDoc;
-  if (!shown.address.empty()) shown.SaveDocument(reading_.DataFileLock(shown.address));
+  if (!shown.address.empty()) reading_.SaveShownDocument();
 }
 
 void CMainFrame::SetStatusText(const QString& text) {

@@ -55,7 +55,7 @@ class FavoritesTabOnItemDrag : public QObject {
 // saved and the list emptied.
 void ForgetShownChannel(CMainFrame& frame) {
   app::ReadingState& state = frame.readingState();
-  if (!state.shownDoc.address.empty()) state.shownDoc.SaveDocument(state.DataFileLock(state.shownDoc.address));
+  if (!state.shownDoc.address.empty()) state.SaveShownDocument();
   state.shownDoc.ClearDocument();
   state.shownNode = model::kNoNode;
   frame.itemList()->ShowEmptyChannel();
