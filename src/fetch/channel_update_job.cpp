@@ -16,11 +16,9 @@
 namespace lanternix::fetch {
 namespace {
 
-// 更新频道" ... "失败！ and 请查看网络连接稍后再试。
+// 更新频道" ... "失败！
 constexpr std::string_view kUpdatingChannel = "\xB8\xFC\xD0\xC2\xC6\xB5\xB5\xC0\x22";
 constexpr std::string_view kFailed = "\x22\xCA\xA7\xB0\xDC\xA3\xA1";
-constexpr std::string_view kCheckNetwork =
-    "\xC7\xEB\xB2\xE9\xBF\xB4\xCD\xF8\xC2\xE7\xC1\xAC\xBD\xD3\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4\xA1\xA3";
 
 }  // namespace
 

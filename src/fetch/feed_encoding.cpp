@@ -8,6 +8,7 @@
 
 #include "fetch/feed_codepage_table.h"
 #include "fetch/feed_markup_scan.h"
+#include "fetch/feed_text.h"
 #include "platform/codepage.h"
 
 namespace lanternix::fetch {
@@ -17,20 +18,13 @@ namespace {
 // replacements nor TinyXML's padding make the parser copy a whole feed again.
 constexpr std::size_t kMarkupRoom = 256;
 
-std::string Lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Trimmed, lowercase, "_" written "-": the form names are compared in.
 std::string NormalisedName(std::string_view name) {
   while (!name.empty() && IsSpace(name.front())) name.remove_prefix(1);
   while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
-  std::string out = Lowercase(name);
+  std::string out = AsciiLowercase(name);
   for (char& c : out)
     if (c == '_') c = '-';
   return out;
@@ -177,11 +171,6 @@ std::optional<std::string> Utf8ToCodePageKeepingAscii(std::string_view text, boo
   return out;
 }
 
-std::string_view WithoutByteOrderMark(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
-
 std::optional<std::string> ConvertToCodePage(std::string_view text, const std::string& iconvName) {
   const std::optional<std::string> utf8 = platform::ConvertEncoding(text, iconvName.c_str(), "UTF-8");
   if (!utf8) return std::nullopt;
@@ -229,14 +218,17 @@ std::string ConvertibleCharset(std::string_view name) {
 }  // namespace
 
 FeedEncoding ChooseFeedEncoding(const std::optional<std::string>& declared, std::string_view httpCharset) {
-  const FeedEncoding undeclared{FeedEncodingKind::kUndeclared, ConvertibleCharset(httpCharset)};
-  if (!declared) return undeclared;
+  // Probing the HTTP charset asks iconv, so only the branches that fall back to it do.
+  const auto undeclared = [httpCharset] {
+    return FeedEncoding{FeedEncodingKind::kUndeclared, ConvertibleCharset(httpCharset)};
+  };
+  if (!declared) return undeclared();
   const std::string name = NormalisedName(*declared);
   if (IsUtf8Name(name)) return {FeedEncodingKind::kUtf8, {}};
-  if (name.empty() || IsWideName(name)) return undeclared;
+  if (name.empty() || IsWideName(name)) return undeclared();
   if (IsCodePageName(name)) return {FeedEncodingKind::kCodePage, {}};
   std::string iconvName = ConvertibleCharset(*declared);
-  if (iconvName.empty()) return undeclared;
+  if (iconvName.empty()) return undeclared();
   return {FeedEncodingKind::kOther, std::move(iconvName)};
 }
 
@@ -274,8 +266,8 @@ std::optional<std::string> WideFeedToUtf8(std::string_view text) {
 std::optional<std::string> PeekDeclaredEncoding(std::string_view text) {
   text = WithoutByteOrderMark(text);
   while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  if (Lowercase(text.substr(0, 5)) != "<?xml") return std::nullopt;
-  const std::string declaration = Lowercase(text.substr(0, text.find('>')));
+  if (AsciiLowercase(text.substr(0, 5)) != "<?xml") return std::nullopt;
+  const std::string declaration = AsciiLowercase(text.substr(0, text.find('>')));
   const std::size_t attribute = declaration.find("encoding", 5);
   if (attribute == std::string::npos) return std::string();
   std::size_t pos = attribute + 8;

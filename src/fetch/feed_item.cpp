@@ -10,15 +10,6 @@
 namespace lanternix::fetch {
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // RSS writes the author as text, Atom as a "name" element inside it.
 std::string AuthorText(const TiXmlElement& element) {
   std::string text = ElementText(element);

@@ -17,24 +17,12 @@ using nlohmann::json;
 
 struct TooDeep {};
 
-std::string_view WithoutByteOrderMark(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string Lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // "application/feed+json; charset=utf-8" names a JSON Feed.
 bool IsJsonFeedType(std::string_view contentType) {
   contentType = contentType.substr(0, contentType.find(';'));
-  return Lowercase(TrimWhiteSpace(contentType)) == "application/feed+json";
+  return AsciiLowercase(TrimWhiteSpace(contentType)) == "application/feed+json";
 }
 
 // The parsed text, or nullopt when it is no JSON or nests deeper than the

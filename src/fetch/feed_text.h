@@ -1,5 +1,6 @@
 // Text rules of the feed parser over a TinyXML tree whose texts are code-page
-// bytes already (see feed_encoding.h). Pure functions; any thread may call them.
+// bytes already (see feed_encoding.h), and the small byte-text helpers the
+// fetch code shares. Pure functions; any thread may call them.
 #pragma once
 
 #include <string>
@@ -37,5 +38,15 @@ std::string WithoutFontElement(std::string title);
 
 // The text without white space at either end.
 std::string_view TrimWhiteSpace(std::string_view text);
+
+// Whether a and b are equal with ASCII letters compared without case.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// The text with ASCII letters in lower case; other bytes (code-page and UTF-8
+// ones included) as they are, whatever the locale.
+std::string AsciiLowercase(std::string_view text);
+
+// The text without a leading UTF-8 byte-order mark.
+std::string_view WithoutByteOrderMark(std::string_view text);
 
 }  // namespace lanternix::fetch

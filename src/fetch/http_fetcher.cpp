@@ -1,12 +1,12 @@
 #include "fetch/http_fetcher.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "fetch/feed_text.h"
 #include "platform/http_client.h"
 
 namespace lanternix::fetch {
@@ -14,17 +14,8 @@ namespace {
 
 constexpr std::size_t kPieceSize = 1024;
 constexpr long kNotModified = 304;
-// 请查看网络连接稍后再试。
-constexpr std::string_view kCheckNetwork =
-    "\xC7\xEB\xB2\xE9\xBF\xB4\xCD\xF8\xC2\xE7\xC1\xAC\xBD\xD3\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4\xA1\xA3";
 
 bool IsAccepted(long status) { return status == 200 || status == 206; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -36,7 +27,7 @@ std::string_view Trim(std::string_view text) {
 // "text/xml; charset=\"GB2312\"" gives the type text/xml and the charset gb2312.
 void ReadContentType(std::string_view header, FetchResult& result) {
   const auto semicolon = header.find(';');
-  result.contentType = Lower(Trim(header.substr(0, semicolon)));
+  result.contentType = AsciiLowercase(Trim(header.substr(0, semicolon)));
   result.charset.clear();
   std::string_view rest = semicolon == std::string_view::npos ? std::string_view() : header.substr(semicolon + 1);
   while (!rest.empty()) {
@@ -44,12 +35,12 @@ void ReadContentType(std::string_view header, FetchResult& result) {
     const std::string_view parameter = Trim(rest.substr(0, next));
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
     const auto equals = parameter.find('=');
-    if (equals == std::string_view::npos || Lower(Trim(parameter.substr(0, equals))) != "charset")
+    if (equals == std::string_view::npos || AsciiLowercase(Trim(parameter.substr(0, equals))) != "charset")
       continue;
     std::string_view value = Trim(parameter.substr(equals + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = value.substr(1, value.size() - 2);
-    result.charset = Lower(value);
+    result.charset = AsciiLowercase(value);
     return;
   }
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fetch/http_cache.h"
 #include "platform/sync.h"
@@ -35,6 +36,10 @@ enum class FetchFailure {
   Cancelled,       // the stop flag or event
   Other,
 };
+
+// 请查看网络连接稍后再试。: the reason a failed download gives the user, in the code page.
+inline constexpr std::string_view kCheckNetwork =
+    "\xC7\xEB\xB2\xE9\xBF\xB4\xCD\xF8\xC2\xE7\xC1\xAC\xBD\xD3\xC9\xD4\xBA\xF3\xD4\xD9\xCA\xD4\xA1\xA3";
 
 // The one result of a download.
 struct FetchResult {

@@ -12,7 +12,10 @@ UpdateEngine::UpdateEngine(UpdateContext context, UpdateSink& sink, FetchLimits 
     : context_(context),
       limits_(std::move(limits)),
       gate_(std::make_shared<SinkGate>(sink)),
-      sink_(sink) {}
+      sink_(sink) {
+  // The workers keep their connections: channels on one host share them.
+  limits_.reuseConnections = true;
+}
 
 UpdateEngine::~UpdateEngine() { Shutdown({}); }
 
@@ -24,10 +27,7 @@ void UpdateEngine::SaveShownDocument() {
 
 bool UpdateEngine::QueueChannel(int index) {
   if (index < 0 || index >= context_.channels.RecordCount()) return false;
-  // The workers keep their connections: channels on one host share them.
-  FetchLimits limits = limits_;
-  limits.reuseConnections = true;
-  HttpFetcher fetcher(context_.stopFlag, context_.stopEvent, std::move(limits));
+  HttpFetcher fetcher(context_.stopFlag, context_.stopEvent, limits_);
   return pool_.AddJob(std::make_unique<ChannelUpdateJob>(context_.channels.Record(index), std::move(fetcher),
                                                          context_.dataFileLock, gate_));
 }
