@@ -32,7 +32,7 @@ constexpr int kGlyphClose = 4;
 CBiSplitterWnd::CBiSplitterWnd(QWidget* parent, unsigned style, int identifier)
     : QWidget(parent), layout_(style), identifier_(identifier) {
   // Before anything that could make Qt create our accessible object.
-  InstallPaintedButtonAccessibility();
+  buttonFocus_ = new PaintedButtonFocus(this);
   setMouseTracking(true);
   setAutoFillBackground(false);
   dragIndicator_ = new DragBarIndicator(this);
@@ -60,21 +60,6 @@ std::vector<PaintedButton> CBiSplitterWnd::PaintedButtons() const {
 // Only a splitter with buttons takes a place in the focus chain.
 void CBiSplitterWnd::UpdateFocusPolicy() {
   setFocusPolicy(PaintedButtons().empty() ? Qt::NoFocus : Qt::TabFocus);
-}
-
-void CBiSplitterWnd::keyPressEvent(QKeyEvent* event) {
-  if (!buttonFocus_.HandleKey(*event, PaintedButtons())) return QWidget::keyPressEvent(event);
-  update();
-}
-
-void CBiSplitterWnd::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  update();
-}
-
-void CBiSplitterWnd::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
-  update();
 }
 
 void CBiSplitterWnd::SetPane(int index, unsigned flags, const QString& title, QWidget* child) {
@@ -304,7 +289,7 @@ void CBiSplitterWnd::paintEvent(QPaintEvent*) {
                   static_cast<int>(layout_.BarButtonArrow(index)));
     }
   }
-  if (hasFocus()) buttonFocus_.Paint(painter, PaintedButtons());
+  buttonFocus_->Paint(painter);
 }
 
 void CBiSplitterWnd::PaintCaption(QPainter& painter, int index) {

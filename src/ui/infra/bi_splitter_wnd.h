@@ -73,16 +73,13 @@ class CBiSplitterWnd : public QWidget, public PaintedButtonHost {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Pane {
     QString title;
     QWidget* child = nullptr;
   };
-  PaintedButtonFocus buttonFocus_;
+  PaintedButtonFocus* buttonFocus_ = nullptr;  // owned by this widget
 
   int IndexOf(const QWidget* window) const;
   void UpdateFocusPolicy();

@@ -122,6 +122,30 @@ void InstallPaintedButtonAccessibility() {
   (void)installed;
 }
 
+PaintedButtonFocus::PaintedButtonFocus(QWidget* host) : QObject(host), host_(host) {
+  // Before anything that could make Qt create the host's accessible object.
+  InstallPaintedButtonAccessibility();
+  host->installEventFilter(this);
+}
+
+std::vector<PaintedButton> PaintedButtonFocus::Buttons() const { return ButtonsOf(host_); }
+
+bool PaintedButtonFocus::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != host_) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (!HandleKey(static_cast<const QKeyEvent&>(*event), Buttons())) return false;
+      host_->update();
+      return true;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      host_->update();
+      return false;
+    default:
+      return false;
+  }
+}
+
 int PaintedButtonFocus::focused(std::size_t count) const {
   if (count == 0) return -1;
   return focused_ % static_cast<int>(count);
@@ -150,15 +174,15 @@ bool PaintedButtonFocus::HandleKey(const QKeyEvent& event, const std::vector<Pai
   }
 }
 
-void PaintedButtonFocus::Paint(QPainter& painter, const std::vector<PaintedButton>& buttons) const {
+void PaintedButtonFocus::Paint(QPainter& painter) const {
+  if (!host_->hasFocus()) return;
+  const std::vector<PaintedButton> buttons = Buttons();
   const int current = focused(buttons.size());
   if (current < 0) return;
-  QWidget* widget = dynamic_cast<QWidget*>(painter.device());
-  if (!widget) return;
   QStyleOptionFocusRect option;
-  option.initFrom(widget);
+  option.initFrom(host_);
   option.rect = buttons[static_cast<std::size_t>(current)].rect.adjusted(1, 1, -1, -1);
-  widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, widget);
+  host_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, host_);
 }
 
 }  // namespace lanternix::ui

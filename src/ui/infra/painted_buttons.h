@@ -10,12 +10,14 @@
 #pragma once
 
 #include <QAccessible>
+#include <QObject>
 #include <QRect>
 #include <QString>
 
 #include <functional>
 #include <vector>
 
+class QEvent;
 class QKeyEvent;
 class QPainter;
 class QWidget;
@@ -38,17 +40,28 @@ class PaintedButtonHost {
 
 void InstallPaintedButtonAccessibility();
 
-// Left/Up and Right/Down move the focus among the buttons (wrapping), Space
-// and Return press the focused one.
-class PaintedButtonFocus {
+// The keyboard focus among a host's painted buttons: Left/Up and Right/Down
+// move it (wrapping), Space and Return press the focused button. Made by the
+// host with itself as the owner; it installs the accessibility factory, takes
+// the host's keys and repaints it when the focus comes or goes. The host calls
+// Paint from its paintEvent.
+class PaintedButtonFocus : public QObject {
  public:
-  // True when the key was one of ours.
-  bool HandleKey(const QKeyEvent& event, const std::vector<PaintedButton>& buttons);
+  explicit PaintedButtonFocus(QWidget* host);
+
   int focused(std::size_t count) const;
-  // Draws the focus frame around the focused button.
-  void Paint(QPainter& painter, const std::vector<PaintedButton>& buttons) const;
+  // Draws the focus frame around the focused button while the host has the focus.
+  void Paint(QPainter& painter) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // True when the key was one of ours.
+  bool HandleKey(const QKeyEvent& event, const std::vector<PaintedButton>& buttons);
+  std::vector<PaintedButton> Buttons() const;
+
+  QWidget* host_;
   int focused_ = 0;
 };
 

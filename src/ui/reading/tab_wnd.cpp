@@ -42,7 +42,7 @@ int TabHitTest(const std::vector<TabExtent>& tabs, int current, const QPoint& po
 CTabWnd::CTabWnd(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("ToluTabWnd"));
   // Before anything that could make Qt create our accessible object.
-  InstallPaintedButtonAccessibility();
+  buttonFocus_ = new PaintedButtonFocus(this);
   setAccessibleName(QStringLiteral("频道与收藏夹"));
   setFocusPolicy(Qt::TabFocus);
 }
@@ -57,21 +57,6 @@ std::vector<PaintedButton> CTabWnd::PaintedButtons() const {
                        [self, index] { self->SelectTab(index); }});
   }
   return buttons;
-}
-
-void CTabWnd::keyPressEvent(QKeyEvent* event) {
-  if (!buttonFocus_.HandleKey(*event, PaintedButtons())) return QWidget::keyPressEvent(event);
-  update();
-}
-
-void CTabWnd::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  update();
-}
-
-void CTabWnd::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
-  update();
 }
 
 void CTabWnd::AddView(QWidget* view, const QString& caption) {
@@ -169,7 +154,7 @@ void CTabWnd::paintEvent(QPaintEvent*) {
     painter.setPen(colours.color(QPalette::ButtonText));
     painter.drawText(tab, Qt::AlignCenter, views_[index].caption);
   }
-  if (hasFocus()) buttonFocus_.Paint(painter, PaintedButtons());
+  buttonFocus_->Paint(painter);
 }
 
 }  // namespace lanternix::ui

@@ -62,9 +62,6 @@ class CTabWnd : public QWidget, public PaintedButtonHost {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Tab {
@@ -73,7 +70,7 @@ class CTabWnd : public QWidget, public PaintedButtonHost {
   };
   std::vector<Tab> views_;
   int current_ = -1;
-  PaintedButtonFocus buttonFocus_;
+  PaintedButtonFocus* buttonFocus_ = nullptr;  // owned by this widget
 };
 
 }  // namespace lanternix::ui
