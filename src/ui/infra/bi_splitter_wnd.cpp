@@ -1,6 +1,5 @@
 #include "ui/infra/bi_splitter_wnd.h"
 
-#include <QKeyEvent>
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,5 @@
 #include "ui/reading/tab_wnd.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionFrame>
