@@ -452,7 +452,6 @@ void CHtmlFrame::ViewLoaded(CHtmlViewEx* view) {
     UpdateAddressBox();
     RefreshButtons();
   }
-  emit pageLoaded(view);
 }
 
 void CHtmlFrame::PostCloseView(CHtmlViewEx* view) {
@@ -461,10 +460,9 @@ void CHtmlFrame::PostCloseView(CHtmlViewEx* view) {
 
 QString CHtmlFrame::WritePage(CHtmlViewEx& view, const std::string& text) {
   view.Stop();
-  QString error;
-  if (PageFolder(&error).isEmpty()) return error;
+  // WritePageFile refuses an unsafe page folder itself.
   const QString path = PageFilePath(view.identity());
-  error = WritePageFile(path, text);
+  const QString error = WritePageFile(path, text);
   if (!error.isEmpty()) return error;
   view.NavigateUrl(QUrl::fromLocalFile(path).toString());
   return {};

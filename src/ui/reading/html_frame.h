@@ -82,14 +82,12 @@ class CHtmlFrame : public QWidget {
   // The tab context menu for a tab (no menu for -1), and the page menu.
   QMenu* TabContextMenu(int clicked);
   QMenu* PageMenu();
-  QMenu* styleMenu() const { return styleMenu_; }
 
   // --- newspaper pages in the current tab; "" or the file error's text.
   // rows: the item list's rows in display order.
   QString ShowChannelPage(const std::vector<model::PaperRow>& rows, const std::string& pageTitle);
   QString ShowItemPage(const model::PaperRow& row);
   void SetPaperSettings(const PaperSettings& settings) { paper_ = settings; }
-  const PaperSettings& paperSettings() const { return paper_; }
   // NewViewAtBack: pages' new windows open behind the current tab.
   void SetNewViewAtBack(bool atBack) { newViewAtBack_ = atBack; }
 
@@ -126,7 +124,6 @@ class CHtmlFrame : public QWidget {
   void addFavoriteRequested(const QString& title, const QString& address);
   // A style of the style menu (0 to 9): the owner stores CssStyle and rebuilds.
   void styleChosen(int style);
-  void pageLoaded(CHtmlViewEx* view);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

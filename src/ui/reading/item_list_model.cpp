@@ -159,9 +159,6 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
       return unread ? QColor(0, 0, 123) : QColor(121, 120, 122);
     case Qt::BackgroundRole:
       return index.row() % 2 == 0 ? QColor(236, 236, 236) : QColor(Qt::white);
-    case kKeyRole: return static_cast<uint>(row.key);
-    case kImageRole: return row.image;
-    case kLinkRole: return QString::fromStdString(row.link);
     default: return {};
   }
 }

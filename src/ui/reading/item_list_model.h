@@ -32,9 +32,6 @@ class ItemListModel : public QAbstractTableModel {
 
  public:
   static constexpr int kColumns = 4;
-  static constexpr int kKeyRole = Qt::UserRole + 1;
-  static constexpr int kImageRole = Qt::UserRole + 2;
-  static constexpr int kLinkRole = Qt::UserRole + 3;
   // Drag data of a row: UTF-8 title, a line break, the link.
   static constexpr char kItemMimeType[] = "application/x-lanternix-item";
 
