@@ -55,16 +55,8 @@ std::vector<std::string> SplitFolders(std::string_view list) {
 bool ProgramOnPath(const char* name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
-  std::string_view rest(path);
-  while (!rest.empty()) {
-    const auto cut = rest.find(':');
-    const std::string_view folder = rest.substr(0, cut);
-    if (!folder.empty()) {
-      const std::string candidate = std::string(folder) + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return true;
-    }
-    if (cut == std::string_view::npos) break;
-    rest.remove_prefix(cut + 1);
+  for (const std::string& folder : SplitFolders(path)) {
+    if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
   }
   return false;
 }

@@ -28,10 +28,12 @@ const std::string& FieldOf(const model::RssItem& item, SearchField field) {
   return item.title;
 }
 
-// Compares lower-cased bytes without building a lower-cased copy of the field.
+// The field is lower-cased into one buffer per thread, reused for every item.
 bool ContainsLowered(const std::string& field, const std::string& loweredKeyword) {
   if (loweredKeyword.empty()) return true;
-  const std::string lowered = LowerAscii(field);
+  thread_local std::string lowered;
+  lowered.assign(field);
+  LowerAsciiInPlace(lowered);
   return lowered.find(loweredKeyword) != std::string::npos;
 }
 
@@ -54,16 +56,20 @@ bool Matches(const model::RssItem& item, const SearchQuery& query) {
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
+void LowerAsciiInPlace(std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x81) {
       ++i;  // a double-byte character: its trail byte may look like a letter
     } else if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c - 'A' + 'a');
+      text[i] = static_cast<char>(c - 'A' + 'a');
     }
   }
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  LowerAsciiInPlace(out);
   return out;
 }
 

@@ -40,6 +40,7 @@ struct SearchQuery {
 SearchQuery NormaliseQuery(SearchQuery query);
 // ASCII letters lower-cased; a code-page lead byte and its trail byte stay.
 std::string LowerAscii(std::string_view codePageText);
+void LowerAsciiInPlace(std::string& codePageText);
 // Local midnight of the day of a "%Y/%m/%d ..." display date; nullopt when unreadable.
 std::optional<std::time_t> DayOfDisplayDate(std::string_view displayDate);
 
