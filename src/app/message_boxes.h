@@ -27,4 +27,9 @@ class MessageBoxes {
   virtual MessageAnswer Show(const MessageRequest& request) = 0;
 };
 
+// A box titled "提示" with the UTF-8 text, as every notice and question of the
+// shell is shown.
+MessageAnswer ShowPrompt(MessageBoxes& messages, MessageIcon icon, MessageButtons buttons,
+                         const std::string& utf8Text);
+
 }  // namespace lanternix::app

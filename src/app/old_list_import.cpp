@@ -28,12 +28,6 @@ std::filesystem::path OldChannelList(platform::Registry& registry) {
   return std::filesystem::is_regular_file(list, error) ? list : std::filesystem::path();
 }
 
-MessageAnswer Ask(MessageBoxes& messages, MessageIcon icon, MessageButtons buttons,
-                  const char* utf8Text) {
-  return messages.Show({platform::Utf8ToCodePage("提示"), platform::Utf8ToCodePage(utf8Text),
-                        icon, buttons});
-}
-
 // The whole old list goes through a temporary file, so a failed copy leaves the
 // own list as it was (a read-only own list is made writable by the replacement).
 bool CopyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -46,12 +40,12 @@ bool CopyOver(const std::filesystem::path& from, const std::filesystem::path& to
 OldListImport ImportOldChannelList(platform::Registry& registry, MessageBoxes& messages) {
   const std::filesystem::path oldList = OldChannelList(registry);
   if (oldList.empty()) return OldListImport::NoOldInstallation;
-  if (Ask(messages, MessageIcon::Question, MessageButtons::YesNo, kQuestion) !=
+  if (ShowPrompt(messages, MessageIcon::Question, MessageButtons::YesNo, kQuestion) !=
       MessageAnswer::Yes) {
     return OldListImport::Declined;
   }
   const bool copied = CopyOver(oldList, OwnChannelListFile());
-  Ask(messages, MessageIcon::None, MessageButtons::Ok, copied ? kSucceeded : kFailed);
+  ShowPrompt(messages, MessageIcon::None, MessageButtons::Ok, copied ? kSucceeded : kFailed);
   return copied ? OldListImport::Imported : OldListImport::Failed;
 }
 

@@ -6,9 +6,7 @@ namespace lanternix::app {
 
 void TellStoreTroubles(platform::Registry& store, MessageBoxes& messages) {
   while (const auto notice = store.TakeNotice()) {
-    messages.Show({platform::Utf8ToCodePage("提示"),
-                   platform::Utf8ToCodePage(platform::StoreNoticeText(*notice)), MessageIcon::Warning,
-                   MessageButtons::Ok});
+    ShowPrompt(messages, MessageIcon::Warning, MessageButtons::Ok, platform::StoreNoticeText(*notice));
   }
 }
 

@@ -175,8 +175,7 @@ void CLanternixApp::TellHandOverFailed() {
                        std::getenv("QT_QPA_PLATFORM") || QCoreApplication::instance();
   if (!display) return;
   EnsureGuiApplication();
-  messages_->Show({platform::Utf8ToCodePage("提示"), platform::Utf8ToCodePage(text),
-                   MessageIcon::Warning, MessageButtons::Ok});
+  ShowPrompt(*messages_, MessageIcon::Warning, MessageButtons::Ok, text);
 }
 
 void CLanternixApp::EnsureGuiApplication() {
