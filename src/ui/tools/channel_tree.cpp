@@ -76,16 +76,8 @@ void CChannelTree::NewGroup() {
 }
 
 model::NodeId CChannelTree::AddGroupHere(const std::string& name) {
-  const model::NodeId selected = SelectedNode();
-  model::NodeId parent = model::kTopLevel;
-  if (list_.IsGroup(selected)) {
-    parent = selected;
-  } else if (list_.Contains(selected)) {
-    parent = list_.Parent(selected);
-  }
-  model_.BeginInsert(parent, static_cast<int>(list_.Children(parent).size()));
-  const model::NodeId group = list_.AddGroup(name, true, parent);
-  model_.EndInsert();
+  const model::NodeId parent = SelectedGroup();
+  const model::NodeId group = model_.AppendUnder(parent, [&] { return list_.AddGroup(name, true, parent); });
   SelectNode(group);
   return group;
 }

@@ -12,7 +12,6 @@
 #include <QIcon>
 
 #include <map>
-#include <mutex>
 
 #include "model/channel_list.h"
 #include "ui/tools/node_tree_model.h"

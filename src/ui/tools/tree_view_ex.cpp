@@ -91,6 +91,13 @@ model::NodeId CTreeViewEx::SelectedNode() const {
   return selected.isEmpty() ? model::kNoNode : nodeModel_->NodeOf(selected.first());
 }
 
+model::NodeId CTreeViewEx::SelectedGroup() const {
+  const model::NodeId selected = SelectedNode();
+  if (!nodeModel_ || selected == model::kTopLevel || !nodeModel_->nodes().Contains(selected)) return model::kTopLevel;
+  const model::NodeTree& nodes = nodeModel_->nodes();
+  return nodes.IsGroup(selected) ? selected : nodes.Parent(selected);
+}
+
 void CTreeViewEx::SelectNode(model::NodeId node) {
   const QModelIndex index = nodeModel_->IndexOf(node);
   if (!index.isValid()) {

@@ -55,6 +55,8 @@ class CTreeViewEx : public QTreeView {
 
   model::NodeId SelectedNode() const;
   bool HasSelectedNode() const { return SelectedNode() != model::kNoNode; }
+  // The selected group, else the selected leaf's parent, else the top level.
+  model::NodeId SelectedGroup() const;
   // A program change of the selection; it notifies.
   void SelectNode(model::NodeId node);
   void StartRename();
