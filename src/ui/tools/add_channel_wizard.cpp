@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -66,7 +66,7 @@ bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings
                       const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
                       const std::string& address, Prompts prompts) {
   CNewChSheet sheet(owner, NewChannelContextFor(tree, settings, fetcher, std::move(prompts)),
-                    QString::fromStdString(platform::CodePageToUtf8(address)));
+                    Shown(address));
   if (sheet.exec() != QDialog::Accepted) return false;
   return FinishAddChannel(sheet, tree, dataFileLock) != model::kNoNode;
 }

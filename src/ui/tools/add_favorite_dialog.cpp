@@ -8,17 +8,11 @@
 #include <QVBoxLayout>
 
 #include "model/favorites_file.h"
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/new_folder_dialog.h"
 
 namespace lanternix::ui {
-namespace {
-
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
-
-}  // namespace
-
 CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, CFavTree& favorites, const QString& name,
                                        const QString& address, Prompts prompts)
     : QDialog(parent), favorites_(favorites), prompts_(std::move(prompts)), name_(new QLineEdit(name, this)),

@@ -48,7 +48,6 @@ class ChannelTreeModel : public NodeTreeModel {
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
   // A rename was stored in the list.

@@ -8,15 +8,12 @@
 #include <filesystem>
 
 #include "model/favorites_file.h"
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/new_folder_dialog.h"
 
 namespace lanternix::ui {
 namespace {
-
-QString Shown(const std::string& codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 // The title and address an item row carries ("title\nlink", UTF-8).
 bool ItemOf(const QMimeData* mime, QString& title, QString& link) {

@@ -13,6 +13,7 @@
 #include "ui/tools/browse_dialog.h"
 #include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -104,7 +105,7 @@ void CImportChannelsDialog::Browse() {
 
 void CImportChannelsDialog::LoadSource(const QString& address) {
   ClearSource();
-  const std::string text = platform::Utf8ToCodePage(address.toStdString());
+  const std::string text = Stored(address);
   if (IsWebAddress(text)) {
     Download(text);
     return;

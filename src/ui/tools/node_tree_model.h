@@ -39,6 +39,8 @@ class NodeTreeModel : public QAbstractItemModel {
   QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
+  // Every node can be selected and renamed in place.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   // The node's text, font or images changed.
   void Changed(model::NodeId node);
