@@ -41,15 +41,11 @@ void CMainFrame::AddWebSearchChannel(const std::string& keyword) {
     if (list.IsGroup(node) && list.Label(node) == groupName) group = node;
   }
   if (group == model::kNoNode) {
-    tree.BeginInsert(model::kTopLevel, static_cast<int>(list.Children(model::kTopLevel).size()));
-    group = list.AddGroup(groupName, true, model::kTopLevel);
-    tree.EndInsert();
+    group = tree.AppendUnder(model::kTopLevel, [&] { return list.AddGroup(groupName, true, model::kTopLevel); });
   }
   const model::ChannelInfo record = app::NewsSearchChannel(context_.servers.newsSearchHost, keyword,
                                                            context_.settings.TTU, context_.settings.MaxSave);
-  tree.BeginInsert(group, static_cast<int>(list.Children(group).size()));
-  const model::NodeId channel = list.AppendChannel(record, group);
-  tree.EndInsert();
+  const model::NodeId channel = tree.AppendUnder(group, [&] { return list.AppendChannel(record, group); });
   channelTree_->expand(tree.IndexOf(group));
   channelTree_->SelectNode(channel);
 }

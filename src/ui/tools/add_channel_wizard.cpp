@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -15,11 +15,8 @@ model::NodeId ChooseParent(const NewChannelValues& values, CChannelTree& tree) {
   model::ChannelList& list = tree.list();
   if (list.IsGroup(values.groupNode) && list.Label(values.groupNode) == values.groupText) return values.groupNode;
   if (values.groupText.empty() || values.groupText == kTopLevelText) return model::kTopLevel;
-  ChannelTreeModel& model = tree.treeModel();
-  model.BeginInsert(model::kTopLevel, static_cast<int>(list.Children(model::kTopLevel).size()));
-  const model::NodeId group = list.AddGroup(values.groupText, true, model::kTopLevel);
-  model.EndInsert();
-  return group;
+  return tree.treeModel().AppendUnder(model::kTopLevel,
+                                      [&] { return list.AddGroup(values.groupText, true, model::kTopLevel); });
 }
 
 }  // namespace
@@ -32,8 +29,7 @@ NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppS
   context.prompts = std::move(prompts);
   context.TTU = settings.TTU;
   context.MaxSave = settings.MaxSave;
-  model::NodeId group = tree.SelectedNode();
-  if (tree.list().Contains(group) && !tree.list().IsGroup(group)) group = tree.list().Parent(group);
+  const model::NodeId group = tree.SelectedGroup();
   if (tree.list().IsGroup(group)) {
     context.initialGroup = group;
     context.initialGroupText = tree.list().Label(group);
@@ -52,17 +48,13 @@ model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::Da
   record.name = values.name;
   record.link = values.address;
   const int kept = std::min(values.itemCount, values.MaxNewsNum);
-  record.AllNewsNum = kept;
-  record.UnReadNewsNum = kept;
   record.TTU = values.TTU;
   record.MaxNewsNum = values.MaxNewsNum;
 
   const model::NodeId parent = ChooseParent(values, tree);
   model::ChannelList& list = tree.list();
   ChannelTreeModel& model = tree.treeModel();
-  model.BeginInsert(parent, static_cast<int>(list.Children(parent).size()));
-  const model::NodeId node = list.AppendChannel(record, parent);
-  model.EndInsert();
+  const model::NodeId node = model.AppendUnder(parent, [&] { return list.AppendChannel(record, parent); });
   list.SetCounts(list.Payload(node), kept, kept);
   model.Changed(node);
   if (parent != model::kTopLevel) tree.expand(model.IndexOf(parent));
@@ -74,7 +66,7 @@ bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings
                       const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
                       const std::string& address, Prompts prompts) {
   CNewChSheet sheet(owner, NewChannelContextFor(tree, settings, fetcher, std::move(prompts)),
-                    QString::fromStdString(platform::CodePageToUtf8(address)));
+                    Shown(address));
   if (sheet.exec() != QDialog::Accepted) return false;
   return FinishAddChannel(sheet, tree, dataFileLock) != model::kNoNode;
 }

@@ -8,17 +8,11 @@
 #include <QVBoxLayout>
 
 #include "model/favorites_file.h"
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/new_folder_dialog.h"
 
 namespace lanternix::ui {
-namespace {
-
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
-
-}  // namespace
-
 CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, CFavTree& favorites, const QString& name,
                                        const QString& address, Prompts prompts)
     : QDialog(parent), favorites_(favorites), prompts_(std::move(prompts)), name_(new QLineEdit(name, this)),
@@ -82,14 +76,11 @@ model::NodeId CAddFavoriteDialog::AddFolder(const std::string& name) {
   const model::NodeId chooserParent = chooser_->list().IsFolder(chooser_->SelectedNode()) ? chooser_->SelectedNode()
                                                                                           : model::kTopLevel;
   const model::NodeId parent = Original(chooserParent);
-  FavTreeModel& favoritesModel = favorites_.treeModel();
-  favoritesModel.BeginInsert(parent, static_cast<int>(favorites_.list().Children(parent).size()));
-  const model::NodeId folder = favorites_.list().AddFolder(name, true, parent);
-  favoritesModel.EndInsert();
+  const model::NodeId folder =
+      favorites_.treeModel().AppendUnder(parent, [&] { return favorites_.list().AddFolder(name, true, parent); });
   FavTreeModel& chooserModel = chooser_->treeModel();
-  chooserModel.BeginInsert(chooserParent, static_cast<int>(chooser_->list().Children(chooserParent).size()));
-  const model::NodeId copy = chooser_->list().AddFolder(name, true, chooserParent);
-  chooserModel.EndInsert();
+  const model::NodeId copy =
+      chooserModel.AppendUnder(chooserParent, [&] { return chooser_->list().AddFolder(name, true, chooserParent); });
   originals_[copy] = folder;
   if (chooserParent != model::kTopLevel) chooser_->expand(chooserModel.IndexOf(chooserParent));
   return copy;
@@ -108,9 +99,10 @@ void CAddFavoriteDialog::accept() {
   chooser_->setFocus(Qt::OtherFocusReason);
   const model::NodeId folder = Original(chooser_->SelectedNode());
   FavTreeModel& model = favorites_.treeModel();
-  model.BeginInsert(folder, static_cast<int>(favorites_.list().Children(folder).size()));
-  model::AddFavorite(favorites_.list(), Stored(name_->text()), Stored(address_->text()), folder, model::kInsertLast);
-  model.EndInsert();
+  model.AppendUnder(folder, [&] {
+    return model::AddFavorite(favorites_.list(), Stored(name_->text()), Stored(address_->text()), folder,
+                              model::kInsertLast);
+  });
   if (folder != model::kTopLevel) favorites_.expand(model.IndexOf(folder));
   QDialog::accept();
 }

@@ -10,16 +10,14 @@
 #include "app/interval_table.h"
 #include "model/data_file.h"
 #include "model/deleted_links.h"
-#include "platform/codepage.h"
 #include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/code_page_text.h"
+#include "ui/tools/interval_box.h"
 #include "ui/tools/range_spin_box.h"
 
 namespace lanternix::ui {
 namespace {
-
-QString Shown(const std::string& codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 // Never over an existing file: the channel that owns it keeps it.
 void MoveDataFile(const std::string& from, const std::string& to, model::DataFileLocks& dataFileLock) {
@@ -36,7 +34,7 @@ CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelLi
   const model::ChannelInfo& record = list.Record(index);
   setObjectName(QStringLiteral("ChannelPropsDialog"));
   setWindowTitle(QStringLiteral("频道属性"));
-  for (const app::IntervalChoice& choice : app::kIntervalTable) interval_->addItem(QString::fromUtf8(choice.label));
+  FillIntervalChoices(*interval_);
   interval_->setCurrentIndex(app::IntervalPosition(record.TTU));
   maximum_->setValue(record.MaxNewsNum);
   auto* form = new QFormLayout;
@@ -60,7 +58,7 @@ void CChannelPropsDialog::accept() {
     field->setFocus(Qt::OtherFocusReason);
   };
   if (!maximum_->InRange()) {
-    refuse(QString::fromStdString(app::RangeMessage(app::kMinSavedItems, app::kMaxSavedItems)), maximum_);
+    refuse(maximum_->RangeMessage(), maximum_);
     return;
   }
   if (name_->text().isEmpty()) {

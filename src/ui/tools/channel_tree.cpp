@@ -6,20 +6,12 @@
 #include "fetch/update_engine.h"
 #include "model/channel_list_file.h"
 #include "model/deleted_links.h"
-#include "platform/codepage.h"
 #include "ui/infra/command_table.h"
 #include "ui/reading/command_ids.h"
+#include "ui/tools/code_page_text.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
-namespace {
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
-
-}  // namespace
-
 CChannelTree::CChannelTree(QWidget* parent, app::ReadingState& state, Prompts prompts)
     : CTreeViewEx(parent), state_(state), prompts_(std::move(prompts)), model_(list_, this) {
   setObjectName(QStringLiteral("ChannelTree"));
@@ -72,20 +64,12 @@ int CChannelTree::SelectedChannel() const {
 void CChannelTree::NewGroup() {
   CNewGroupDialog dialog(this, prompts_.warn);
   if (dialog.exec() != QDialog::Accepted) return;
-  AddGroupHere(platform::Utf8ToCodePage(dialog.name().toStdString()));
+  AddGroupHere(Stored(dialog.name()));
 }
 
 model::NodeId CChannelTree::AddGroupHere(const std::string& name) {
-  const model::NodeId selected = SelectedNode();
-  model::NodeId parent = model::kTopLevel;
-  if (list_.IsGroup(selected)) {
-    parent = selected;
-  } else if (list_.Contains(selected)) {
-    parent = list_.Parent(selected);
-  }
-  model_.BeginInsert(parent, static_cast<int>(list_.Children(parent).size()));
-  const model::NodeId group = list_.AddGroup(name, true, parent);
-  model_.EndInsert();
+  const model::NodeId parent = SelectedGroup();
+  const model::NodeId group = model_.AppendUnder(parent, [&] { return list_.AddGroup(name, true, parent); });
   SelectNode(group);
   return group;
 }
@@ -95,13 +79,13 @@ void CChannelTree::DeleteSelected() {
   if (!list_.Contains(node)) return;
   QString question;
   if (list_.IsGroup(node)) {
-    const QString name = FromCodePage(list_.Label(node));
+    const QString name = Shown(list_.Label(node));
     question = list_.Children(node).empty()
                    ? QStringLiteral("您确定要将频道组\"%1\"删除吗？").arg(name)
                    : QStringLiteral("频道组\"%1\"不为空，您确定要将它删除吗？").arg(name);
   } else {
     question = QStringLiteral("您确定要将频道\"%1\"删除吗？")
-                   .arg(FromCodePage(list_.Record(list_.Payload(node)).name));
+                   .arg(Shown(list_.Record(list_.Payload(node)).name));
   }
   if (!prompts_.ask(this, QStringLiteral("提示"), question)) return;
   // The deleted-items records go with the channels' data files.

@@ -7,14 +7,10 @@
 
 #include <array>
 
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
 
 // Small flat drawings: a folder (open or closed), a page, a page with arrows.
 QIcon DrawNodeIcon(int image) {
@@ -127,12 +123,12 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
-      if (!group && bareNames_) return FromCodePage(list_.Record(list_.Payload(node)).name);
-      return FromCodePage(list_.Label(node));
+      if (!group && bareNames_) return Shown(list_.Record(list_.Payload(node)).name);
+      return Shown(list_.Label(node));
     }
     case Qt::EditRole:
-      if (group) return FromCodePage(list_.Label(node));
-      return FromCodePage(list_.Record(list_.Payload(node)).name);
+      if (group) return Shown(list_.Label(node));
+      return Shown(list_.Record(list_.Payload(node)).name);
     case Qt::FontRole: {
       if (!list_.IsBold(node)) return {};
       QFont font;
@@ -150,7 +146,7 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
 bool ChannelTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   const model::NodeId node = NodeOf(index);
   if (role != Qt::EditRole || !list_.Contains(node)) return false;
-  const std::string text = platform::Utf8ToCodePage(value.toString().toStdString());
+  const std::string text = Stored(value.toString());
   if (text.empty()) return false;
   if (list_.IsGroup(node)) {
     list_.RenameGroup(node, text);
@@ -160,11 +156,6 @@ bool ChannelTreeModel::setData(const QModelIndex& index, const QVariant& value, 
   Changed(node);
   emit renamed(node);
   return true;
-}
-
-Qt::ItemFlags ChannelTreeModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 }  // namespace lanternix::ui

@@ -12,7 +12,6 @@
 #include <QIcon>
 
 #include <map>
-#include <mutex>
 
 #include "model/channel_list.h"
 #include "ui/tools/node_tree_model.h"
@@ -49,7 +48,6 @@ class ChannelTreeModel : public NodeTreeModel {
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
   // A rename was stored in the list.

@@ -16,21 +16,14 @@
 #include <QVBoxLayout>
 
 #include "app/interval_table.h"
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
+#include "ui/tools/interval_box.h"
 #include "ui/tools/range_spin_box.h"
 
 namespace lanternix::ui {
 namespace {
 
 enum Page { kGeneral = 0, kReading = 1, kNetwork = 2 };
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
-
-std::string ToCodePage(const QString& text) {
-  return platform::Utf8ToCodePage(text.trimmed().toStdString());
-}
 
 QRadioButton* AddRadio(QButtonGroup* group, QLayout* layout, const char* text, int id) {
   auto* button = new QRadioButton(QString::fromUtf8(text));
@@ -87,7 +80,7 @@ QWidget* CConfigSheet::CreateGeneralPage() {
   auto* channelForm = new QFormLayout(channels);
   interval_ = new QComboBox;
   interval_->setObjectName(QStringLiteral("TTU"));
-  for (const app::IntervalChoice& choice : app::kIntervalTable) interval_->addItem(QString::fromUtf8(choice.label));
+  FillIntervalChoices(*interval_);
   channelForm->addRow(QStringLiteral("默认更新间隔："), interval_);
   maxSave_ = new RangeSpinBox(app::kMinSavedItems, app::kMaxSavedItems);
   maxSave_->setObjectName(QStringLiteral("MaxSave"));
@@ -206,10 +199,10 @@ void CConfigSheet::Load(const app::AppSettings& from) {
 
   if (auto* button = proxyType_->button(from.ProxyType >= 0 && from.ProxyType <= 2 ? from.ProxyType : 0))
     button->setChecked(true);
-  proxyServer_->setText(FromCodePage(from.ProxySvr));
-  proxyPort_->setText(FromCodePage(from.ProxyPort));
-  proxyUser_->setText(FromCodePage(from.ProxyUsr));
-  proxyPassword_->setText(FromCodePage(from.ProxyPwd));
+  proxyServer_->setText(Shown(from.ProxySvr));
+  proxyPort_->setText(Shown(from.ProxyPort));
+  proxyUser_->setText(Shown(from.ProxyUsr));
+  proxyPassword_->setText(Shown(from.ProxyPwd));
   if (from.ProxyType == 1) FillBrowserProxy();
   UpdateReadingEnabled();
   UpdateProxyEnabled();
@@ -231,10 +224,10 @@ void CConfigSheet::Store(app::AppSettings& to) const {
   to.nShowMemo = memoCount_->value();
   to.ScrollRead = scrollRead_->isChecked() ? 1 : 0;
   to.ProxyType = proxyType_->checkedId() < 0 ? 0 : proxyType_->checkedId();
-  to.ProxySvr = ToCodePage(proxyServer_->text());
-  to.ProxyPort = ToCodePage(proxyPort_->text());
-  to.ProxyUsr = ToCodePage(proxyUser_->text());
-  to.ProxyPwd = ToCodePage(proxyPassword_->text());
+  to.ProxySvr = Stored(proxyServer_->text().trimmed());
+  to.ProxyPort = Stored(proxyPort_->text().trimmed());
+  to.ProxyUsr = Stored(proxyUser_->text().trimmed());
+  to.ProxyPwd = Stored(proxyPassword_->text().trimmed());
 }
 
 RangeSpinBox* CConfigSheet::FirstOutOfRange(int page) const {
@@ -255,7 +248,7 @@ bool CConfigSheet::CheckPage(int page) {
     pages_->setCurrentIndex(page);
   }
   shownPage_ = page;
-  Warn(QString::fromStdString(app::RangeMessage(field->lowest(), field->highest())));
+  Warn(field->RangeMessage());
   field->setFocus();
   field->selectAll();
   return false;

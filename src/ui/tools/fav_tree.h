@@ -38,13 +38,9 @@ class CFavTree : public CTreeViewEx {
   void SaveList();
 
   void SetPicker(bool picker);
-  bool picker() const { return picker_; }
   // Where a selected favorite's address opens (UTF-8).
   void SetOpenLink(std::function<void(const QString& link)> open) { openLink_ = std::move(open); }
 
-  // The parent a new node gets: the selected folder, a selected favorite's
-  // folder, or the top level.
-  model::NodeId SelectedFolder() const;
   void NewFolder();
   // A folder unique under that parent; the parent is expanded and selected.
   model::NodeId AddFolderHere(const std::string& name);

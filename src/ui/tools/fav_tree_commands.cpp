@@ -8,15 +8,12 @@
 #include <filesystem>
 
 #include "model/favorites_file.h"
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/new_folder_dialog.h"
 
 namespace lanternix::ui {
 namespace {
-
-QString Shown(const std::string& codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 // The title and address an item row carries ("title\nlink", UTF-8).
 bool ItemOf(const QMimeData* mime, QString& title, QString& link) {
@@ -43,23 +40,14 @@ void CFavTree::OpenSelected() {
   openLink_(Shown(list_.Address(node)));
 }
 
-model::NodeId CFavTree::SelectedFolder() const {
-  const model::NodeId selected = SelectedNode();
-  if (list_.IsFolder(selected)) return selected;
-  if (list_.Contains(selected)) return list_.Parent(selected);
-  return model::kTopLevel;
-}
-
 void CFavTree::NewFolder() {
   CNewFolderDialog dialog(this, prompts_);
   if (dialog.exec() == QDialog::Accepted) AddFolderHere(Stored(dialog.name()));
 }
 
 model::NodeId CFavTree::AddFolderHere(const std::string& name) {
-  const model::NodeId parent = SelectedFolder();
-  model_.BeginInsert(parent, static_cast<int>(list_.Children(parent).size()));
-  const model::NodeId folder = list_.AddFolder(name, true, parent);
-  model_.EndInsert();
+  const model::NodeId parent = SelectedGroup();
+  const model::NodeId folder = model_.AppendUnder(parent, [&] { return list_.AddFolder(name, true, parent); });
   if (parent != model::kTopLevel) {
     expand(model_.IndexOf(parent));
     SelectNode(parent);
@@ -127,10 +115,8 @@ model::NodeId CFavTree::DropItem(const QString& title, const QString& link, QPoi
   if (title.isEmpty() || link.isEmpty() || !viewport()->rect().contains(point)) return model::kNoNode;
   const model::NodeId parent = TargetAt(point, model::kNoNode).parent;
   const model::NodeId folder = list_.IsFolder(parent) ? parent : model::kTopLevel;
-  model::NodeId node = model::kNoNode;
-  model_.BeginInsert(folder, static_cast<int>(list_.Children(folder).size()));
-  node = list_.AppendFavorite(Stored(title), Stored(link), folder);
-  model_.EndInsert();
+  const model::NodeId node =
+      model_.AppendUnder(folder, [&] { return list_.AppendFavorite(Stored(title), Stored(link), folder); });
   SaveList();
   if (folder != model::kTopLevel) expand(model_.IndexOf(folder));
   return node;

@@ -1,7 +1,7 @@
 #include "ui/tools/fav_tree_model.h"
 
-#include "platform/codepage.h"
 #include "ui/tools/channel_tree_model.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 
@@ -30,7 +30,7 @@ QVariant FavTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
-      return QString::fromStdString(platform::CodePageToUtf8(list_.Label(node)));
+      return Shown(list_.Label(node));
     case Qt::ToolTipRole:
       return folder ? QVariant() : QString::fromStdString(list_.Address(node));
     case Qt::DecorationRole: return NodeIcon(image);
@@ -43,17 +43,12 @@ QVariant FavTreeModel::data(const QModelIndex& index, int role) const {
 
 bool FavTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   const model::NodeId node = NodeOf(index);
-  const std::string text = platform::Utf8ToCodePage(value.toString().toStdString());
+  const std::string text = Stored(value.toString());
   if (role != Qt::EditRole || !list_.Contains(node) || text.empty()) return false;
   list_.Rename(node, text);
   Changed(node);
   emit renamed(node);
   return true;
-}
-
-Qt::ItemFlags FavTreeModel::flags(const QModelIndex& index) const {
-  if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
 }
 
 }  // namespace lanternix::ui

@@ -21,7 +21,6 @@ class FavTreeModel : public NodeTreeModel {
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  signals:
   void renamed(model::NodeId node);

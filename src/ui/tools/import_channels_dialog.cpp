@@ -12,6 +12,7 @@
 #include "ui/tools/browse_dialog.h"
 #include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -93,7 +94,7 @@ void CImportChannelsDialog::Browse() {
 
 void CImportChannelsDialog::LoadSource(const QString& address) {
   ClearSource();
-  const std::string text = platform::Utf8ToCodePage(address.toStdString());
+  const std::string text = Stored(address);
   if (IsWebAddress(text)) {
     Download(text);
     return;
@@ -116,7 +117,6 @@ void CImportChannelsDialog::FetchDirectory() {
 
 void CImportChannelsDialog::Download(const std::string& address) {
   source_->SetEmptyText(QString::fromUtf8(kReading));
-  source_->viewport()->update();
   StartBackgroundDownload(*context_.fetcher, address, this,
                           {{}, [this](DownloadResult result) { OnDownloaded(result); }});
 }
@@ -136,7 +136,6 @@ void CImportChannelsDialog::OnDownloaded(const DownloadResult& result) {
   } else {
     source_->SetEmptyText(QStringLiteral("网络连接失败，请重试。"));
   }
-  source_->viewport()->update();
   emit sourceRead(ok);
 }
 
@@ -165,9 +164,7 @@ void CImportChannelsDialog::ImportSelected() {
     return;
   }
   model::ChannelList& list = working_->list();
-  model::NodeId target = working_->SelectedNode();
-  if (list.Contains(target) && !list.IsGroup(target)) target = list.Parent(target);
-  if (!list.IsGroup(target)) target = model::kTopLevel;
+  const model::NodeId target = working_->SelectedGroup();
   working_->treeModel().Restructure([&] { list.CopySubtree(source_->list(), node, target); });
   const auto& children = list.Children(target);
   if (!children.empty()) working_->scrollTo(working_->treeModel().IndexOf(children.back()));

@@ -8,15 +8,12 @@
 #include <QVBoxLayout>
 
 #include "fetch/feed_parser.h"
-#include "platform/codepage.h"
 #include "ui/tools/channel_address.h"
+#include "ui/tools/code_page_text.h"
 #include "ui/tools/new_ch_sheet.h"
 
 namespace lanternix::ui {
 namespace {
-
-QString Shown(const std::string& codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 }  // namespace
 

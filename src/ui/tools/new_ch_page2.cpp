@@ -9,8 +9,9 @@
 #include <functional>
 
 #include "app/interval_table.h"
-#include "platform/codepage.h"
 #include "ui/tools/channel_tree_model.h"
+#include "ui/tools/code_page_text.h"
+#include "ui/tools/interval_box.h"
 #include "ui/tools/new_ch_sheet.h"
 #include "ui/tools/range_spin_box.h"
 
@@ -20,9 +21,6 @@ namespace {
 constexpr int kDepthRole = Qt::UserRole + 1;
 constexpr int kIndent = 16;
 constexpr const char* kTopLevelEntry = "(根目录)";
-
-QString Shown(const std::string& codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
-std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 // Entries of the group list are indented by their depth in the tree.
 class GroupIndentDelegate : public QStyledItemDelegate {
@@ -52,7 +50,7 @@ CNewChPage2::CNewChPage2(CNewChSheet& sheet)
   group_->setInsertPolicy(QComboBox::NoInsert);
   group_->setItemDelegate(new GroupIndentDelegate(group_));
   interval_->setObjectName(QStringLiteral("ChannelInterval"));
-  for (const app::IntervalChoice& choice : app::kIntervalTable) interval_->addItem(QString::fromUtf8(choice.label));
+  FillIntervalChoices(*interval_);
   maximum_->setObjectName(QStringLiteral("ChannelMaximum"));
   auto* form = new QFormLayout(this);
   form->addRow(QStringLiteral("频道名称："), name_);
@@ -95,8 +93,7 @@ void CNewChPage2::FillGroups() {
 
 bool CNewChPage2::validatePage() {
   if (!maximum_->InRange()) {
-    sheet_.context().prompts.warn(&sheet_, QStringLiteral("提示"),
-                                  QString::fromStdString(app::RangeMessage(app::kMinSavedItems, app::kMaxSavedItems)));
+    sheet_.context().prompts.warn(&sheet_, QStringLiteral("提示"), maximum_->RangeMessage());
     maximum_->setFocus(Qt::OtherFocusReason);
     return false;
   }

@@ -40,6 +40,11 @@ int NodeTreeModel::rowCount(const QModelIndex& parent) const {
 
 int NodeTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
+Qt::ItemFlags NodeTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
 void NodeTreeModel::Changed(model::NodeId node) {
   const QModelIndex at = IndexOf(node);
   if (at.isValid()) emit dataChanged(at, at);

@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 
 #include <functional>
+#include <utility>
 
 #include "model/node_tree.h"
 
@@ -38,6 +39,8 @@ class NodeTreeModel : public QAbstractItemModel {
   QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
+  // Every node can be selected and renamed in place.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   // The node's text, font or images changed.
   void Changed(model::NodeId node);
@@ -47,6 +50,15 @@ class NodeTreeModel : public QAbstractItemModel {
   // A node is about to be inserted as the row-th child of the parent.
   void BeginInsert(model::NodeId parent, int row);
   void EndInsert() { endInsertRows(); }
+  // Runs add(), which appends one node as the parent's last child in the core
+  // tree and returns its id, inside the insert notification; returns the id.
+  template <class Add>
+  model::NodeId AppendUnder(model::NodeId parent, Add&& add) {
+    BeginInsert(parent, static_cast<int>(nodes().Children(parent).size()));
+    const model::NodeId node = std::forward<Add>(add)();
+    EndInsert();
+    return node;
+  }
   void BeginRemove(model::NodeId node);
   void EndRemove() { endRemoveRows(); }
   // Row of a node among its parent's children (-1 when missing).

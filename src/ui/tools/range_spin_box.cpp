@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/interval_table.h"
+
 namespace lanternix::ui {
 
 // Digits only, up to four more than the bound has, as a plain edit field takes them.
@@ -11,6 +13,8 @@ RangeSpinBox::RangeSpinBox(int lowest, int highest, QWidget* parent)
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
   setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
 }
+
+QString RangeSpinBox::RangeMessage() const { return QString::fromStdString(app::RangeMessage(lowest_, highest_)); }
 
 void RangeSpinBox::stepBy(int steps) { setValue(std::clamp(value() + steps, lowest_, highest_)); }
 

@@ -15,6 +15,8 @@ class RangeSpinBox : public QSpinBox {
   int lowest() const { return lowest_; }
   int highest() const { return highest_; }
   bool InRange() const { return value() >= lowest_ && value() <= highest_; }
+  // The warning shown for a value outside the range.
+  QString RangeMessage() const;
   void stepBy(int steps) override;
 
  protected:

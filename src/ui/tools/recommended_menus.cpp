@@ -8,12 +8,10 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
 
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
-
-QString Text(const std::string& codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
 
 // 0x00BBGGRR: the lowest byte is red.
 QColor ColourOf(std::uint32_t value) {
@@ -87,18 +85,18 @@ void RecommendedMenus::Fill(QMenu* menu, const std::vector<app::RecommendedEntry
     }
     QAction* action = nullptr;
     if (entry.kind == app::RecommendedEntry::Kind::Submenu) {
-      QMenu* sub = coloured ? new ColouredMenu(Text(entry.name), menu) : new QMenu(Text(entry.name), menu);
+      QMenu* sub = coloured ? new ColouredMenu(Shown(entry.name), menu) : new QMenu(Shown(entry.name), menu);
       menu->addMenu(sub);
       Fill(sub, entry.children, coloured);
       action = sub->menuAction();
       if (entry.command != 0) {
         sub->addSeparator();
-        QAction* open = sub->addAction(Text(entry.name));
+        QAction* open = sub->addAction(Shown(entry.name));
         const int command = entry.command;
         connect(open, &QAction::triggered, this, [this, command] { onCommand_(command); });
       }
     } else {
-      action = menu->addAction(Text(entry.name));
+      action = menu->addAction(Shown(entry.name));
       if (entry.command != 0) {
         const int command = entry.command;
         connect(action, &QAction::triggered, this, [this, command] { onCommand_(command); });

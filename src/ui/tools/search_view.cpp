@@ -12,12 +12,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/codepage.h"
+#include "ui/tools/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
-
-std::string ToCodePage(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 
 std::time_t LocalMidnight(const QDate& date) {
   return static_cast<std::time_t>(date.startOfDay().toSecsSinceEpoch());
@@ -111,7 +109,7 @@ bool CSearchView::eventFilter(QObject* watched, QEvent* event) {
 
 app::SearchQuery CSearchView::QueryOfFields() const {
   app::SearchQuery query;
-  query.keyword = ToCodePage(keyword_->text());
+  query.keyword = Stored(keyword_->text());
   query.field = static_cast<app::SearchField>(field_->currentIndex());
   query.read = static_cast<app::ReadFilter>(readFilter_->currentIndex());
   if (useStart_->isChecked()) query.start = LocalMidnight(start_->date());
@@ -196,7 +194,7 @@ void CSearchView::AddWebSearchChannel() {
     Warn(QStringLiteral("请输入搜索关键字！"), webKeyword_);
     return;
   }
-  emit webSearchChannelWanted(ToCodePage(keyword));
+  emit webSearchChannelWanted(Stored(keyword));
 }
 
 void CSearchView::Warn(const QString& text, QWidget* focus) {

@@ -91,6 +91,13 @@ model::NodeId CTreeViewEx::SelectedNode() const {
   return selected.isEmpty() ? model::kNoNode : nodeModel_->NodeOf(selected.first());
 }
 
+model::NodeId CTreeViewEx::SelectedGroup() const {
+  const model::NodeId selected = SelectedNode();
+  if (!nodeModel_ || selected == model::kTopLevel || !nodeModel_->nodes().Contains(selected)) return model::kTopLevel;
+  const model::NodeTree& nodes = nodeModel_->nodes();
+  return nodes.IsGroup(selected) ? selected : nodes.Parent(selected);
+}
+
 void CTreeViewEx::SelectNode(model::NodeId node) {
   const QModelIndex index = nodeModel_->IndexOf(node);
   if (!index.isValid()) {
@@ -166,8 +173,7 @@ void CTreeViewEx::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   if (dragging_) {
     MoveDragImage(viewport()->mapToGlobal(point));
-    CTreeViewEx* tracker = partner_ ? partner_ : this;
-    tracker->TrackDrag(this, dragged_, tracker->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)));
+    tracker()->TrackDrag(this, dragged_, tracker()->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)));
     return;
   }
   if (pressNode_ != model::kNoNode &&
@@ -182,11 +188,7 @@ void CTreeViewEx::mouseMoveEvent(QMouseEvent* event) {
 void CTreeViewEx::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   if (dragging_) {
-    CTreeViewEx* tracker = partner_ ? partner_ : this;
-    tracker->FinishDrag(tracker->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)), false);
-    dragging_ = false;
-    dragImage_.reset();
-    pressNode_ = model::kNoNode;
+    EndDrag(tracker()->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)), false);
     return;
   }
   QTreeView::mouseReleaseEvent(event);
@@ -200,10 +202,7 @@ void CTreeViewEx::mouseReleaseEvent(QMouseEvent* event) {
 
 void CTreeViewEx::keyPressEvent(QKeyEvent* event) {
   if (dragging_ && event->key() == Qt::Key_Escape) {
-    (partner_ ? partner_ : this)->FinishDrag({}, true);
-    dragging_ = false;
-    dragImage_.reset();
-    pressNode_ = model::kNoNode;
+    EndDrag({}, true);
     return;
   }
   QTreeView::keyPressEvent(event);
@@ -226,10 +225,7 @@ void CTreeViewEx::focusOutEvent(QFocusEvent* event) {
   UpdateSelectionPalette(false);
   // Losing the mouse to another window cancels a drag without a drop.
   if (dragging_ && event->reason() == Qt::ActiveWindowFocusReason) {
-    (partner_ ? partner_ : this)->FinishDrag({}, true);
-    dragging_ = false;
-    dragImage_.reset();
-    pressNode_ = model::kNoNode;
+    EndDrag({}, true);
   }
   QTreeView::focusOutEvent(event);
   viewport()->update();

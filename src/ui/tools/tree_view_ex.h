@@ -55,6 +55,8 @@ class CTreeViewEx : public QTreeView {
 
   model::NodeId SelectedNode() const;
   bool HasSelectedNode() const { return SelectedNode() != model::kNoNode; }
+  // The selected group, else the selected leaf's parent, else the top level.
+  model::NodeId SelectedGroup() const;
   // A program change of the selection; it notifies.
   void SelectNode(model::NodeId node);
   void StartRename();
@@ -110,6 +112,10 @@ class CTreeViewEx : public QTreeView {
   void MoveDragImage(QPoint global);
   void TrackDrag(CTreeViewEx* source, model::NodeId node, QPoint point);
   void FinishDrag(QPoint point, bool cancelled);
+  // The tree that follows this tree's drags: the partner when there is one.
+  CTreeViewEx* tracker() { return partner_ ? partner_ : this; }
+  // Ends this tree's drag; the point is in the tracker's viewport.
+  void EndDrag(QPoint point, bool cancelled);
   void OnHover();
   void OnScrollTick();
   void SetTarget(const DropTarget& target);

@@ -32,13 +32,13 @@ void CTreeViewEx::BeginDrag(model::NodeId node) {
   ShowDragImage(node);
   dragging_ = true;
   dragged_ = node;
-  CTreeViewEx* tracker = partner_ ? partner_ : this;
-  tracker->dragSource_ = this;
-  tracker->dragged_ = node;
-  tracker->dragging_ = true;
-  tracker->target_ = {};
-  tracker->scrollTicks_ = 0;
-  tracker->scrollTimer_.start();
+  CTreeViewEx* tracking = tracker();
+  tracking->dragSource_ = this;
+  tracking->dragged_ = node;
+  tracking->dragging_ = true;
+  tracking->target_ = {};
+  tracking->scrollTicks_ = 0;
+  tracking->scrollTimer_.start();
   viewport()->setCursor(Qt::ArrowCursor);
 }
 
@@ -51,6 +51,13 @@ void CTreeViewEx::TrackDrag(CTreeViewEx* source, model::NodeId node, QPoint poin
   const DropTarget target = TargetAt(point, source == this ? node : model::kNoNode);
   source->viewport()->setCursor(target.valid ? Qt::ArrowCursor : Qt::ForbiddenCursor);
   SetTarget(target);
+}
+
+void CTreeViewEx::EndDrag(QPoint point, bool cancelled) {
+  tracker()->FinishDrag(point, cancelled);
+  dragging_ = false;
+  dragImage_.reset();
+  pressNode_ = model::kNoNode;
 }
 
 void CTreeViewEx::FinishDrag(QPoint point, bool cancelled) {
