@@ -7,8 +7,6 @@
 // not depend on how the application shares it.
 #pragma once
 
-#include <mutex>
-
 #include "app/app_context.h"
 #include "model/node_tree.h"
 #include "model/rss_doc.h"
@@ -19,7 +17,7 @@ struct ReadingState {
   explicit ReadingState(AppContext& context) : app(context) {}
 
   // The locks of the data files; each file operation takes its file's own.
-  model::DataFileLocks& DataFileLock(std::string_view /*address*/ = {}) { return app.dataFileLock; }
+  model::DataFileLocks& DataFileLock() { return app.dataFileLock; }
   const AppSettings& settings() const { return app.settings; }
   // Saves the shown document to its data file; the result text of the save.
   std::string SaveShownDocument() { return shownDoc.SaveDocument(app.dataFileLock); }

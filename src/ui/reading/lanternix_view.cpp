@@ -169,7 +169,7 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   const model::ChannelInfo& record = channels_.Record(index);
   state_.shownDoc.ClearDocument();
   const std::string result =
-      state_.shownDoc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link));
+      state_.shownDoc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock());
   if (result.empty()) {
     FillList(state_.shownDoc);
     emit recount(state_.shownDoc, node);
@@ -235,7 +235,7 @@ void CLanternixView::AddNewItems(const std::vector<model::RssItem>& items, model
   if (doc.items.empty()) {
     const model::ChannelInfo& record = channels_.Record(channels_.Payload(node));
     doc.ClearDocument();
-    if (doc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link)).empty()) {
+    if (doc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock()).empty()) {
       emptyText_.clear();
       FillList(doc);
     } else {
@@ -296,7 +296,7 @@ CLanternixView::DocRef CLanternixView::DocForRow(int row) {
     const model::ChannelInfo& record = channels_.Record(static_cast<int>(channel));
     ref.loaded = std::make_unique<model::RssDoc>();
     // A file that cannot be read gives no item, so nothing writes over it.
-    if (!ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock(record.link)).empty()) {
+    if (!ref.loaded->LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock()).empty()) {
       ref.loaded.reset();
       return ref;
     }

@@ -56,7 +56,7 @@ void CLanternixView::DeleteSelectedItems() {
     removed.push_back(doc.items[static_cast<std::size_t>(item)]);
     doc.RemoveItem(item);
   }
-  model::DataFileLocks& lock = state_.DataFileLock(doc.address);
+  model::DataFileLocks& lock = state_.DataFileLock();
   // The next update must not bring them back as new.
   model::RecordDeletedItems(doc.address, removed, lock);
   doc.SaveDocument(lock);

@@ -81,7 +81,7 @@ void OpenChannelProperties(CMainFrame& frame) {
   const bool shown = state.shownNode == node;
   model::RssDoc loaded;
   const model::ChannelInfo& record = tree.list().Record(index);
-  if (!shown) loaded.LoadDocument(record.link, record.MaxNewsNum, state.DataFileLock(record.link));
+  if (!shown) loaded.LoadDocument(record.link, record.MaxNewsNum, state.DataFileLock());
   model::RssDoc& doc = shown ? state.shownDoc : loaded;
   if (ApplyChannelProperties(tree, index, dialog.values(), doc, state.DataFileLock()) && shown) {
     state.shownNode = model::kNoNode;  // shown anew from the trimmed file

@@ -116,7 +116,7 @@ void CChannelTree::ClearContent() {
 void CChannelTree::ClearChannel(int index) {
   model::ChannelInfo& record = list_.Record(index);
   if (record.Deleted) return;
-  model::DataFileLocks& lock = state_.DataFileLock(record.link);
+  model::DataFileLocks& lock = state_.DataFileLock();
   // Cleared items stay cleared: their links are remembered as deleted. The
   // shown channel is cleared through its document, also when the selection
   // is gone, so that a later save does not bring the items back.
