@@ -1,3 +1,4 @@
+#include "ui/infra/code_page_text.h"
 #include "ui/reading/item_list_model.h"
 
 #include <QColor>
@@ -16,10 +17,6 @@
 
 namespace lanternix::ui {
 namespace {
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
 
 QIcon DrawEnvelope(bool open) {
   QPixmap pixmap(16, 18);
@@ -140,9 +137,9 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
   const bool unread = row.image == kImageUnread;
   switch (role) {
     case Qt::DisplayRole:
-      if (column == 1) return FromCodePage(row.title);
-      if (column == 2) return FromCodePage(row.date);
-      if (column == 3) return FromCodePage(row.author);
+      if (column == 1) return Shown(row.title);
+      if (column == 2) return Shown(row.date);
+      if (column == 3) return Shown(row.author);
       return {};
     case Qt::AccessibleTextRole:
       if (column == 0) return unread ? QStringLiteral("未读") : QStringLiteral("已读");
@@ -186,7 +183,7 @@ QMimeData* ItemListModel::mimeData(const QModelIndexList& indexes) const {
   if (indexes.isEmpty() || indexes.first().row() >= size()) return nullptr;
   const Row& row = rows_[static_cast<std::size_t>(indexes.first().row())];
   auto* mime = new QMimeData;
-  const QString title = FromCodePage(row.title);
+  const QString title = Shown(row.title);
   const QString link = QString::fromStdString(row.link);
   mime->setData(QString::fromLatin1(kItemMimeType), (title + QLatin1Char('\n') + link).toUtf8());
   mime->setUrls({QUrl(link)});

@@ -1,3 +1,4 @@
+#include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
 
 #include <QApplication>
@@ -17,10 +18,6 @@
 
 namespace lanternix::ui {
 namespace {
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
 
 // Documents of this category keep the order of the feed.
 const std::string& BookCategory() {
@@ -179,7 +176,7 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   }
   if (!result.empty() || state_.shownDoc.items.empty()) ShowEmptyChannel();
   emit statusText(QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
-                      .arg(FromCodePage(record.name))
+                      .arg(Shown(record.name))
                       .arg(record.AllNewsNum)
                       .arg(record.UnReadNewsNum));
   QApplication::restoreOverrideCursor();

@@ -10,20 +10,13 @@
 
 #include "model/deleted_links.h"
 #include "platform/codepage.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
 
 #include <numeric>
 #include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
-namespace {
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
-
-}  // namespace
-
 void CLanternixView::MarkSelected(bool read) {
   MarkRows(SelectedRows(), read);
   state_.SaveShownDocument();
@@ -137,7 +130,7 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addAction(QStringLiteral("全部标记为未读(&N)"), this, [this] { MarkAll(false); });
   menu.addSeparator();
   menu.addAction(QStringLiteral("添加到收藏夹(&F)..."), this, [this, &selected, link] {
-    emit addToFavorites(FromCodePage(model_.row(selected.front()).title), link());
+    emit addToFavorites(Shown(model_.row(selected.front()).title), link());
   })->setEnabled(single);
   menu.addAction(QStringLiteral("推荐给好友(&M)..."), this, [this] { RecommendSelected(); })
       ->setEnabled(CanRecommend());

@@ -1,3 +1,4 @@
+#include "ui/infra/code_page_text.h"
 #include "ui/reading/news_popup.h"
 
 #include <QCursor>
@@ -34,10 +35,6 @@ constexpr QRect kTitleArea(kTextLeft, 57, kTextWidth, 50);
 const QColor kHeaderColour(111, 118, 147);
 const QColor kBandTextColour(255, 255, 255);
 const QColor kTitleColour(32, 40, 64);
-
-QString FromCodePage(const std::string& text) {
-  return QString::fromStdString(platform::CodePageToUtf8(text));
-}
 
 PopupRect ToPopupRect(const QRect& rect) {
   return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -169,10 +166,10 @@ void CNewsPopup::paintEvent(QPaintEvent*) {
 
   painter.setFont(font());
   painter.setPen(kHeaderColour);
-  const QString header = FromCodePage(state_.header());
+  const QString header = Shown(state_.header());
   painter.drawText(kHeaderArea, Qt::AlignVCenter | Qt::AlignLeft,
                    painter.fontMetrics().elidedText(header, Qt::ElideRight, kHeaderArea.width()));
-  DrawTitle(painter, FromCodePage(state_.title()));
+  DrawTitle(painter, Shown(state_.title()));
 }
 
 // Wrapped at word boundaries (anywhere in Chinese text), with an ellipsis on

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ui/tools/channel_tree.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {

@@ -12,7 +12,7 @@
 #include "model/deleted_links.h"
 #include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/interval_box.h"
 #include "ui/tools/range_spin_box.h"
 

@@ -8,7 +8,7 @@
 #include "model/deleted_links.h"
 #include "ui/infra/command_table.h"
 #include "ui/reading/command_ids.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {

@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/interval_table.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/interval_box.h"
 #include "ui/tools/range_spin_box.h"
 

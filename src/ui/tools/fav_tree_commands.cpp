@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "model/favorites_file.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/new_folder_dialog.h"
 

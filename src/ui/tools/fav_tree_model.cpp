@@ -1,7 +1,7 @@
 #include "ui/tools/fav_tree_model.h"
 
 #include "ui/tools/channel_tree_model.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 

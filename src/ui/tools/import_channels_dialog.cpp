@@ -12,7 +12,7 @@
 #include "ui/tools/browse_dialog.h"
 #include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "fetch/feed_parser.h"
 #include "ui/tools/channel_address.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/new_ch_sheet.h"
 
 namespace lanternix::ui {

@@ -10,7 +10,7 @@
 
 #include "app/interval_table.h"
 #include "ui/tools/channel_tree_model.h"
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/interval_box.h"
 #include "ui/tools/new_ch_sheet.h"
 #include "ui/tools/range_spin_box.h"

@@ -8,7 +8,7 @@
 #include <QStyleOptionFrame>
 #include <QStyleOptionMenuItem>
 
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {

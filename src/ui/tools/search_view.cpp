@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "ui/tools/code_page_text.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
