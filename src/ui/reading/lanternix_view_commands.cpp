@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 #include "model/deleted_links.h"
 #include "platform/codepage.h"
 #include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
-
-#include <numeric>
 #include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
