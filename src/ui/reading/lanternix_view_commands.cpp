@@ -10,7 +10,6 @@
 #include <numeric>
 
 #include "model/deleted_links.h"
-#include "platform/codepage.h"
 #include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/recommend_mail.h"
