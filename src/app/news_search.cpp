@@ -1,24 +1,13 @@
 #include "app/news_search.h"
 
+#include "model/url_escape.h"
 #include "platform/codepage.h"
 
 namespace lanternix::app {
 
 std::string EscapeQueryBytes(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
-      out += c;
-    } else if (byte == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
+  model::AppendEscapedBytes(text, out);
   return out;
 }
 

@@ -1,15 +1,13 @@
 #include "model/data_file_key.h"
 
+#include "model/url_escape.h"
+
 namespace lanternix::model {
 namespace {
 
 constexpr std::string_view kLeadingSet = "htp:/";
 constexpr std::string_view kTrailingSet = ".xml";
 constexpr std::string_view kDroppedSet = "/\\:*?\"<>|.&=";
-
-bool IsAsciiAlnum(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 }  // namespace
 
@@ -24,22 +22,13 @@ std::string DataFileKey(std::string_view address) {
   if (last == std::string::npos || last < first) return {};
   const std::string_view core = std::string_view(text).substr(first, last - first + 1);
 
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string kept;
+  kept.reserve(core.size());
+  for (char ch : core)
+    if (kDroppedSet.find(ch) == std::string_view::npos) kept.push_back(ch);
   std::string key;
-  key.reserve(core.size() * 3);
-  for (char ch : core) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (kDroppedSet.find(ch) != std::string_view::npos) continue;
-    if (IsAsciiAlnum(c)) {
-      key.push_back(ch);
-    } else if (c == ' ') {
-      key.push_back('+');
-    } else {
-      key.push_back('%');
-      key.push_back(kHex[c >> 4]);
-      key.push_back(kHex[c & 0xF]);
-    }
-  }
+  key.reserve(kept.size() * 3);
+  AppendEscapedBytes(kept, key);
   // A file name holds at most 255 bytes, so no stored file has a longer key.
   if (key.size() > kMaxDataFileKeyLength) key.erase(0, key.size() - kMaxDataFileKeyLength);
   return key;
