@@ -116,12 +116,10 @@ bool ToolbarImageLists::Load(const QImage& strip) {
 
 bool ToolbarImageLists::Load(const QStringList& files, qreal devicePixelRatio) {
   if (!Load(RenderImageStrip(files, width_, height_, devicePixelRatio))) return false;
+  // The engine checks its SVG once; an unreadable file leaves a null icon.
   for (const QString& file : files) {
-    QIcon icon;
-    if (QSvgRenderer(file).isValid()) {
-      icon = QIcon(new ToolbarIconEngine(file, QSize(width_, height_), depth_));
-    }
-    svgIcons_.push_back(icon);
+    QIcon icon(new ToolbarIconEngine(file, QSize(width_, height_), depth_));
+    svgIcons_.push_back(icon.isNull() ? QIcon() : icon);
   }
   return true;
 }
