@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fetch/feed_date.h"
+#include "model/row_key.h"
 
 namespace lanternix::app {
 namespace {
@@ -103,7 +104,7 @@ int SearchOneChannel(const SearchQuery& query, const SearchChannel& channel, con
   int found = 0;
   for (std::size_t i = 0; i < doc.items.size(); ++i) {
     if (!Matches(doc.items[i], query)) continue;
-    const auto key = static_cast<std::uint32_t>(channel.slot) * 65536u + static_cast<std::uint32_t>(i % 65536);
+    const model::RowKey key = model::ChannelRowKey(static_cast<std::uint32_t>(channel.slot), static_cast<std::uint32_t>(i));
     out.push_back({key, channel.slot, std::move(doc.items[i]), channel.info->name});
     ++found;
   }

@@ -45,7 +45,7 @@ void LowerAsciiInPlace(std::string& codePageText);
 std::optional<std::time_t> DayOfDisplayDate(std::string_view displayDate);
 
 struct SearchHit {
-  std::uint32_t rowKey = 0;  // slot * 65536 + item index modulo 65536
+  std::uint32_t rowKey = 0;  // model::ChannelRowKey of slot and item index
   std::int32_t slot = 0;
   model::RssItem item;
   std::string channelName;

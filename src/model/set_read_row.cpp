@@ -5,8 +5,8 @@ namespace lanternix::model {
 std::optional<std::size_t> FindSetReadRow(const std::vector<std::uint32_t>& rowKeys,
                                           const RssDoc& shown, std::string_view link,
                                           std::uint32_t key) {
-  const std::uint32_t index = key & 0xFFFFu;
-  if ((key >> 16) != kShownChannelKey || index >= static_cast<std::uint32_t>(shown.TotalCount()) ||
+  const auto index = static_cast<std::uint32_t>(KeyItem(key));
+  if (KeyChannel(key) != kShownChannel || index >= static_cast<std::uint32_t>(shown.TotalCount()) ||
       rowKeys.empty())
     return std::nullopt;
   for (std::size_t row = 0; row < rowKeys.size(); ++row) {

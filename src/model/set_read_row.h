@@ -13,11 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "model/row_key.h"
 #include "model/rss_doc.h"
 
 namespace lanternix::model {
-
-inline constexpr std::uint32_t kShownChannelKey = 0xFFFFu;
 
 // rowKeys: the list's row keys in display order. The row's position, or nullopt.
 std::optional<std::size_t> FindSetReadRow(const std::vector<std::uint32_t>& rowKeys,

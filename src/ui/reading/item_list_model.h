@@ -15,15 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "model/row_key.h"
 #include "model/rss_item.h"
 
 namespace lanternix::ui {
 
-using RowKey = std::uint32_t;
-inline constexpr std::uint32_t kShownChannel = 0xFFFF;
-inline constexpr RowKey ShownRowKey(int item) { return (kShownChannel << 16) | static_cast<std::uint32_t>(item); }
-inline constexpr std::uint32_t KeyChannel(RowKey key) { return key >> 16; }
-inline constexpr int KeyItem(RowKey key) { return static_cast<int>(key & 0xFFFF); }
+using model::KeyChannel;
+using model::KeyItem;
+using model::kShownChannel;
+using model::RowKey;
+using model::ShownRowKey;
 
 enum ReadImage : int { kImageRead = 0, kImageUnread = 1 };
 
