@@ -7,28 +7,8 @@
 namespace lanternix::model {
 namespace {
 
-// Level of the node: 0 for the top level itself, 1 for a top-level node.
-int LevelOf(const NodeTree& tree, NodeId node) {
-  int level = 0;
-  for (NodeId at = node; at != kTopLevel; at = tree.Parent(at)) ++level;
-  return level;
-}
-
-// Levels the subtree spans, the node itself counted.
-int Height(const NodeTree& tree, NodeId node) {
-  int height = 0;
-  std::vector<std::pair<NodeId, int>> pending{{node, 1}};
-  while (!pending.empty()) {
-    const auto [at, level] = pending.back();
-    pending.pop_back();
-    height = std::max(height, level);
-    for (NodeId child : tree.Children(at)) pending.emplace_back(child, level + 1);
-  }
-  return height;
-}
-
 bool FitsUnder(const NodeTree& parentTree, NodeId parent, const NodeTree& tree, NodeId node) {
-  return LevelOf(parentTree, parent) + Height(tree, node) <= kMaxChannelListDepth;
+  return parentTree.Level(parent) + tree.Height(node) <= kMaxChannelListDepth;
 }
 
 }  // namespace

@@ -63,9 +63,8 @@ std::filesystem::path FavoritesFilePath() {
 }
 
 bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
-  int parentLevel = 0;
-  for (NodeId at = parent; at != kTopLevel; at = list.Parent(at)) ++parentLevel;
-  if (parentLevel + ListNodeDepth(element, "folder", "favorite") > kMaxFavoritesDepth) return false;
+  if (list.tree().Level(parent) + ListNodeDepth(element, "folder", "favorite") > kMaxFavoritesDepth)
+    return false;
   ReadChildren(element, list, parent);
   return true;
 }

@@ -86,17 +86,6 @@ bool RestoreBackup(const fs::path& file, const ListTextCheck& readable) {
   return platform::ReplaceFileContents(file, bytes);
 }
 
-int TreeDepth(const NodeTree& tree) {
-  int deepest = 0;
-  std::vector<std::pair<NodeId, int>> pending;
-  for (NodeId node : tree.Children(kTopLevel)) pending.emplace_back(node, 1);
-  while (!pending.empty()) {
-    const auto [node, level] = pending.back();
-    pending.pop_back();
-    if (level > deepest) deepest = level;
-    for (NodeId child : tree.Children(node)) pending.emplace_back(child, level + 1);
-  }
-  return deepest;
-}
+int TreeDepth(const NodeTree& tree) { return tree.Height(kTopLevel) - 1; }
 
 }  // namespace lanternix::model

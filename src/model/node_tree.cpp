@@ -40,6 +40,24 @@ bool NodeTree::IsInSubtree(NodeId node, NodeId root) const {
   }
 }
 
+int NodeTree::Level(NodeId node) const {
+  int level = 0;
+  for (NodeId at = node; at != kTopLevel; at = Parent(at)) ++level;
+  return level;
+}
+
+int NodeTree::Height(NodeId node) const {
+  int height = 0;
+  std::vector<std::pair<NodeId, int>> pending{{node, 1}};
+  while (!pending.empty()) {
+    const auto [at, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    for (NodeId child : Children(at)) pending.emplace_back(child, level + 1);
+  }
+  return height;
+}
+
 std::vector<NodeId> NodeTree::Subtree(NodeId node) const {
   std::vector<NodeId> out;
   if (!Contains(node)) return out;

@@ -58,6 +58,10 @@ class NodeTree {
   NodeId Parent(NodeId node) const;
   bool IsGroup(NodeId node) const;
   bool IsInSubtree(NodeId node, NodeId root) const;
+  // Level of a node: 0 for the top level itself, 1 for a top-level node.
+  int Level(NodeId node) const;
+  // Levels the subtree spans, the node itself counted (without recursion).
+  int Height(NodeId node) const;
   // The node and all its descendants, depth first in tree order.
   std::vector<NodeId> Subtree(NodeId node) const;
   bool Empty() const { return Children(kTopLevel).empty(); }

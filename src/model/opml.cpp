@@ -169,9 +169,8 @@ bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeI
   const TiXmlElement* body = opml ? opml->FirstChildElement("body") : nullptr;
   if (!body || (parent != kTopLevel && !target.IsGroup(parent))) return false;
   // The list must stay within what config.xml can hold once saved.
-  int parentLevel = 0;
-  for (NodeId at = parent; at != kTopLevel; at = target.Parent(at)) ++parentLevel;
-  if (parentLevel + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth) return false;
+  if (target.tree().Level(parent) + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth)
+    return false;
   OpmlReader{target, defaults, NamesAreUtf8(doc), AttributesOf(*opml)}.ReadChildren(*body, parent);
   return true;
 }
