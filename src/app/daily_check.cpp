@@ -67,10 +67,9 @@ std::int32_t Distribution(platform::Registry& registry, std::int32_t fallback, b
   return *value;
 }
 
-int LocalDayOfMonth(std::chrono::system_clock::time_point when) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+int LocalDayOfMonth(std::time_t when) {
   std::tm local{};
-  localtime_r(&t, &local);
+  localtime_r(&when, &local);
   return local.tm_mday;
 }
 
@@ -109,9 +108,9 @@ std::string FirstRunAgent(std::int32_t distribution) {
 bool MenuIsCurrent(const std::filesystem::path& menuFile, std::chrono::system_clock::time_point now) {
   struct stat info {};
   if (::stat(menuFile.c_str(), &info) != 0) return false;
-  std::tm written{};
-  gmtime_r(&info.st_mtime, &written);
-  return written.tm_mday == LocalDayOfMonth(now);
+  // Both days are local: a menu written this morning is current all day, also
+  // in the hours when the UTC day is still yesterday's.
+  return LocalDayOfMonth(info.st_mtime) == LocalDayOfMonth(std::chrono::system_clock::to_time_t(now));
 }
 
 DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckServers& servers,

@@ -46,8 +46,8 @@ bool DailyCheckDue(platform::Registry& registry, const std::string& today);
 std::string IdentityAgent(const std::string& userNumber, std::int32_t distribution);
 std::string FirstRunAgent(std::int32_t distribution);
 
-// menu.xml counts as current when it exists and the day of the month of its
-// last write (UTC) is today's local day of the month.
+// menu.xml counts as current when it exists and the local day of the month of
+// its last write is the local day of the month of now.
 bool MenuIsCurrent(const std::filesystem::path& menuFile, std::chrono::system_clock::time_point now);
 
 DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckServers& servers,

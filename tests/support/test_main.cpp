@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -44,7 +45,10 @@ void PointUserFoldersAt(const std::filesystem::path& home) {
 int main(int argc, char** argv) {
   const std::filesystem::path home = MakeTestHome();
   PointUserFoldersAt(home);
-  setenv("TZ", "Asia/Shanghai", 0);
+  // Every test sees the same zone, whatever the machine's: dates shown in local
+  // time are then the same everywhere. Tests that need another zone set it.
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
   testing::InitGoogleTest(&argc, argv);
 #ifdef LANTERNIX_TEST_WITH_QT
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

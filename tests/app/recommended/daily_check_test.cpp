@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +22,44 @@ namespace lanternix::app {
 namespace {
 
 using platform::Hive;
+using Clock = std::chrono::system_clock;
+
+// A moment given as local civil time in the test's zone.
+Clock::time_point LocalTime(int year, int month, int day, int hour, int minute) {
+  std::tm civil{};
+  civil.tm_year = year - 1900;
+  civil.tm_mon = month - 1;
+  civil.tm_mday = day;
+  civil.tm_hour = hour;
+  civil.tm_min = minute;
+  civil.tm_isdst = -1;
+  return Clock::from_time_t(std::mktime(&civil));
+}
+
+void SetLastWrite(const std::filesystem::path& file, Clock::time_point when) {
+  const std::time_t t = Clock::to_time_t(when);
+  utimbuf times{t, t};
+  ASSERT_EQ(::utime(file.c_str(), &times), 0);
+}
+
+// Sets TZ for one test and restores the zone before it afterwards.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    setenv("TZ", old_.c_str(), 1);
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::string old_ = "Asia/Shanghai";
+};
 
 struct Request {
   std::string path;
@@ -53,13 +94,16 @@ class DailyCheckTest : public testing::FolderTest {
   }
   DailyCheckServers Servers() const { return {host_, host_, host_, std::chrono::milliseconds(5000)}; }
   DailyCheckOutcome Run(const DailyCheckServers& servers) {
-    return RunDailyCheck(*registry_, servers, folder_ / "menu.xml", std::chrono::system_clock::now());
+    return RunDailyCheck(*registry_, servers, folder_ / "menu.xml", now_);
   }
   std::vector<Request> Requests() {
     std::lock_guard<std::mutex> guard(lock_);
     return requests_;
   }
 
+  // The check runs at a fixed moment in Shanghai, whatever the wall clock says.
+  ScopedTimeZone zone_{"Asia/Shanghai"};
+  Clock::time_point now_ = LocalTime(2026, 3, 10, 9, 30);
   testing::LocalHttpServer server_;
   std::unique_ptr<platform::Registry> registry_;
   std::string host_;
@@ -89,8 +133,7 @@ TEST_F(DailyCheckTest, AFirstDaySendsEachRequestWithItsAgentAndRecordsTheAnswers
   EXPECT_TRUE(outcome.menuRefreshed);
   EXPECT_EQ(registry_->ReadString(Hive::CurrentUser, kToluCommonKey, "tolu_id"), "12345");
   EXPECT_EQ(registry_->ReadNumber(Hive::CurrentUser, kToluCommonKey, "first_comid"), 1);
-  EXPECT_EQ(registry_->ReadString(Hive::CurrentUser, kSettingsRoot, kNewDayValue),
-            LocalDateText(std::chrono::system_clock::now()));
+  EXPECT_EQ(registry_->ReadString(Hive::CurrentUser, kSettingsRoot, kNewDayValue), "2026-03-10");
   std::string menu;
   ASSERT_TRUE(platform::ReadWholeFile(folder_ / "menu.xml", menu));
   EXPECT_EQ(menu, menu_);
@@ -127,9 +170,7 @@ TEST_F(DailyCheckTest, AnswersThatCannotServeAreLeftAlone) {
     std::filesystem::remove(folder_ / "menu.xml");
     platform::ReplaceFileContents(folder_ / "menu.xml", "<menu/>");
     // Written a day of the month other than today's: not current.
-    const std::time_t old = std::time(nullptr) - 3 * 24 * 3600;
-    utimbuf times{old, old};
-    ::utime((folder_ / "menu.xml").c_str(), &times);
+    SetLastWrite(folder_ / "menu.xml", now_ - std::chrono::hours(3 * 24));
     userNumber_ = c.userNumber;
     menu_ = c.menu;
     const DailyCheckOutcome outcome = Run(Servers());
@@ -145,6 +186,7 @@ TEST_F(DailyCheckTest, TheFirstRunIsReportedOnceAndACurrentMenuIsKept) {
   registry_->WriteNumber(Hive::CurrentUser, kToluCommonKey, "first_comid", 1);
   registry_->WriteString(Hive::CurrentUser, kToluCommonKey, "tolu_id", "99");
   platform::ReplaceFileContents(folder_ / "menu.xml", "<menu/>");
+  SetLastWrite(folder_ / "menu.xml", now_ - std::chrono::minutes(1));
   Run(Servers());
   const std::vector<Request> seen = Requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -152,25 +194,42 @@ TEST_F(DailyCheckTest, TheFirstRunIsReportedOnceAndACurrentMenuIsKept) {
   EXPECT_EQ(seen[0].agent, "TL_R1108_99___10001");
 }
 
-TEST(MenuIsCurrent, ComparesTheDayOfTheMonthOnly) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "lanternix-menu-day.xml";
-  platform::ReplaceFileContents(file, "<menu/>");
-  const auto now = std::chrono::system_clock::now();
-  // Written at this moment a month earlier (or on another day): current only on the same day.
-  const std::time_t written = std::chrono::system_clock::to_time_t(now);
-  std::tm utc{};
-  gmtime_r(&written, &utc);
-  std::tm local{};
-  localtime_r(&written, &local);
-  EXPECT_EQ(MenuIsCurrent(file, now), utc.tm_mday == local.tm_mday);
-  const std::time_t monthEarlier = written - 28 * 24 * 3600;
-  utimbuf times{monthEarlier, monthEarlier};
-  ::utime(file.c_str(), &times);
-  std::tm earlier{};
-  gmtime_r(&monthEarlier, &earlier);
-  EXPECT_EQ(MenuIsCurrent(file, now), earlier.tm_mday == local.tm_mday);
+// Both the menu's last write and now are taken as local days, in Shanghai
+// (UTC+8), where the UTC day lags the local one from 00:00 to 08:00.
+class MenuIsCurrentTest : public testing::FolderTest {};
+
+TEST_F(MenuIsCurrentTest, ComparesLocalDaysOfTheMonth) {
+  ScopedTimeZone zone("Asia/Shanghai");
+  const std::filesystem::path file = folder_ / "menu.xml";
+  ASSERT_TRUE(platform::ReplaceFileContents(file, "<menu/>"));
+  struct Case {
+    const char* trace;
+    Clock::time_point written;
+    Clock::time_point now;
+    bool current;
+  };
+  const Case cases[] = {
+      {"written a minute before local midnight, now just before it", LocalTime(2026, 12, 18, 23, 58),
+       LocalTime(2026, 12, 18, 23, 59), true},
+      {"written just before local midnight, now just after it", LocalTime(2026, 12, 18, 23, 59),
+       LocalTime(2026, 12, 19, 0, 1), false},
+      {"written and read just after local midnight (UTC day is yesterday's)", LocalTime(2026, 12, 19, 0, 1),
+       LocalTime(2026, 12, 19, 0, 2), true},
+      {"written at 01:00 local, read at 20:00 local (UTC days differ)", LocalTime(2026, 12, 19, 1, 0),
+       LocalTime(2026, 12, 19, 20, 0), true},
+      {"written at 07:00 local on the 19th, read at 09:00 (UTC 18th vs 19th)", LocalTime(2026, 12, 19, 7, 0),
+       LocalTime(2026, 12, 19, 9, 0), true},
+      {"the same day of an earlier month counts as current", LocalTime(2026, 11, 19, 10, 0),
+       LocalTime(2026, 12, 19, 10, 0), true},
+      {"yesterday is not current", LocalTime(2026, 12, 18, 10, 0), LocalTime(2026, 12, 19, 10, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    SetLastWrite(file, c.written);
+    EXPECT_EQ(MenuIsCurrent(file, c.now), c.current);
+  }
   std::filesystem::remove(file);
-  EXPECT_FALSE(MenuIsCurrent(file, now));
+  EXPECT_FALSE(MenuIsCurrent(file, LocalTime(2026, 12, 19, 10, 0)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -144,16 +145,19 @@ class ScopedTimeZone {
 };
 
 TEST(FormatFeedDate, UsesTheOffsetInForceNowNotTheOneOfThatDate) {
-  // A zone at UTC+2 with daylight saving (UTC+3) only in the few days around
-  // today, so a date half a year away would have had UTC+2.
+  // A zone at UTC+2 with daylight saving (UTC+3) only in the week around
+  // today, so a date half a year away would have had UTC+2. The window wraps
+  // over the new year (a rule that starts late and ends early), so the test
+  // holds on every day, Dec 31 of a leap year included.
   const std::time_t now = std::time(nullptr);
   std::tm today{};
   gmtime_r(&now, &today);
-  const int dayOfYear = today.tm_yday + 1 > 365 ? 365 : today.tm_yday + 1;
-  const int start = dayOfYear > 3 ? dayOfYear - 3 : 1;
-  const int end = dayOfYear < 362 ? dayOfYear + 3 : 365;
+  // Julian days "Jn" count 1..365 and never Feb 29; one day off is within
+  // the window's margin.
+  const int dayOfYear = std::min(today.tm_yday + 1, 365);
+  const auto julian = [](int day) { return (day - 1 + 365) % 365 + 1; };
   char zone[64];
-  std::snprintf(zone, sizeof zone, "AAA-2BBB-3,J%d/0,J%d/0", start, end);
+  std::snprintf(zone, sizeof zone, "AAA-2BBB-3,J%d/0,J%d/0", julian(dayOfYear - 4), julian(dayOfYear + 4));
   ScopedTimeZone scoped(zone);
 
   const int otherMonth = (today.tm_mon + 6) % 12 + 1;
