@@ -1,6 +1,6 @@
 // The main window's management tools that are not panes: the options dialog,
-// the recommended channels menus with the daily check behind them, and the
-// maker's fixed help pages.
+// the recommended channels menus with the daily check behind them, the
+// built-in help page and the maker's fixed pages.
 #include <QToolButton>
 
 #include <chrono>
@@ -16,6 +16,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_frame.h"
+#include "ui/reading/res_scheme_handler.h"
 #include "ui/tools/config_sheet.h"
 #include "ui/tools/recommended_menus.h"
 
@@ -28,7 +29,6 @@ struct FixedPage {
 };
 
 constexpr FixedPage kFixedPages[] = {
-    {cmd::kHelpPage, "/yfb/rsshelp.html"},
     {cmd::kFeedback, "/yfb/rssguest.html"},
     {cmd::kDemoPage, "/yfb/rss/demo.html"},
     {cmd::kOnlineAnswers, "/browse/get_class.php?fatherid=2135&classifyflag=0"},
@@ -42,7 +42,9 @@ void CMainFrame::MapToolCommands() {
     if (const auto address = recommended_ ? recommended_->AddressOf(command) : std::nullopt)
       browser_->NavigateUrl(QString::fromStdString(platform::CodePageToUtf8(*address)));
   });
-  // The maker's pages live on the web site; without one configured they are off.
+  // Help is the program's own page; the maker's pages live on the web site,
+  // and without one configured they are off.
+  commands_.Map(cmd::kHelpPage, [this] { browser_->NavigateUrl(BuiltInPageUrl(QStringLiteral("help.html"))); });
   for (const FixedPage& page : kFixedPages) {
     const std::string path = page.path;
     commands_.Map(page.command, [this, path] {
@@ -64,7 +66,7 @@ void CMainFrame::OpenOptions() {
 
 void CMainFrame::CreateRecommendedMenus() {
   recommended_ = new RecommendedMenus(menus_.recommended, [this](int command) { commands_.Execute(command); }, this);
-  recommended_->BuildFromFile(app::RecommendedMenuFile());
+  recommended_->Build(app::LoadRecommendedMenuOrDefault(app::RecommendedMenuFile()));
   if (auto* button = qobject_cast<QToolButton*>(
           toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
     button->setMenu(recommended_->toolbarMenu());

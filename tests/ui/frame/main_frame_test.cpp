@@ -227,14 +227,15 @@ TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
   auto frame = MakeFrame();
   frame->commands().RefreshStates();
   EXPECT_FALSE(frame->commands().IsEnabled(cmd::kProperties));  // no channel selected
-  // The maker's pages are off while no web site is configured.
-  for (int command : {cmd::kHelpPage}) {
+  // The maker's pages are off while no web site is configured; help is the
+  // program's own page.
+  for (int command : {cmd::kDemoPage, cmd::kOnlineAnswers, cmd::kFeedback}) {
     SCOPED_TRACE(command);
     const QList<QAction*> actions = frame->commands().ActionsOf(command);
     ASSERT_FALSE(actions.isEmpty());
     for (QAction* action : actions) EXPECT_FALSE(action->isEnabled());
   }
-  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions, cmd::kAddChannel,
+  for (int command : {cmd::kHelpPage, cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions, cmd::kAddChannel,
                       cmd::kImportChannels, cmd::kExportChannels, cmd::kImportFavorites}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(frame->commands().IsEnabled(command));

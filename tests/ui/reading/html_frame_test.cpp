@@ -220,7 +220,7 @@ TEST_F(HtmlFrameTest, FeedAddressesGoToTheAddChannelEntryPointAndNavigateNowhere
   ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/links"))); }));
   QSignalSpy wizard(frame.get(), &CHtmlFrame::addChannelRequested);
   for (const char* id : {"feed", "xml"}) {
-    RunJs(PageOf(view), QStringLiteral("document.getElementById('%1').click()").arg(id));
+    ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), QStringLiteral("#%1").arg(id)));
     ASSERT_TRUE(WaitUntil([&] { return wizard.count() > 0; })) << id;
   }
   Settle();
@@ -239,7 +239,7 @@ TEST_F(HtmlFrameTest, PagesNewWindowsOpenAtTheEndBehindOrInFront) {
     CHtmlViewEx* view = frame->currentView();
     ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/links"))); }));
     frame->SetNewViewAtBack(atBack);
-    RunJs(PageOf(view), "document.getElementById('blank').click()");
+    ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), "#blank"));
     ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
     CHtmlViewEx* opened = frame->viewAt(1);
     EXPECT_TRUE(opened->openedByPage());

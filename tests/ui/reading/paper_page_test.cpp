@@ -139,7 +139,7 @@ TEST_F(PaperPageTest, ItemLinkWithSpaceAndQuoteOpensTheRightAddressAndAddsNoAttr
   EXPECT_EQ(Js("Array.from(document.querySelector('#title a').attributes).map(a => a.name).join(',')")
                 .toString(),
             "data-read-key,data-read-link,href,target");
-  RunJs(PageOf(frame->currentView()), "document.querySelector('#title a').click()");
+  ASSERT_TRUE(testing::ClickAsTheUser(frame->currentView()->browser(), "#title a"));
   ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
   ASSERT_TRUE(WaitUntil([&] { return frame->viewAt(1)->title() == "away"; }))
       << frame->viewAt(1)->title().toStdString();
