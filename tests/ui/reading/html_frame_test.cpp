@@ -12,12 +12,15 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "browser_fixture.h"
 #include "local_http_server.h"
+#include "model/rss_item.h"
 #include "ui/reading/tab_caption.h"
+#include "ui/reading/web_browser.h"
 
 namespace lanternix::ui {
 namespace {
@@ -44,6 +47,34 @@ class HtmlFrameTest : public BrowserTest {
       res.set_content("<html><head><title>other page</title></head><body>o</body></html>",
                       "text/html");
     });
+    // A page that sends itself to ever new feed addresses, as a hostile page does.
+    server.server().Get(R"(/loop\d*\.xml)", [this](const httplib::Request&, httplib::Response& res) {
+      ++feedRequests;
+      res.set_content("<html><head><title>loop</title></head><body><script>"
+                      "setTimeout(function () { location.href = '/loop' + Date.now() + '.xml'; }, 30);"
+                      "</script></body></html>",
+                      "text/html");
+    });
+    server.server().Get("/pushy", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>pushy</title></head><body><script>"
+                      "location.href = '/loop0.xml';</script></body></html>",
+                      "text/html");
+    });
+    server.server().Get("/popups", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>popups</title></head><body>"
+                      "<a id=many href='#' onclick=\"for (var i = 0; i < 50; i++) window.open('/other');"
+                      " return false;\">many</a><script>"
+                      "for (var i = 0; i < 50; i++) window.open('/other');"
+                      "setInterval(function () { window.open('/other'); }, 20);"
+                      "</script></body></html>",
+                      "text/html");
+    });
+    server.server().Get("/closer", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>closer</title></head><body><script>"
+                      "setTimeout(function () { location.href = '/bye?window.close'; }, 200);"
+                      "</script></body></html>",
+                      "text/html");
+    });
     server.server().set_keep_alive_max_count(1);  // no idle connection delays the stop
     server.Start();
     BrowserTest::SetUp();
@@ -64,6 +95,7 @@ class HtmlFrameTest : public BrowserTest {
   }
 
   lanternix::testing::LocalHttpServer server;
+  std::atomic<int> feedRequests{0};
 };
 
 TEST_F(HtmlFrameTest, FirstTabShowsTheIntroductionPageFromTheResScheme) {
@@ -305,6 +337,78 @@ TEST_F(HtmlFrameTest, AddressBoxNavigatesTypedTextAndKeepsItInTheList) {
   EXPECT_EQ(frame->addressBox()->itemText(0), typed);
   EXPECT_EQ(frame->addressBox()->currentText(), QString::fromStdString(server.Url("/other")));
   EXPECT_FALSE(frame->styleAction()->isEnabled());
+}
+
+// A page that navigates to feed addresses by itself opens no wizard: its
+// navigations go on as navigations (the server sees them), while a click of
+// the user on a feed link still opens one (see above).
+TEST_F(HtmlFrameTest, AScriptsNavigationsToFeedsOpenNoWizard) {
+  QSignalSpy wizard(frame.get(), &CHtmlFrame::addChannelRequested);
+  frame->NavigateUrl(QString::fromStdString(server.Url("/pushy")));
+  ASSERT_TRUE(WaitUntil([&] { return feedRequests.load() >= 5; }));
+  EXPECT_EQ(wizard.count(), 0);
+  frame->NavigateUrl("about:blank");
+}
+
+// Pop-ups need a user's gesture: a page's own window.open calls, at load and
+// on a timer, open nothing; one click opens at most a few, however many the
+// click's handler asks for.
+TEST_F(HtmlFrameTest, PopUpsOpenOnlyAfterAClickAndAFewAtMost) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/popups"))); }));
+  Settle(800);
+  EXPECT_EQ(frame->tabCount(), 1);
+  ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), "#many"));
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() >= 2; }));
+  Settle(800);
+  EXPECT_LE(frame->tabCount(), 1 + UserGesture::kWindowsPerInput);
+  frame->CloseAllWindows();
+}
+
+// An address holding "window.close" closes the tab whose page went there,
+// even when another tab is the current one.
+TEST_F(HtmlFrameTest, AWindowCloseAddressClosesItsOwnTabNotTheCurrentOne) {
+  CHtmlViewEx* current = frame->currentView();
+  ASSERT_TRUE(LoadWith(current, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/other"))); }));
+  frame->NewWindow(QString::fromStdString(server.Url("/closer")), false);
+  ASSERT_EQ(frame->tabCount(), 2);
+  ASSERT_EQ(frame->currentView(), current);
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 1; }));
+  Settle();
+  EXPECT_EQ(frame->currentView(), current);
+  EXPECT_EQ(current->locationUrl().toString(), QString::fromStdString(server.Url("/other")));
+}
+
+// "查看页面源代码" opens a tab with the page's source as text, for a web page
+// and for a newspaper page.
+TEST_F(HtmlFrameTest, ViewSourceShowsThePagesSourceText) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/other"))); }));
+  PageOf(view)->triggerAction(QWebEnginePage::ViewSource);
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
+  CHtmlViewEx* source = frame->viewAt(1);
+  QString text;
+  EXPECT_TRUE(WaitUntil([&] {
+    text = RunJs(PageOf(source), "document.body ? document.body.innerText : ''").toString();
+    return text.contains("<title>other page</title>");
+  })) << text.toStdString();
+  EXPECT_EQ(source->locationUrl().scheme(), "view-source");
+
+  frame->CloseAllWindows();
+  model::RssItem item;
+  item.title = "source item";
+  item.link = server.Url("/item");
+  item.description = "<p>body</p>";
+  ASSERT_TRUE(LoadWith(frame->currentView(), [&] {
+    EXPECT_TRUE(frame->ShowChannelPage({{0xFFFF0000u, &item}}, "Channel").isEmpty());
+  }));
+  PageOf(frame->currentView())->triggerAction(QWebEnginePage::ViewSource);
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
+  source = frame->viewAt(1);
+  EXPECT_TRUE(WaitUntil([&] {
+    text = RunJs(PageOf(source), "document.body ? document.body.innerText : ''").toString();
+    return text.contains("<div id='block'>") && text.contains("source item");
+  })) << text.toStdString();
 }
 
 }  // namespace
