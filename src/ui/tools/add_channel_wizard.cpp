@@ -13,22 +13,26 @@ namespace {
 constexpr char kWaitingProperty[] = "lanternixWaitingAddresses";
 
 // The count sits in the button row, left of the wizard's own buttons, as a
-// plain text that takes no focus and does nothing when clicked.
+// plain text that takes no focus and does nothing when clicked; the row
+// leaves it out while nothing waits.
 void SetWaitingText(CNewChSheet& sheet, std::size_t count) {
-  auto* text = qobject_cast<QToolButton*>(sheet.button(QWizard::CustomButton1));
-  if (!text || text->objectName() != QLatin1String("WaitingAddresses")) {
+  auto* text = sheet.findChild<QToolButton*>(QStringLiteral("WaitingAddresses"));
+  if (!text && count == 0) return;
+  if (!text) {
     text = new QToolButton(&sheet);
     text->setObjectName(QStringLiteral("WaitingAddresses"));
     text->setAutoRaise(true);
     text->setFocusPolicy(Qt::NoFocus);
     text->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sheet.setButton(QWizard::CustomButton1, text);
-    sheet.setButtonLayout({QWizard::CustomButton1, QWizard::Stretch, QWizard::BackButton,
-                           QWizard::NextButton, QWizard::CommitButton, QWizard::FinishButton,
-                           QWizard::CancelButton});
   }
-  text->setText(count == 0 ? QString() : QStringLiteral("%1 个地址等待添加").arg(count));
+  QList<QWizard::WizardButton> row{QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
+                                   QWizard::CommitButton, QWizard::FinishButton, QWizard::CancelButton};
+  if (count != 0) row.prepend(QWizard::CustomButton1);
+  sheet.setButtonText(QWizard::CustomButton1, QStringLiteral("%1 个地址等待添加").arg(count));
   sheet.setOption(QWizard::HaveCustomButton1, count != 0);
+  sheet.setButtonLayout(row);
+  text->setVisible(count != 0);
 }
 
 constexpr std::string_view kTopLevelText = "(\xB8\xF9\xC4\xBF\xC2\xBC)";  // (根目录)
