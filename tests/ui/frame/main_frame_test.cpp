@@ -298,9 +298,17 @@ TEST_F(MainFrameTest, AFreshProfileShowsTheBuiltInRecommendedMenu) {
   EXPECT_EQ(button->menu()->actions().size(), recommended->actions().size());
 }
 
-// "帮助" shows the program's own help page, with or without the maker's site.
+// "帮助" shows the program's own help page, with or without the maker's site;
+// the help menu sets the maker's pages and About apart.
 TEST_F(MainFrameTest, HelpOpensTheBuiltInHelpPage) {
   auto frame = MakeFrame();
+  QStringList help;
+  for (QAction* action : frame->menuBar()->actions()) {
+    if (action->text() != QStringLiteral("帮助(&H)")) continue;
+    for (QAction* entry : action->menu()->actions()) help << (entry->isSeparator() ? "-" : entry->text());
+  }
+  EXPECT_EQ(help, (QStringList{"帮助(&P)", "功能演示(&D)", "-", "在线答疑(&I)", "意见与反馈(&S)", "-",
+                               "关于拓鲁羽帆宝阅读器(&A)..."}));
   frame->commands().RefreshStates();
   ASSERT_TRUE(frame->commands().IsEnabled(cmd::kHelpPage));
   ASSERT_TRUE(frame->commands().Execute(cmd::kHelpPage));

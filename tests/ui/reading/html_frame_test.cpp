@@ -19,6 +19,7 @@
 #include "browser_fixture.h"
 #include "local_http_server.h"
 #include "model/rss_item.h"
+#include "ui/reading/res_scheme_handler.h"
 #include "ui/reading/tab_caption.h"
 #include "ui/reading/web_browser.h"
 
@@ -337,6 +338,23 @@ TEST_F(HtmlFrameTest, AddressBoxNavigatesTypedTextAndKeepsItInTheList) {
   EXPECT_EQ(frame->addressBox()->itemText(0), typed);
   EXPECT_EQ(frame->addressBox()->currentText(), QString::fromStdString(server.Url("/other")));
   EXPECT_FALSE(frame->styleAction()->isEnabled());
+}
+
+// The built-in help page, served from the resources, covers reading, keys,
+// styles, search and import, in Chinese.
+TEST_F(HtmlFrameTest, TheBuiltInHelpPageCoversTheMainTasks) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(BuiltInPageUrl(QStringLiteral("help.html"))); }));
+  EXPECT_EQ(view->locationUrl().scheme(), "res");
+  EXPECT_EQ(view->title(), QStringLiteral("Lanternix 帮助"));
+  const QMap<QString, QString> sections = {{"reading", "阅读新闻"}, {"keys", "快捷键"}, {"styles", "简报样式"},
+                                           {"search", "搜索"},      {"import", "导入和导出"}};
+  for (auto section = sections.begin(); section != sections.end(); ++section) {
+    EXPECT_EQ(RunJs(PageOf(view), QStringLiteral("document.getElementById('%1').textContent").arg(section.key()))
+                  .toString(),
+              section.value());
+  }
+  EXPECT_TRUE(RunJs(PageOf(view), "document.body.innerText").toString().contains(QStringLiteral("F11")));
 }
 
 // A page that navigates to feed addresses by itself opens no wizard: its
