@@ -1,5 +1,6 @@
 #include "ui/reading/fixed_html_view.h"
 
+#include <QChildEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QTimer>
@@ -72,6 +73,7 @@ void CFixedHtmlView::WatchPageKeys() {
   QWidget* widget = browser_->focusProxy();
   if (!widget || widget == keyWidget_) return;
   keyWidget_ = widget;
+  widget->removeEventFilter(this);  // installed once, even when ChildAdded saw it first
   widget->installEventFilter(this);
 }
 
@@ -79,9 +81,13 @@ void CFixedHtmlView::WatchPageKeys() {
 // Esc, the function keys and Ctrl combinations other than the editing ones
 // stay with the window's shortcuts; the editing keys and the rest go to the page.
 bool CFixedHtmlView::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == browser_ && event->type() == QEvent::ChildAdded)
+  if (watched == browser_ && event->type() == QEvent::ChildAdded) {
+    // The engine's widget for a new page process: its input counts at once.
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) child->installEventFilter(this);
     QTimer::singleShot(0, this, [this] { WatchPageKeys(); });
-  if (watched == keyWidget_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+  }
+  if (watched != browser_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
     browser_->browserPage()->gesture().UserActed(UserGesture::Clock::now());
   if (watched == keyWidget_ && event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);

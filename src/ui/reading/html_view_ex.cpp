@@ -51,6 +51,8 @@ void CHtmlViewEx::NavigateUrl(const QString& address) {
 
 void CHtmlViewEx::SetOpenedByPage(const CHtmlViewEx& opener) {
   openedByPage_ = true;
+  // Pages open windows only on a user's gesture (see CBrowserPage).
+  if (browser()) browser()->browserPage()->gesture().OpenedByUser(UserGesture::Clock::now());
   restartFirstNavigation_ = opener.locationUrl().isLocalFile();
 }
 

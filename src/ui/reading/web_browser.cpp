@@ -17,6 +17,13 @@ void UserGesture::UserActed(Clock::time_point now) {
   feedLinkLeft_ = true;
 }
 
+void UserGesture::OpenedByUser(Clock::time_point now) {
+  lastInput_ = now;
+  hadInput_ = true;
+  windowsLeft_ = 0;
+  feedLinkLeft_ = true;
+}
+
 bool UserGesture::Active(Clock::time_point now) const {
   return hadInput_ && now - lastInput_ <= kLifetime;
 }

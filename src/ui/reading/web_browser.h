@@ -30,6 +30,9 @@ class UserGesture {
   static constexpr std::chrono::seconds kLifetime{5};
 
   void UserActed(Clock::time_point now);
+  // A tab opened by the user's click on its opener: its first navigation is
+  // that click's, so one feed link is allowed (and no window).
+  void OpenedByUser(Clock::time_point now);
   // Each call that returns true uses up part of the input's allowance.
   bool TakeWindow(Clock::time_point now);
   bool TakeFeedLink(Clock::time_point now);

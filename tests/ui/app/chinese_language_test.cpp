@@ -11,6 +11,8 @@
 #include <QWebEngineView>
 
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
 #include "../reading/browser_fixture.h"
 #include "app/gui/console_and_language.h"
@@ -79,6 +81,24 @@ TEST_F(ChineseLanguageTest, TheBrowsersErrorPageIsChinese) {
     return text.contains(QStringLiteral("无法访问"));
   }, 20000)) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("This site can")));
+}
+
+// Pages are asked for in Chinese first.
+TEST_F(ChineseLanguageTest, PagesAreAskedForInChinese) {
+  lanternix::testing::LocalHttpServer server;
+  std::mutex mutex;
+  std::string language;
+  server.server().Get("/page", [&](const httplib::Request& request, httplib::Response& response) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    language = request.get_header_value("Accept-Language");
+    response.set_content("<html><head><title>page</title></head><body>page</body></html>", "text/html");
+  });
+  server.Start();
+  ui::CHtmlFrame frame(nullptr, true);
+  frame.NavigateUrl(QString::fromStdString(server.Url("/page")));
+  ASSERT_TRUE(WaitUntil([&] { return frame.currentView()->title() == QStringLiteral("page"); }));
+  const std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(language.rfind("zh-CN", 0), 0u) << language;
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ inline bool ClickAsTheUser(QWebEngineView* browser, const QString& selector) {
           .toList();
   QWidget* page = browser->focusProxy();
   if (centre.size() != 2 || !page) return false;
+  Settle(150);  // the engine routes input by what it has drawn: let it draw the page first
   const QPoint at(static_cast<int>(centre[0].toDouble()), static_cast<int>(centre[1].toDouble()));
   QTest::mouseMove(page, at);
   QTest::mouseClick(page, Qt::LeftButton, {}, at);

@@ -41,6 +41,7 @@ class HtmlFrameTest : public BrowserTest {
           "<a id=xml href='/channel.xml'>xml</a>"
           "<a id=blank target=_blank href='/other'>other</a>"
           "<a id=close href='javascript:window.close()'>close</a>"
+          "<a id=blankfeed target=_blank href='/blank.xml'>feed in a new window</a>"
           "</body></html>",
           "text/html");
     });
@@ -338,6 +339,18 @@ TEST_F(HtmlFrameTest, AddressBoxNavigatesTypedTextAndKeepsItInTheList) {
   EXPECT_EQ(frame->addressBox()->itemText(0), typed);
   EXPECT_EQ(frame->addressBox()->currentText(), QString::fromStdString(server.Url("/other")));
   EXPECT_FALSE(frame->styleAction()->isEnabled());
+}
+
+// A feed link that asks for a new window, clicked by the user, still goes to
+// the wizard: the new tab's first navigation is the user's click.
+TEST_F(HtmlFrameTest, AUsersClickOnAFeedLinkForANewWindowOpensTheWizard) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/links"))); }));
+  QSignalSpy wizard(frame.get(), &CHtmlFrame::addChannelRequested);
+  ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), "#blankfeed"));
+  ASSERT_TRUE(WaitUntil([&] { return wizard.count() > 0; }));
+  EXPECT_EQ(wizard[0][0].toString(), QString::fromStdString(server.Url("/blank.xml")));
+  EXPECT_EQ(view->locationUrl().toString(), QString::fromStdString(server.Url("/links")));
 }
 
 // The built-in help page, served from the resources, covers reading, keys,
