@@ -27,7 +27,7 @@ void CFixedHtmlView::ConnectBrowser() {
   CBrowserPage* page = browser_->browserPage();
   page->beforeNavigate = [this](const QUrl& url, QWebEnginePage::NavigationType type) {
     bool cancel = false;
-    OnBeforeNavigate(url, UserInitiated(url, type), cancel);
+    OnBeforeNavigate(url, UserInitiated(type), cancel);
     return !cancel;
   };
   page->newWindow = [this]() -> QWebEnginePage* {
@@ -61,7 +61,7 @@ void CFixedHtmlView::ConnectBrowser() {
 
 // A typed address is the program's or the user's; a link counts as the user's
 // only while a click or key of the user on this page allows it, once.
-bool CFixedHtmlView::UserInitiated(const QUrl&, int navigationType) {
+bool CFixedHtmlView::UserInitiated(int navigationType) {
   if (navigationType == QWebEnginePage::NavigationTypeTyped) return true;
   if (navigationType != QWebEnginePage::NavigationTypeLinkClicked) return false;
   return browser_->browserPage()->gesture().TakeFeedLink(UserGesture::Clock::now());

@@ -59,11 +59,11 @@ class CFixedHtmlView : public QWidget {
   void WatchPageKeys();
   void ConnectBrowser();
   void ReportHistory();
-  bool UserInitiated(const QUrl& url, int navigationType);
+  bool UserInitiated(int navigationType);
 
   CWebBrowser2* browser_ = nullptr;
   QUrl blankUrl_;  // the address of a view without a browser
-  QPointer<QWidget> keyWidget_;  // the engine's widget that receives the page's keys
+  QPointer<QWidget> keyWidget_;  // the engine's widget that receives the page's input
 };
 
 }  // namespace lanternix::ui

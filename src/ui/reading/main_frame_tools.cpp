@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "app/command_line.h"
 #include "app/daily_check.h"
 #include "app/proxy_choice.h"
 #include "app/server_settings.h"
@@ -38,9 +39,16 @@ constexpr FixedPage kFixedPages[] = {
 
 void CMainFrame::MapToolCommands() {
   commands_.Map(cmd::kOptions, [this] { OpenOptions(); });
+  // A channel of the menu ("rssfeed:", as the built-in menu gives them) goes
+  // to the wizard; any other address opens in the browser.
   commands_.MapRange(cmd::kRecommendedFirst, cmd::kRecommendedLast, [this](int command) {
-    if (const auto address = recommended_ ? recommended_->AddressOf(command) : std::nullopt)
+    const auto address = recommended_ ? recommended_->AddressOf(command) : std::nullopt;
+    if (!address) return;
+    if (address->rfind("rssfeed://", 0) == 0) {
+      OpenAddChannelWizard(app::NormaliseNewChannel(*address));
+    } else {
       browser_->NavigateUrl(QString::fromStdString(platform::CodePageToUtf8(*address)));
+    }
   });
   // Help is the program's own page; the maker's pages live on the web site,
   // and without one configured they are off.

@@ -296,6 +296,17 @@ TEST_F(MainFrameTest, AFreshProfileShowsTheBuiltInRecommendedMenu) {
   auto* button = qobject_cast<QToolButton*>(directory->widgetForAction(directory->ActionOf(cmd::kChannelDirectory)));
   ASSERT_TRUE(button && button->menu());
   EXPECT_EQ(button->menu()->actions().size(), recommended->actions().size());
+
+  QString wizardAddress;
+  QTimer::singleShot(0, [&wizardAddress] {
+    if (auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget())) {
+      wizardAddress = sheet->addressPage()->addressField()->text();
+      sheet->reject();
+    }
+  });
+  recommended->actions().at(1)->menu()->actions().at(0)->trigger();
+  EXPECT_TRUE(wizardAddress.startsWith("http://")) << wizardAddress.toStdString();
+  EXPECT_FALSE(wizardAddress.contains("rssfeed"));
 }
 
 // "帮助" shows the program's own help page, with or without the maker's site;
