@@ -73,7 +73,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tolu <packages@tolu.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The browser engine's helper process is a program, which dpkg-shlibdeps cannot see.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin")
+# The browser engine's helper process (libqt6webenginecore6-bin) comes with the
+# engine library's own dependencies, which dpkg-shlibdeps computes; naming it
+# here as well would list it twice.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-cjk, xdg-utils")
 include(CPack)

@@ -6,9 +6,9 @@
 // kind) and length, followed by length bytes. Each frame is answered by one
 // 32-bit HandOverReply. The second instance sends the restore message and, with
 // newchannel, the copy-data record of kind 1 whose bytes are the normalised
-// address and its terminating zero; each send waits for its answer, so the
-// second instance lives until the first has handled the record (the
-// add-channel wizard has closed).
+// address and its terminating zero; each send waits for its answer. The first
+// answers a record once it has taken the address (the wizard opens after), so
+// the second instance ends while the wizard is still open.
 #pragma once
 
 #include <chrono>

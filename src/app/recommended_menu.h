@@ -2,8 +2,12 @@
 // a tree, the command numbers given to entries with an address, and the table
 // that maps a chosen command back to its address.
 //
-// Values are code-page bytes, taken from the file as they stand. Pure data;
-// any thread may parse, the GUI thread shows it.
+// Values are code-page bytes. A file in the code page (declared GB2312, GBK or
+// GB18030, or declaring nothing) is taken as it stands; one that declares
+// another encoding (utf-8 above all, or a UTF-8 byte-order mark) is converted
+// from it. Until a server's menu has been downloaded, the reader shows a
+// built-in default menu of public Chinese channels. Pure data; any thread may
+// parse, the GUI thread shows it.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +45,12 @@ struct RecommendedMenu {
 // The menu of the text; nullopt when it is not well-formed or has no "menu".
 std::optional<RecommendedMenu> ParseRecommendedMenu(std::string_view xmlBytes);
 std::optional<RecommendedMenu> LoadRecommendedMenu(const std::filesystem::path& file);
+// The menu of the file, or the built-in default menu when the file is
+// missing or unusable.
+RecommendedMenu LoadRecommendedMenuOrDefault(const std::filesystem::path& file);
+// The built-in default menu and its text (a menu.xml of its own, in UTF-8).
+RecommendedMenu DefaultRecommendedMenu();
+std::string_view DefaultRecommendedMenuText();
 // ReaderDataFolder()/menu.xml.
 std::filesystem::path RecommendedMenuFile();
 

@@ -21,6 +21,10 @@ for file in bin/lanternix bin/lanternix-cli bin/yfbtool lib/lanternix/YFBUpdate.
   [ -e "$usr/$file" ] || fail "the package lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6webenginewidgets6 || fail "dependencies were not computed"
+depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+grep -qx libqt6webenginecore6-bin <<<"$depends" || fail "the browser engine's helper process is not a dependency"
+twice=$(sort <<<"$depends" | uniq -d)
+[ -z "$twice" ] || fail "Depends names $twice more than once"
 
 parsed=$("$usr/bin/lanternix-cli" parse "$source_dir/tests/fetch/parser/fixtures/rss2_utf8.xml")
 grep -q '"title"' <<<"$parsed" || fail "the unpacked lanternix-cli printed no parsed feed"

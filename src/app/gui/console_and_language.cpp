@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
 
@@ -21,6 +22,27 @@ void QuietBrowserEngineConsole() {
   }
   flags += "--log-level=3";
   setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
+namespace {
+
+// Adds a flag to the browser engine's flags, which it reads when it starts.
+void AddEngineFlag(const std::string& name, const std::string& flag) {
+  std::string flags;
+  if (const char* given = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) {
+    flags = given;
+    if (flags.find(name) != std::string::npos) return;
+    flags += ' ';
+  }
+  flags += flag;
+  setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
+}  // namespace
+
+void UseChineseLanguage() {
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
+  AddEngineFlag("--lang", "--lang=zh-CN");
 }
 
 int InstallChineseQtTranslations() {

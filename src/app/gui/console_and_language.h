@@ -14,6 +14,14 @@ namespace lanternix::app {
 // set QT_LOGGING_RULES or chose the engine's flags.
 void QuietBrowserEngineConsole();
 
+// Before the QApplication and the browser engine exist. The program speaks
+// Chinese whatever the system's locale: Qt's default locale becomes zh_CN
+// (calendars, file dialogs, day and month names) and the browser engine's
+// language zh-CN (its error pages and dialogs), unless the user chose the
+// engine's language with its own flags. Pages are asked for in Chinese too
+// (see CBrowserPage).
+void UseChineseLanguage();
+
 // After the QApplication exists. Loads Qt's Chinese translations (qtbase and
 // qtwebengine from Qt's translation folder) whatever the locale, since the
 // whole interface is Chinese. Returns how many of them were loaded.

@@ -252,7 +252,10 @@ void CLanternixApp::ShowMainWindow() {
     window->show();
   }
   Step(StartStep::NewChannel);
-  if (auto address = NewChannelAddress()) OpenAddChannelWizard(*address);
+  if (auto address = NewChannelAddress()) {
+    waitingAddresses_.push_back(*address);
+    ShowWaitingWizards();  // start-up goes on when the wizard closes
+  }
 }
 
 void CLanternixApp::MinimizeToTray() {
@@ -304,7 +307,7 @@ HandOverReply CLanternixApp::OnHandOver(const HandOverMessage& message) {
     return HandOverReply::Handled;
   }
   if (auto address = app::NewChannelAddress(message)) {
-    OpenAddChannelWizard(*address);
+    QueueAddChannel(*address);
     return HandOverReply::Handled;
   }
   return HandOverReply::Ignored;
@@ -315,6 +318,35 @@ void CLanternixApp::OpenAddChannelWizard(const std::string& address) {
   window->raise();
   window->activateWindow();
   mainWindow_->OpenAddChannelWizard(address);
+}
+
+// The wizard opens from the event loop, after the hand-over has been answered.
+void CLanternixApp::QueueAddChannel(const std::string& address) {
+  waitingAddresses_.push_back(address);
+  if (showingWizards_) {
+    if (mainWindow_) mainWindow_->ShowWaitingAddresses(waitingAddresses_.size());
+    return;
+  }
+  QTimer::singleShot(0, this, [this] { ShowWaitingWizards(); });
+}
+
+// One wizard at a time, the addresses in the order they came. A wizard the
+// user opened is waited for, without stacking another on it.
+void CLanternixApp::ShowWaitingWizards() {
+  if (showingWizards_ || exited_ || !mainWindow_) return;
+  if (mainWindow_->AddChannelWizardOpen()) {
+    mainWindow_->ShowWaitingAddresses(waitingAddresses_.size());
+    QTimer::singleShot(300, this, [this] { ShowWaitingWizards(); });
+    return;
+  }
+  showingWizards_ = true;
+  while (!waitingAddresses_.empty() && mainWindow_ && !exited_) {
+    const std::string address = waitingAddresses_.front();
+    waitingAddresses_.pop_front();
+    mainWindow_->ShowWaitingAddresses(waitingAddresses_.size());
+    OpenAddChannelWizard(address);
+  }
+  showingWizards_ = false;
 }
 
 bool CLanternixApp::TrayAvailable() const {

@@ -7,6 +7,10 @@
 // order: a maintenance switch (register, unregister, getyfbconfig) or a second
 // instance's hand-over ends it early, as does a failed step; Run adds the event
 // loop, which lasts until the main window closes, and the exit in its order.
+// Handed-over addresses open one add-channel wizard at a time: the hand-over
+// is answered as soon as the address is queued (the second instance ends at
+// once), and the addresses that arrive while a wizard is open wait in order,
+// their number shown in the open wizard.
 // The exit status is 0 in every case but a second instance whose hand-over
 // failed or whose address could not be delivered, which tells its user and
 // ends with 1.
@@ -22,6 +26,8 @@
 #include <QIcon>
 #include <QObject>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,6 +115,8 @@ class CLanternixApp : public QObject, public TrayHost {
   bool trayIconAdded() const;
   TrayIcon* trayIcon() const { return tray_.get(); }
   const std::map<std::string, std::string>& switches() const { return switches_; }
+  // Addresses handed over and not yet shown in a wizard.
+  std::size_t waitingAddresses() const { return waitingAddresses_.size(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -128,6 +136,8 @@ class CLanternixApp : public QObject, public TrayHost {
   void ShowMainWindow();
   HandOverReply OnHandOver(const HandOverMessage& message);
   void OpenAddChannelWizard(const std::string& address);
+  void QueueAddChannel(const std::string& address);
+  void ShowWaitingWizards();
   bool TrayAvailable() const;
   void RequestExit();
   std::optional<std::string> NewChannelAddress() const;
@@ -148,6 +158,8 @@ class CLanternixApp : public QObject, public TrayHost {
   std::unique_ptr<TrayIcon> tray_;
   std::unique_ptr<TerminationSignals> termination_;
   std::unique_ptr<MainWindowInterface> mainWindow_;
+  std::deque<std::string> waitingAddresses_;
+  bool showingWizards_ = false;
   bool exited_ = false;
   int exitStatus_ = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ class MainWindowInterface {
   virtual QMainWindow* window() = 0;
   // Opens the add-channel wizard (modal) with a normalised feed address.
   virtual void OpenAddChannelWizard(const std::string& address) = 0;
+  // How many handed-over addresses wait behind the open (or next) wizard.
+  virtual void ShowWaitingAddresses(std::size_t count) = 0;
+  // True while an add-channel wizard is open, whoever opened it.
+  virtual bool AddChannelWizardOpen() = 0;
   virtual void UpdateAllChannels() = 0;  // command 32776
   virtual void ShowAbout() = 0;          // command 57664
   virtual void RequestExit() = 0;        // command 57665: orderly shut-down

@@ -47,6 +47,7 @@ int RunProgram(int argc, char** argv, MainWindowFactory createMainWindow) {
   options.createGuiApplication = [&application, &argc, argv, &started] {
     statusOnFatal = started ? started->exitStatus() : 0;
     QuietBrowserEngineConsole();
+    UseChineseLanguage();
     handlerBeforeGui = qInstallMessageHandler(EndStartOnFatalMessage);
     application.emplace(argc, argv);
     qInstallMessageHandler(handlerBeforeGui);

@@ -1,7 +1,9 @@
 #include "ui/reading/fixed_html_view.h"
 
+#include <QChildEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 
@@ -17,14 +19,15 @@ CFixedHtmlView::CFixedHtmlView(QWidget* parent, bool withBrowser) : QWidget(pare
   if (!withBrowser) return;
   browser_ = new CWebBrowser2(this);
   browser_->setObjectName(QStringLiteral("WebBrowser2"));
+  browser_->installEventFilter(this);
   ConnectBrowser();
 }
 
 void CFixedHtmlView::ConnectBrowser() {
   CBrowserPage* page = browser_->browserPage();
-  page->beforeNavigate = [this](const QUrl& url) {
+  page->beforeNavigate = [this](const QUrl& url, QWebEnginePage::NavigationType type) {
     bool cancel = false;
-    OnBeforeNavigate(url, cancel);
+    OnBeforeNavigate(url, UserInitiated(type), cancel);
     return !cancel;
   };
   page->newWindow = [this]() -> QWebEnginePage* {
@@ -46,25 +49,46 @@ void CFixedHtmlView::ConnectBrowser() {
   connect(browser_, &QWebEngineView::titleChanged, this,
           [this](const QString& title) { OnTitleChange(title); });
   connect(browser_, &QWebEngineView::loadFinished, this, [this](bool) {
+    WatchPageKeys();
     OnProgressChange(-1, 100);
     ReportHistory();
     OnDocumentComplete(browser_->url());
   });
   connect(page, &QWebEnginePage::windowCloseRequested, this, [this] { OnWindowClosing(); });
   connect(page, &CBrowserPage::scriptError, this, [this] { OnScriptError(); });
+  connect(page, &CBrowserPage::viewSourceRequested, this, [this](const QUrl& url) { OnViewSource(url); });
 }
 
-// The engine makes the widget that takes a page's keys once a page exists.
+// A typed address is the program's or the user's; a link counts as the user's
+// only while a click or key of the user on this page allows it, once.
+bool CFixedHtmlView::UserInitiated(int navigationType) {
+  if (navigationType == QWebEnginePage::NavigationTypeTyped) return true;
+  if (navigationType != QWebEnginePage::NavigationTypeLinkClicked) return false;
+  return browser_->browserPage()->gesture().TakeFeedLink(UserGesture::Clock::now());
+}
+
+// The engine makes the widget that takes a page's input once a page exists,
+// and makes a new one when a navigation moves the page to another process.
 void CFixedHtmlView::WatchPageKeys() {
   QWidget* widget = browser_->focusProxy();
   if (!widget || widget == keyWidget_) return;
   keyWidget_ = widget;
+  widget->removeEventFilter(this);  // installed once, even when ChildAdded saw it first
   widget->installEventFilter(this);
 }
 
+// A press of a mouse button or a key on the page is the user's gesture.
 // Esc, the function keys and Ctrl combinations other than the editing ones
 // stay with the window's shortcuts; the editing keys and the rest go to the page.
 bool CFixedHtmlView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == browser_ && event->type() == QEvent::ChildAdded) {
+    // The engine's widget for a new page process: its input counts at once.
+    QObject* child = static_cast<QChildEvent*>(event)->child();
+    if (child->isWidgetType()) child->installEventFilter(this);
+    QTimer::singleShot(0, this, [this] { WatchPageKeys(); });
+  }
+  if (watched != browser_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+    browser_->browserPage()->gesture().UserActed(UserGesture::Clock::now());
   if (watched == keyWidget_ && event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const int code = key->key();

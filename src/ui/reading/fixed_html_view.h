@@ -35,8 +35,10 @@ class CFixedHtmlView : public QWidget {
 
  protected:
   virtual void OnNavigateComplete(const QUrl&) {}
-  // Sets cancel to stop the navigation.
-  virtual void OnBeforeNavigate(const QUrl&, bool& /*cancel*/) {}
+  // Sets cancel to stop the navigation. userInitiated: a click or a key of
+  // the user on this page, or an address the program or the user typed; not a
+  // script's own navigation.
+  virtual void OnBeforeNavigate(const QUrl&, bool /*userInitiated*/, bool& /*cancel*/) {}
   virtual void OnStatusTextChange(const QString&) {}
   virtual void OnProgressChange(int /*progress*/, int /*maximum*/) {}
   // command 1: forward, 2: back.
@@ -47,6 +49,8 @@ class CFixedHtmlView : public QWidget {
   virtual void OnDocumentComplete(const QUrl&) {}
   virtual void OnWindowClosing() {}
   virtual void OnScriptError() {}
+  // The page's "查看页面源代码" (view source) entry.
+  virtual void OnViewSource(const QUrl&) {}
 
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,10 +59,11 @@ class CFixedHtmlView : public QWidget {
   void WatchPageKeys();
   void ConnectBrowser();
   void ReportHistory();
+  bool UserInitiated(int navigationType);
 
   CWebBrowser2* browser_ = nullptr;
   QUrl blankUrl_;  // the address of a view without a browser
-  QPointer<QWidget> keyWidget_;  // the engine's widget that receives the page's keys
+  QPointer<QWidget> keyWidget_;  // the engine's widget that receives the page's input
 };
 
 }  // namespace lanternix::ui

@@ -396,12 +396,15 @@ void CHtmlFrame::GoToAddressBox() {
   NavigateUrl(text);
 }
 
-bool CHtmlFrame::InterceptNavigation(CHtmlViewEx*, const QUrl& url) {
+bool CHtmlFrame::InterceptNavigation(CHtmlViewEx* view, const QUrl& url, bool userInitiated) {
   const QString address = url.toString(QUrl::FullyEncoded);
   if (address.toLower().contains(QLatin1String("window.close"))) {
-    QTimer::singleShot(0, this, [this] { CloseWindow(); });
+    PostCloseView(view);
     return true;
   }
+  // A script's navigation to a feed stays a navigation: only the user opens
+  // the wizard. A page's source is shown, never subscribed.
+  if (!userInitiated || url.scheme() == QLatin1String("view-source")) return false;
   static const QString feedScheme = QStringLiteral("rssfeed://");
   if (address.startsWith(feedScheme)) {
     QString rest = address;

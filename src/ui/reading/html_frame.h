@@ -105,8 +105,10 @@ class CHtmlFrame : public QWidget {
   // --- called by the views
   void SetAddressText(CHtmlViewEx* view, const QString& text);
   void SetViewCaption(CHtmlViewEx* view, const QString& title);
-  // True cancels the navigation (the address was taken by the frame).
-  bool InterceptNavigation(CHtmlViewEx* view, const QUrl& url);
+  // True cancels the navigation (the address was taken by the frame). Feed
+  // links are taken only when the user clicked or typed them (userInitiated);
+  // an address holding "window.close" closes the view's own tab.
+  bool InterceptNavigation(CHtmlViewEx* view, const QUrl& url, bool userInitiated);
   void ShowStatusText(const QString& text);
   void ShowProgress(CHtmlViewEx* view, int progress, int maximum);
   void RefreshButtons();

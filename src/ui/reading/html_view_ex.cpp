@@ -51,11 +51,13 @@ void CHtmlViewEx::NavigateUrl(const QString& address) {
 
 void CHtmlViewEx::SetOpenedByPage(const CHtmlViewEx& opener) {
   openedByPage_ = true;
+  // Pages open windows only on a user's gesture (see CBrowserPage).
+  if (browser()) browser()->browserPage()->gesture().OpenedByUser(UserGesture::Clock::now());
   restartFirstNavigation_ = opener.locationUrl().isLocalFile();
 }
 
-void CHtmlViewEx::OnBeforeNavigate(const QUrl& url, bool& cancel) {
-  cancel = frame_.InterceptNavigation(this, url);
+void CHtmlViewEx::OnBeforeNavigate(const QUrl& url, bool userInitiated, bool& cancel) {
+  cancel = frame_.InterceptNavigation(this, url, userInitiated);
   if (cancel || !restartFirstNavigation_) return;
   restartFirstNavigation_ = false;
   cancel = true;
@@ -93,6 +95,12 @@ CWebBrowser2* CHtmlViewEx::OnNewWindow() {
 void CHtmlViewEx::OnDocumentComplete(const QUrl&) { frame_.ViewLoaded(this); }
 
 void CHtmlViewEx::OnWindowClosing() { frame_.PostCloseView(this); }
+
+// The source opens in a tab of its own, as text.
+void CHtmlViewEx::OnViewSource(const QUrl& url) {
+  if (url.isEmpty() || url.scheme() == QLatin1String("view-source")) return;
+  frame_.NewWindow(QStringLiteral("view-source:") + url.toString(QUrl::FullyEncoded), true);
+}
 
 void CHtmlViewEx::OnScriptError() { frame_.ShowStatusText(QStringLiteral("网页上有错误!")); }
 

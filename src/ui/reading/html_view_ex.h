@@ -35,7 +35,7 @@ class CHtmlViewEx : public CFixedHtmlView {
   int identity() const { return identity_; }
 
  protected:
-  void OnBeforeNavigate(const QUrl& url, bool& cancel) override;
+  void OnBeforeNavigate(const QUrl& url, bool userInitiated, bool& cancel) override;
   void OnStatusTextChange(const QString& text) override;
   void OnProgressChange(int progress, int maximum) override;
   void OnCommandStateChange(int command, bool enabled) override;
@@ -44,6 +44,7 @@ class CHtmlViewEx : public CFixedHtmlView {
   void OnDocumentComplete(const QUrl& url) override;
   void OnWindowClosing() override;
   void OnScriptError() override;
+  void OnViewSource(const QUrl& url) override;
 
  private:
   CHtmlFrame& frame_;

@@ -31,6 +31,7 @@
 #include "ui/reading/main_status_bar.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
+#include "ui/tools/add_channel_wizard.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/search_view.h"
@@ -235,6 +236,8 @@ void CMainFrame::ShowMessage(const QString& title, const QString& text) {
 }
 
 void CMainFrame::OpenAddChannelWizard(const std::string& address) { OpenAddChannel(*this, address); }
+void CMainFrame::ShowWaitingAddresses(std::size_t count) { ui::ShowWaitingAddresses(this, count); }
+bool CMainFrame::AddChannelWizardOpen() { return ui::AddChannelWizardOpen(this); }
 
 void CMainFrame::UpdateAllChannels() { commands_.Execute(cmd::kUpdateAll); }
 

@@ -88,6 +88,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
 
   QMainWindow* window() override { return this; }
   void OpenAddChannelWizard(const std::string& address) override;
+  void ShowWaitingAddresses(std::size_t count) override;
+  bool AddChannelWizardOpen() override;
   void UpdateAllChannels() override;
   void ShowAbout() override;
   void RequestExit() override;

@@ -89,6 +89,7 @@ MainMenus BuildMainMenu(QMenuBar& bar, CommandTable& commands) {
               {0, nullptr},
               {cmd::kOnlineAnswers, "在线答疑(&I)"},
               {cmd::kFeedback, "意见与反馈(&S)"},
+              {0, nullptr},
               {cmd::kAbout, "关于拓鲁羽帆宝阅读器(&A)..."}});
   return menus;
 }

@@ -1,10 +1,11 @@
 // The main window's management tools that are not panes: the options dialog,
-// the recommended channels menus with the daily check behind them, and the
-// maker's fixed help pages.
+// the recommended channels menus with the daily check behind them, the
+// built-in help page and the maker's fixed pages.
 #include <QToolButton>
 
 #include <chrono>
 
+#include "app/command_line.h"
 #include "app/daily_check.h"
 #include "app/proxy_choice.h"
 #include "app/server_settings.h"
@@ -16,6 +17,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/main_frame.h"
+#include "ui/reading/res_scheme_handler.h"
 #include "ui/tools/config_sheet.h"
 #include "ui/tools/recommended_menus.h"
 
@@ -28,7 +30,6 @@ struct FixedPage {
 };
 
 constexpr FixedPage kFixedPages[] = {
-    {cmd::kHelpPage, "/yfb/rsshelp.html"},
     {cmd::kFeedback, "/yfb/rssguest.html"},
     {cmd::kDemoPage, "/yfb/rss/demo.html"},
     {cmd::kOnlineAnswers, "/browse/get_class.php?fatherid=2135&classifyflag=0"},
@@ -38,11 +39,20 @@ constexpr FixedPage kFixedPages[] = {
 
 void CMainFrame::MapToolCommands() {
   commands_.Map(cmd::kOptions, [this] { OpenOptions(); });
+  // A channel of the menu ("rssfeed:", as the built-in menu gives them) goes
+  // to the wizard; any other address opens in the browser.
   commands_.MapRange(cmd::kRecommendedFirst, cmd::kRecommendedLast, [this](int command) {
-    if (const auto address = recommended_ ? recommended_->AddressOf(command) : std::nullopt)
+    const auto address = recommended_ ? recommended_->AddressOf(command) : std::nullopt;
+    if (!address) return;
+    if (address->rfind("rssfeed://", 0) == 0) {
+      OpenAddChannelWizard(app::NormaliseNewChannel(*address));
+    } else {
       browser_->NavigateUrl(QString::fromStdString(platform::CodePageToUtf8(*address)));
+    }
   });
-  // The maker's pages live on the web site; without one configured they are off.
+  // Help is the program's own page; the maker's pages live on the web site,
+  // and without one configured they are off.
+  commands_.Map(cmd::kHelpPage, [this] { browser_->NavigateUrl(BuiltInPageUrl(QStringLiteral("help.html"))); });
   for (const FixedPage& page : kFixedPages) {
     const std::string path = page.path;
     commands_.Map(page.command, [this, path] {
@@ -64,7 +74,7 @@ void CMainFrame::OpenOptions() {
 
 void CMainFrame::CreateRecommendedMenus() {
   recommended_ = new RecommendedMenus(menus_.recommended, [this](int command) { commands_.Execute(command); }, this);
-  recommended_->BuildFromFile(app::RecommendedMenuFile());
+  recommended_->Build(app::LoadRecommendedMenuOrDefault(app::RecommendedMenuFile()));
   if (auto* button = qobject_cast<QToolButton*>(
           toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
     button->setMenu(recommended_->toolbarMenu());

@@ -27,8 +27,10 @@ Q_CONSTRUCTOR_FUNCTION(RegisterResScheme)
 
 // Built-in page names and their resources.
 QString ResourceOf(const QString& name) {
-  if (name.compare(QLatin1String("intro.html"), Qt::CaseInsensitive) == 0)
-    return QStringLiteral(":/pages/intro.html");
+  for (const char* page : {"intro.html", "help.html"}) {
+    if (name.compare(QLatin1String(page), Qt::CaseInsensitive) == 0)
+      return QStringLiteral(":/pages/") + QLatin1String(page);
+  }
   return {};
 }
 

@@ -1,6 +1,6 @@
 // The "res" scheme: the reader's built-in pages, addressed as
 // "res://" + program file path + "/" + page name, as the introduction page
-// "intro.html" is. Only the page name counts; unknown names fail as not found.
+// "intro.html" is; the help page is "help.html". Only the page name counts; unknown names fail as not found.
 // The scheme is registered before the application object exists (a static
 // constructor of this file); InstallResScheme puts the handler on a profile,
 // with one for "rssfeed" addresses that refuses them (the frame takes those

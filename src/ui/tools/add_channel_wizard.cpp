@@ -1,5 +1,7 @@
 #include "ui/tools/add_channel_wizard.h"
 
+#include <QToolButton>
+
 #include <algorithm>
 
 #include "ui/tools/channel_tree.h"
@@ -7,6 +9,31 @@
 
 namespace lanternix::ui {
 namespace {
+
+constexpr char kWaitingProperty[] = "lanternixWaitingAddresses";
+
+// The count sits in the button row, left of the wizard's own buttons, as a
+// plain text that takes no focus and does nothing when clicked; the row
+// leaves it out while nothing waits.
+void SetWaitingText(CNewChSheet& sheet, std::size_t count) {
+  auto* text = sheet.findChild<QToolButton*>(QStringLiteral("WaitingAddresses"));
+  if (!text && count == 0) return;
+  if (!text) {
+    text = new QToolButton(&sheet);
+    text->setObjectName(QStringLiteral("WaitingAddresses"));
+    text->setAutoRaise(true);
+    text->setFocusPolicy(Qt::NoFocus);
+    text->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    sheet.setButton(QWizard::CustomButton1, text);
+  }
+  QList<QWizard::WizardButton> row{QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
+                                   QWizard::CommitButton, QWizard::FinishButton, QWizard::CancelButton};
+  if (count != 0) row.prepend(QWizard::CustomButton1);
+  sheet.setButtonText(QWizard::CustomButton1, QStringLiteral("%1 个地址等待添加").arg(count));
+  sheet.setOption(QWizard::HaveCustomButton1, count != 0);
+  sheet.setButtonLayout(row);
+  text->setVisible(count != 0);
+}
 
 constexpr std::string_view kTopLevelText = "(\xB8\xF9\xC4\xBF\xC2\xBC)";  // (根目录)
 
@@ -62,11 +89,25 @@ model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::Da
   return node;
 }
 
+void ShowWaitingAddresses(QWidget* owner, std::size_t count) {
+  if (!owner) return;
+  owner->setProperty(kWaitingProperty, static_cast<qulonglong>(count));
+  for (CNewChSheet* sheet : owner->findChildren<CNewChSheet*>()) SetWaitingText(*sheet, count);
+}
+
+bool AddChannelWizardOpen(const QWidget* owner) {
+  if (!owner) return false;
+  for (const CNewChSheet* sheet : owner->findChildren<CNewChSheet*>())
+    if (sheet->isVisible()) return true;
+  return false;
+}
+
 bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
                       const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
                       const std::string& address, Prompts prompts) {
   CNewChSheet sheet(owner, NewChannelContextFor(tree, settings, fetcher, std::move(prompts)),
                     Shown(address));
+  if (owner) SetWaitingText(sheet, owner->property(kWaitingProperty).toULongLong());
   if (sheet.exec() != QDialog::Accepted) return false;
   return FinishAddChannel(sheet, tree, dataFileLock) != model::kNoNode;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "model/data_file_locks.h"
+#include <cstddef>
 #include <string>
 
 #include "app/app_settings.h"
@@ -24,6 +25,13 @@ NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppS
 
 // The finishing steps after an accepted wizard; returns the new channel's node.
 model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock);
+
+// Addresses handed over by other programs wait while a wizard is open: the
+// owner's wizard shows "N 个地址等待添加" in its button row (nothing for 0),
+// and a wizard opened later under the same owner starts with the last count.
+void ShowWaitingAddresses(QWidget* owner, std::size_t count);
+// True while a wizard is open under the owner.
+bool AddChannelWizardOpen(const QWidget* owner);
 
 // Shows the wizard modally; true when a channel was added.
 bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,

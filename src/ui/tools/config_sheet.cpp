@@ -161,7 +161,7 @@ QWidget* CConfigSheet::CreateNetworkPage() {
   auto* layout = new QVBoxLayout(frame);
   proxyType_ = new QButtonGroup(page);
   AddRadio(proxyType_, layout, "直接连接", 0);
-  AddRadio(proxyType_, layout, "使用与Internet Explorer相同的设置", 1);
+  AddRadio(proxyType_, layout, "使用系统代理设置", 1);
   AddRadio(proxyType_, layout, "手动设置", 2);
   auto* form = new QFormLayout;
   proxyServer_ = AddLine(form, "服务器：", "ProxySvr");

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <sys/un.h>
 #include <string>
@@ -100,9 +101,16 @@ class HandOverTest : public AppTest {
   static bool Finished(QProcess& process) {
     return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60000);
   }
+
+  // The wizard opens from the event loop after the hand-over was answered.
+  static bool WizardsShown(const TestMainWindow& window, std::size_t count) {
+    return QTest::qWaitFor([&] { return window.wizardAddresses.size() >= count; }, 20000);
+  }
 };
 
-TEST_F(HandOverTest, SecondInstanceRestoresTheTrayWindowAndHandsOverTheAddress) {
+// The hand-over returns once the running copy has taken the address: the
+// second process ends while the wizard it asked for is still open.
+TEST_F(HandOverTest, SecondInstanceRestoresTheTrayWindowHandsOverTheAddressAndEndsBeforeTheWizard) {
   SkipUpdaterThroughMarker();
   auto first = MakeApp({"-runmini"});
   ASSERT_TRUE(first->Start());
@@ -110,24 +118,75 @@ TEST_F(HandOverTest, SecondInstanceRestoresTheTrayWindowAndHandsOverTheAddress) 
   ASSERT_FALSE(window.window()->isVisible());
 
   QProcess second;
-  bool secondWaitedForTheWizard = false;
+  bool secondEndedWhileTheWizardWasOpen = false;
   bool restoredBeforeTheWizard = false;
   window.whileWizardOpen = [&](const std::string&) {
     restoredBeforeTheWizard = window.window()->isVisible() && !first->trayIconAdded();
-    // The second instance waits for the answer while the wizard is open.
-    QTest::qWait(300);
-    secondWaitedForTheWizard = second.state() == QProcess::Running;
+    secondEndedWhileTheWizardWasOpen = Finished(second);
   };
   StartSecondInstance(second, "-newchannel\nrssfeed://news.example.org/feed 1.xml");
   ASSERT_TRUE(Finished(second));
+  ASSERT_TRUE(WizardsShown(window, 1));
 
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(window.wizardAddresses, std::vector<std::string>{"http://news.example.org/feed 1.xml"});
   EXPECT_TRUE(restoredBeforeTheWizard);
-  EXPECT_TRUE(secondWaitedForTheWizard);
+  EXPECT_TRUE(secondEndedWhileTheWizardWasOpen);
   EXPECT_TRUE(window.window()->isMaximized());
   EXPECT_EQ(windows_.made, 1);
+}
+
+// Many hand-overs while a wizard is open stack no wizards: the addresses wait
+// in their order, the open wizard is told how many wait, and each sender is
+// answered at once.
+TEST_F(HandOverTest, AddressesHandedOverWhileAWizardIsOpenWaitForItInOrder) {
+  SkipUpdaterThroughMarker();
+  auto first = MakeApp({});
+  ASSERT_TRUE(first->Start());
+  TestMainWindow& window = *windows_.last;
+  constexpr int kSenders = 40;
+  std::vector<std::optional<HandOverReply>> replies(kSenders);
+  bool allAnsweredWhileTheFirstWasOpen = false;
+  window.whileWizardOpen = [&](const std::string& address) {
+    if (address != "http://feed/0") return;
+    std::atomic<int> answered{0};
+    std::thread senders([&] {
+      for (int i = 1; i < kSenders; ++i) {
+        HandOverConnection connection;
+        if (connection.Connect(InstanceLock::SocketFile()))
+          replies[i] = connection.Send(NewChannelRecord("http://feed/" + std::to_string(i)),
+                                       std::chrono::milliseconds(10000));
+        ++answered;
+      }
+    });
+    allAnsweredWhileTheFirstWasOpen =
+        QTest::qWaitFor([&] { return answered.load() == kSenders - 1; }, 60000);
+    senders.join();
+  };
+  std::thread firstSender([&] {  // the server answers on this thread's event loop
+    HandOverConnection connection;
+    if (connection.Connect(InstanceLock::SocketFile()))
+      replies[0] = connection.Send(NewChannelRecord("http://feed/0"), std::chrono::milliseconds(10000));
+  });
+  const bool allShown = WizardsShown(window, kSenders);
+  firstSender.join();
+  ASSERT_TRUE(allShown);
+  EXPECT_TRUE(allAnsweredWhileTheFirstWasOpen);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kSenders; ++i) {
+    EXPECT_EQ(replies[i], HandOverReply::Handled) << i;
+    expected.push_back("http://feed/" + std::to_string(i));
+  }
+  EXPECT_EQ(window.wizardAddresses, expected);
+  EXPECT_EQ(window.mostWizardsOpen, 1);
+  EXPECT_EQ(first->waitingAddresses(), 0u);
+  // The open wizard heard the count grow to all the others, then fall by one
+  // for each wizard that followed.
+  ASSERT_FALSE(window.waitingShown.empty());
+  EXPECT_EQ(*std::max_element(window.waitingShown.begin(), window.waitingShown.end()),
+            static_cast<std::size_t>(kSenders - 1));
+  EXPECT_EQ(window.waitingShown.back(), 0u);
 }
 
 TEST_F(HandOverTest, SecondInstanceWithoutAddressOnlyRestores) {
@@ -163,6 +222,7 @@ TEST_F(HandOverTest, ARecordOfAnotherKindIsIgnored) {
   const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20000);
   client.join();
   ASSERT_TRUE(finished);
+  WizardsShown(*windows_.last, 1);
   EXPECT_EQ(otherKind, HandOverReply::Ignored);
   EXPECT_EQ(malformed, HandOverReply::Ignored);
   EXPECT_EQ(newChannel, HandOverReply::Handled);
@@ -206,6 +266,7 @@ TEST_F(HandOverTest, SecondInstanceWithoutADisplayHandsOverAndExitsZero) {
     second.start(c.program, {"-newchannel", QString::fromStdString("rssfeed://" + address)});
     ASSERT_TRUE(second.waitForStarted());
     ASSERT_TRUE(Finished(second));
+    WizardsShown(window, 1);
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(window.window()->isVisible());
@@ -339,6 +400,7 @@ TEST_F(HandOverTest, TwentyIdleConnectionsDoNotLockOutTheHandOver) {
   QProcess second;
   StartSecondInstance(second, "-newchannel\nhttp://after.example.org/idle");
   ASSERT_TRUE(Finished(second));
+  WizardsShown(*windows_.last, 1);
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(windows_.last->wizardAddresses, std::vector<std::string>{"http://after.example.org/idle"});
 

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
+
 namespace lanternix::app::testing {
 
 void RefusableWindow::closeEvent(QCloseEvent* event) {
@@ -20,7 +22,9 @@ TestMainWindow::TestMainWindow() {
 
 void TestMainWindow::OpenAddChannelWizard(const std::string& address) {
   wizardAddresses.push_back(address);
+  mostWizardsOpen = std::max(mostWizardsOpen, ++wizardsOpen);
   if (whileWizardOpen) whileWizardOpen(address);
+  --wizardsOpen;
 }
 
 void TestMainWindow::RequestExit() {

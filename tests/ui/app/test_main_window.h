@@ -26,13 +26,19 @@ class TestMainWindow : public MainWindowInterface {
   TestMainWindow();
 
   QMainWindow* window() override { return &window_; }
+  // Stands for the modal wizard: whileWizardOpen runs inside it.
   void OpenAddChannelWizard(const std::string& address) override;
+  void ShowWaitingAddresses(std::size_t count) override { waitingShown.push_back(count); }
+  bool AddChannelWizardOpen() override { return wizardsOpen > 0; }
   void UpdateAllChannels() override { ++updateAllCalls; }
   void ShowAbout() override { ++aboutCalls; }
   void RequestExit() override;
 
   std::vector<std::string> wizardAddresses;
   std::function<void(const std::string&)> whileWizardOpen;
+  std::vector<std::size_t> waitingShown;  // every count the wizard was told
+  int wizardsOpen = 0;
+  int mostWizardsOpen = 0;
   int updateAllCalls = 0;
   int aboutCalls = 0;
   int exitRequests = 0;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QEventLoop>
@@ -23,6 +27,7 @@
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/new_ch_page1.h"
 #include "ui/tools/new_ch_sheet.h"
+#include "ui/infra/image_tool_bar.h"
 
 namespace lanternix::ui {
 namespace {
@@ -223,18 +228,119 @@ TEST_F(MainFrameTest, MinimisingGoesToTheTrayAndAddressesAreShown) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// Addresses waiting behind the open wizard show in it, and the count follows
+// as more arrive or the next wizard opens; none waiting shows nothing.
+TEST_F(MainFrameTest, TheWizardSaysHowManyAddressesWait) {
+  auto frame = MakeFrame();
+  EXPECT_FALSE(frame->AddChannelWizardOpen());
+  struct Seen {
+    QString text;
+    bool shown = false;
+  };
+  std::vector<Seen> seen;
+  bool openWhileShown = false;
+  const auto look = [&] {
+    auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget());
+    if (!sheet) return;
+    auto* waiting = sheet->findChild<QAbstractButton*>(QStringLiteral("WaitingAddresses"));
+    seen.push_back({waiting ? waiting->text() : QString(), waiting && waiting->isVisible()});
+  };
+  QTimer::singleShot(0, [&] {
+    look();
+    openWhileShown = frame->AddChannelWizardOpen();
+    frame->ShowWaitingAddresses(2);  // one more arrived
+    QApplication::processEvents();
+    look();
+    if (auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget())) sheet->reject();
+  });
+  frame->ShowWaitingAddresses(3);
+  frame->OpenAddChannelWizard("http://127.0.0.1/first.xml");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].text, QStringLiteral("3 个地址等待添加"));
+  EXPECT_TRUE(seen[0].shown);
+  EXPECT_EQ(seen[1].text, QStringLiteral("2 个地址等待添加"));
+  EXPECT_TRUE(openWhileShown);
+  EXPECT_FALSE(frame->AddChannelWizardOpen());
+
+  seen.clear();
+  QTimer::singleShot(0, [&] {
+    look();
+    if (auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget())) sheet->reject();
+  });
+  frame->ShowWaitingAddresses(0);
+  frame->OpenAddChannelWizard("http://127.0.0.1/last.xml");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_FALSE(seen[0].shown);
+}
+
+// A fresh profile has no menu.xml: "精彩频道" holds the built-in channels in
+// both drop-downs, and choosing one subscribes it through the wizard.
+TEST_F(MainFrameTest, AFreshProfileShowsTheBuiltInRecommendedMenu) {
+  ASSERT_FALSE(fs::exists(folder_ / "menu.xml"));
+  auto frame = MakeFrame();
+  QMenu* recommended = nullptr;
+  for (QAction* action : frame->menuBar()->actions())
+    if (action->text() == QStringLiteral("精彩频道(&R)")) recommended = action->menu();
+  ASSERT_TRUE(recommended);
+  QStringList groups;
+  int entries = 0;
+  for (QAction* action : recommended->actions()) {
+    if (!action->menu()) continue;
+    groups << action->text();
+    for (QAction* entry : action->menu()->actions()) entries += entry->isSeparator() ? 0 : 1;
+  }
+  EXPECT_EQ(groups, (QStringList{"新闻资讯", "科技", "文化"}));
+  EXPECT_GE(entries, 18);
+  CImageToolBar* directory = frame->mainToolBar();
+  ASSERT_TRUE(directory);
+  auto* button = qobject_cast<QToolButton*>(directory->widgetForAction(directory->ActionOf(cmd::kChannelDirectory)));
+  ASSERT_TRUE(button && button->menu());
+  EXPECT_EQ(button->menu()->actions().size(), recommended->actions().size());
+
+  QString wizardAddress;
+  QTimer::singleShot(0, [&wizardAddress] {
+    if (auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget())) {
+      wizardAddress = sheet->addressPage()->addressField()->text();
+      sheet->reject();
+    }
+  });
+  recommended->actions().at(1)->menu()->actions().at(0)->trigger();
+  EXPECT_TRUE(wizardAddress.startsWith("http://")) << wizardAddress.toStdString();
+  EXPECT_FALSE(wizardAddress.contains("rssfeed"));
+}
+
+// "帮助" shows the program's own help page, with or without the maker's site;
+// the help menu sets the maker's pages and About apart.
+TEST_F(MainFrameTest, HelpOpensTheBuiltInHelpPage) {
+  auto frame = MakeFrame();
+  QStringList help;
+  for (QAction* action : frame->menuBar()->actions()) {
+    if (action->text() != QStringLiteral("帮助(&H)")) continue;
+    for (QAction* entry : action->menu()->actions()) help << (entry->isSeparator() ? "-" : entry->text());
+  }
+  EXPECT_EQ(help, (QStringList{"帮助(&P)", "功能演示(&D)", "-", "在线答疑(&I)", "意见与反馈(&S)", "-",
+                               "关于拓鲁羽帆宝阅读器(&A)..."}));
+  frame->commands().RefreshStates();
+  ASSERT_TRUE(frame->commands().IsEnabled(cmd::kHelpPage));
+  ASSERT_TRUE(frame->commands().Execute(cmd::kHelpPage));
+  const QUrl shown = frame->findChild<CHtmlFrame*>()->currentView()->locationUrl();
+  EXPECT_EQ(shown.scheme(), "res");
+  EXPECT_TRUE(shown.path().endsWith("/help.html")) << shown.toString().toStdString();
+}
+
 TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
   auto frame = MakeFrame();
   frame->commands().RefreshStates();
   EXPECT_FALSE(frame->commands().IsEnabled(cmd::kProperties));  // no channel selected
-  // The maker's pages are off while no web site is configured.
-  for (int command : {cmd::kHelpPage}) {
+  // The maker's pages are off while no web site is configured; help is the
+  // program's own page.
+  for (int command : {cmd::kDemoPage, cmd::kOnlineAnswers, cmd::kFeedback}) {
     SCOPED_TRACE(command);
     const QList<QAction*> actions = frame->commands().ActionsOf(command);
     ASSERT_FALSE(actions.isEmpty());
     for (QAction* action : actions) EXPECT_FALSE(action->isEnabled());
   }
-  for (int command : {cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions, cmd::kAddChannel,
+  for (int command : {cmd::kHelpPage, cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions, cmd::kAddChannel,
                       cmd::kImportChannels, cmd::kExportChannels, cmd::kImportFavorites}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(frame->commands().IsEnabled(command));

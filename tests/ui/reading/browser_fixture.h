@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -55,6 +56,27 @@ inline QVariant RunJs(QWebEnginePage* page, const QString& code) {
   });
   WaitUntil([&] { return result->done; }, 10000);
   return result->value;
+}
+
+// Clicks the first element the selector finds as the user would, with the
+// mouse on the page where the element lies: a script's click() is no user's
+// gesture, and the window follows only those. False when there is no such
+// element.
+inline bool ClickAsTheUser(QWebEngineView* browser, const QString& selector) {
+  const QVariantList centre =
+      RunJs(browser->page(), QStringLiteral("(function () { var e = document.querySelector(%1);"
+                                            " if (!e) return null; e.scrollIntoView();"
+                                            " var r = e.getBoundingClientRect();"
+                                            " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                 .arg(QStringLiteral("'%1'").arg(selector)))
+          .toList();
+  QWidget* page = browser->focusProxy();
+  if (centre.size() != 2 || !page) return false;
+  Settle(150);  // the engine routes input by what it has drawn: let it draw the page first
+  const QPoint at(static_cast<int>(centre[0].toDouble()), static_cast<int>(centre[1].toDouble()));
+  QTest::mouseMove(page, at);
+  QTest::mouseClick(page, Qt::LeftButton, {}, at);
+  return true;
 }
 
 inline QWebEngineScript TestListeners() {

@@ -12,12 +12,16 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "browser_fixture.h"
 #include "local_http_server.h"
+#include "model/rss_item.h"
+#include "ui/reading/res_scheme_handler.h"
 #include "ui/reading/tab_caption.h"
+#include "ui/reading/web_browser.h"
 
 namespace lanternix::ui {
 namespace {
@@ -37,11 +41,40 @@ class HtmlFrameTest : public BrowserTest {
           "<a id=xml href='/channel.xml'>xml</a>"
           "<a id=blank target=_blank href='/other'>other</a>"
           "<a id=close href='javascript:window.close()'>close</a>"
+          "<a id=blankfeed target=_blank href='/blank.xml'>feed in a new window</a>"
           "</body></html>",
           "text/html");
     });
     server.server().Get("/other", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<html><head><title>other page</title></head><body>o</body></html>",
+                      "text/html");
+    });
+    // A page that sends itself to ever new feed addresses, as a hostile page does.
+    server.server().Get(R"(/loop\d*\.xml)", [this](const httplib::Request&, httplib::Response& res) {
+      ++feedRequests;
+      res.set_content("<html><head><title>loop</title></head><body><script>"
+                      "setTimeout(function () { location.href = '/loop' + Date.now() + '.xml'; }, 30);"
+                      "</script></body></html>",
+                      "text/html");
+    });
+    server.server().Get("/pushy", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>pushy</title></head><body><script>"
+                      "location.href = '/loop0.xml';</script></body></html>",
+                      "text/html");
+    });
+    server.server().Get("/popups", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>popups</title></head><body>"
+                      "<a id=many href='#' onclick=\"for (var i = 0; i < 50; i++) window.open('/other');"
+                      " return false;\">many</a><script>"
+                      "for (var i = 0; i < 50; i++) window.open('/other');"
+                      "setInterval(function () { window.open('/other'); }, 20);"
+                      "</script></body></html>",
+                      "text/html");
+    });
+    server.server().Get("/closer", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>closer</title></head><body><script>"
+                      "setTimeout(function () { location.href = '/bye?window.close'; }, 200);"
+                      "</script></body></html>",
                       "text/html");
     });
     server.server().set_keep_alive_max_count(1);  // no idle connection delays the stop
@@ -64,6 +97,7 @@ class HtmlFrameTest : public BrowserTest {
   }
 
   lanternix::testing::LocalHttpServer server;
+  std::atomic<int> feedRequests{0};
 };
 
 TEST_F(HtmlFrameTest, FirstTabShowsTheIntroductionPageFromTheResScheme) {
@@ -220,7 +254,7 @@ TEST_F(HtmlFrameTest, FeedAddressesGoToTheAddChannelEntryPointAndNavigateNowhere
   ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/links"))); }));
   QSignalSpy wizard(frame.get(), &CHtmlFrame::addChannelRequested);
   for (const char* id : {"feed", "xml"}) {
-    RunJs(PageOf(view), QStringLiteral("document.getElementById('%1').click()").arg(id));
+    ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), QStringLiteral("#%1").arg(id)));
     ASSERT_TRUE(WaitUntil([&] { return wizard.count() > 0; })) << id;
   }
   Settle();
@@ -239,7 +273,7 @@ TEST_F(HtmlFrameTest, PagesNewWindowsOpenAtTheEndBehindOrInFront) {
     CHtmlViewEx* view = frame->currentView();
     ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/links"))); }));
     frame->SetNewViewAtBack(atBack);
-    RunJs(PageOf(view), "document.getElementById('blank').click()");
+    ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), "#blank"));
     ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
     CHtmlViewEx* opened = frame->viewAt(1);
     EXPECT_TRUE(opened->openedByPage());
@@ -305,6 +339,107 @@ TEST_F(HtmlFrameTest, AddressBoxNavigatesTypedTextAndKeepsItInTheList) {
   EXPECT_EQ(frame->addressBox()->itemText(0), typed);
   EXPECT_EQ(frame->addressBox()->currentText(), QString::fromStdString(server.Url("/other")));
   EXPECT_FALSE(frame->styleAction()->isEnabled());
+}
+
+// A feed link that asks for a new window, clicked by the user, still goes to
+// the wizard: the new tab's first navigation is the user's click.
+TEST_F(HtmlFrameTest, AUsersClickOnAFeedLinkForANewWindowOpensTheWizard) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/links"))); }));
+  QSignalSpy wizard(frame.get(), &CHtmlFrame::addChannelRequested);
+  ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), "#blankfeed"));
+  ASSERT_TRUE(WaitUntil([&] { return wizard.count() > 0; }));
+  EXPECT_EQ(wizard[0][0].toString(), QString::fromStdString(server.Url("/blank.xml")));
+  EXPECT_EQ(view->locationUrl().toString(), QString::fromStdString(server.Url("/links")));
+}
+
+// The built-in help page, served from the resources, covers reading, keys,
+// styles, search and import, in Chinese.
+TEST_F(HtmlFrameTest, TheBuiltInHelpPageCoversTheMainTasks) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(BuiltInPageUrl(QStringLiteral("help.html"))); }));
+  EXPECT_EQ(view->locationUrl().scheme(), "res");
+  EXPECT_EQ(view->title(), QStringLiteral("Lanternix 帮助"));
+  const QMap<QString, QString> sections = {{"reading", "阅读新闻"}, {"keys", "快捷键"}, {"styles", "简报样式"},
+                                           {"search", "搜索"},      {"import", "导入和导出"}};
+  for (auto section = sections.begin(); section != sections.end(); ++section) {
+    EXPECT_EQ(RunJs(PageOf(view), QStringLiteral("document.getElementById('%1').textContent").arg(section.key()))
+                  .toString(),
+              section.value());
+  }
+  EXPECT_TRUE(RunJs(PageOf(view), "document.body.innerText").toString().contains(QStringLiteral("F11")));
+}
+
+// A page that navigates to feed addresses by itself opens no wizard: its
+// navigations go on as navigations (the server sees them), while a click of
+// the user on a feed link still opens one (see above).
+TEST_F(HtmlFrameTest, AScriptsNavigationsToFeedsOpenNoWizard) {
+  QSignalSpy wizard(frame.get(), &CHtmlFrame::addChannelRequested);
+  frame->NavigateUrl(QString::fromStdString(server.Url("/pushy")));
+  ASSERT_TRUE(WaitUntil([&] { return feedRequests.load() >= 5; }));
+  EXPECT_EQ(wizard.count(), 0);
+  frame->NavigateUrl("about:blank");
+}
+
+// Pop-ups need a user's gesture: a page's own window.open calls, at load and
+// on a timer, open nothing; one click opens at most a few, however many the
+// click's handler asks for.
+TEST_F(HtmlFrameTest, PopUpsOpenOnlyAfterAClickAndAFewAtMost) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/popups"))); }));
+  Settle(800);
+  EXPECT_EQ(frame->tabCount(), 1);
+  ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), "#many"));
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() >= 2; }));
+  Settle(800);
+  EXPECT_LE(frame->tabCount(), 1 + UserGesture::kWindowsPerInput);
+  frame->CloseAllWindows();
+}
+
+// An address holding "window.close" closes the tab whose page went there,
+// even when another tab is the current one.
+TEST_F(HtmlFrameTest, AWindowCloseAddressClosesItsOwnTabNotTheCurrentOne) {
+  CHtmlViewEx* current = frame->currentView();
+  ASSERT_TRUE(LoadWith(current, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/other"))); }));
+  frame->NewWindow(QString::fromStdString(server.Url("/closer")), false);
+  ASSERT_EQ(frame->tabCount(), 2);
+  ASSERT_EQ(frame->currentView(), current);
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 1; }));
+  Settle();
+  EXPECT_EQ(frame->currentView(), current);
+  EXPECT_EQ(current->locationUrl().toString(), QString::fromStdString(server.Url("/other")));
+}
+
+// "查看页面源代码" opens a tab with the page's source as text, for a web page
+// and for a newspaper page.
+TEST_F(HtmlFrameTest, ViewSourceShowsThePagesSourceText) {
+  CHtmlViewEx* view = frame->currentView();
+  ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(QString::fromStdString(server.Url("/other"))); }));
+  PageOf(view)->triggerAction(QWebEnginePage::ViewSource);
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
+  CHtmlViewEx* source = frame->viewAt(1);
+  QString text;
+  EXPECT_TRUE(WaitUntil([&] {
+    text = RunJs(PageOf(source), "document.body ? document.body.innerText : ''").toString();
+    return text.contains("<title>other page</title>");
+  })) << text.toStdString();
+  EXPECT_EQ(source->locationUrl().scheme(), "view-source");
+
+  frame->CloseAllWindows();
+  model::RssItem item;
+  item.title = "source item";
+  item.link = server.Url("/item");
+  item.description = "<p>body</p>";
+  ASSERT_TRUE(LoadWith(frame->currentView(), [&] {
+    EXPECT_TRUE(frame->ShowChannelPage({{0xFFFF0000u, &item}}, "Channel").isEmpty());
+  }));
+  PageOf(frame->currentView())->triggerAction(QWebEnginePage::ViewSource);
+  ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
+  source = frame->viewAt(1);
+  EXPECT_TRUE(WaitUntil([&] {
+    text = RunJs(PageOf(source), "document.body ? document.body.innerText : ''").toString();
+    return text.contains("<div id='block'>") && text.contains("source item");
+  })) << text.toStdString();
 }
 
 }  // namespace

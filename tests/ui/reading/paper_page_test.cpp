@@ -4,7 +4,10 @@
 // the right address, and scroll-read marks exactly what left the view.
 #include "ui/reading/paper_page.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -29,6 +32,10 @@ using testing::WaitUntil;
 class PaperPageTest : public BrowserTest {
  protected:
   void SetUp() override {
+    server.server().Get("/pic.png", [this](const httplib::Request&, httplib::Response& res) {
+      ++pictureRequests;
+      res.set_content(Picture(), "image/png");
+    });
     server.server().Get(".*", [this](const httplib::Request&, httplib::Response& res) {
       ++requests;
       res.set_content("<html><head><title>away</title></head><body>away</body></html>", "text/html");
@@ -75,8 +82,28 @@ class PaperPageTest : public BrowserTest {
     return Js("window.__errors.concat(window.__violations).join('; ')").toString();
   }
 
+  // A 6x4 picture, made here.
+  static std::string Picture() {
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  }
+
+  // The natural width of the first image the selector finds, once it has
+  // loaded or failed.
+  int LoadedWidth(const QString& selector) {
+    const QString image = QStringLiteral("document.querySelector(\"%1\")").arg(selector);
+    WaitUntil([&] { return Js(image + ".complete").toBool(); });
+    return Js(image + ".naturalWidth").toInt();
+  }
+
   lanternix::testing::LocalHttpServer server;
   std::atomic<int> requests{0};
+  std::atomic<int> pictureRequests{0};
 };
 
 TEST_F(PaperPageTest, EveryStyleLoadsWithoutScriptErrorsOnBothKindsOfPage) {
@@ -139,7 +166,7 @@ TEST_F(PaperPageTest, ItemLinkWithSpaceAndQuoteOpensTheRightAddressAndAddsNoAttr
   EXPECT_EQ(Js("Array.from(document.querySelector('#title a').attributes).map(a => a.name).join(',')")
                 .toString(),
             "data-read-key,data-read-link,href,target");
-  RunJs(PageOf(frame->currentView()), "document.querySelector('#title a').click()");
+  ASSERT_TRUE(testing::ClickAsTheUser(frame->currentView()->browser(), "#title a"));
   ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
   ASSERT_TRUE(WaitUntil([&] { return frame->viewAt(1)->title() == "away"; }))
       << frame->viewAt(1)->title().toStdString();
@@ -230,6 +257,66 @@ TEST_F(PaperPageTest, ScrollReadMarksExactlyTheItemsScrolledOutOfViewUpward) {
     for (int i = 0; i < marked.count(); ++i) {
       EXPECT_EQ(marked[i][1].toUInt(), 0xFFFF0000u | static_cast<unsigned>(i));
       EXPECT_EQ(marked[i][0].toByteArray().toStdString(), items[i].link);
+    }
+  }
+}
+
+// Pictures from the web show on both kinds of page: the server sees the
+// request and the picture has its size.
+TEST_F(PaperPageTest, RemotePicturesLoadOnChannelAndItemPages) {
+  std::vector<model::RssItem> items = Items(2);
+  items[0].description = "<p>picture <img src=\"" + server.Url("/pic.png") + "\"></p>";
+  for (bool channelPage : {true, false}) {
+    SCOPED_TRACE(channelPage ? "channel page" : "item page");
+    pictureRequests = 0;
+    Show(items, channelPage);
+    EXPECT_EQ(LoadedWidth("#description img"), 6);
+    EXPECT_GE(pictureRequests.load(), 1);
+    EXPECT_EQ(Errors(), "");
+  }
+}
+
+// Should a local picture or link ever reach a page (here written into the
+// page folder as it stands, under the pages' own content policy), the file
+// stays out of reach: the picture does not load and the link, clicked by
+// the user, opens nothing, in this tab or a new one; the web picture beside
+// them loads.
+TEST_F(PaperPageTest, LocalPicturesAndLinksStayUnreachable) {
+  const QString secrets = QDir::homePath() + QStringLiteral("/secrets");
+  QDir().mkpath(secrets);
+  {
+    QFile picture(secrets + QStringLiteral("/private.png"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromStdString(Picture()));
+    QFile page(secrets + QStringLiteral("/private.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><head><title>private</title></head><body>private</body></html>");
+  }
+  const std::string pictureUrl = QUrl::fromLocalFile(secrets + "/private.png").toString().toStdString();
+  const std::string pageUrl = QUrl::fromLocalFile(secrets + "/private.html").toString().toStdString();
+  const std::string header = PaperTemplate(0).value().substr(0, PaperTemplate(0)->find("<div id='block'>"));
+  const std::string body = "<div id='block'><img id='remote' src='" + server.Url("/pic.png") + "'>"
+                           "<img id='local' src='" + pictureUrl + "'>"
+                           "<a id='link' href='" + pageUrl + "'>same tab</a> "
+                           "<a id='blank' target='_blank' href='" + pageUrl + "'>new tab</a>"
+                           "</div></div></center></body></html>";
+  CHtmlViewEx* view = frame->currentView();
+  const QString path = PageFilePath(view->identity());
+  ASSERT_TRUE(WritePageFile(path, header + body).isEmpty());
+  ASSERT_TRUE(LoadWith(view, [&] { view->NavigateUrl(QUrl::fromLocalFile(path).toString()); }));
+
+  EXPECT_EQ(LoadedWidth("#remote"), 6);
+  EXPECT_EQ(LoadedWidth("#local"), 0);
+  for (const char* link : {"#link", "#blank"}) {
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(testing::ClickAsTheUser(view->browser(), link));
+    Settle(800);
+    EXPECT_EQ(view->locationUrl(), QUrl::fromLocalFile(path));
+    for (int i = 0; i < frame->tabCount(); ++i) {
+      EXPECT_NE(frame->viewAt(i)->browser()->url().toString().toStdString(), pageUrl);
+      EXPECT_NE(frame->viewAt(i)->title(), "private");
+      EXPECT_FALSE(RunJs(PageOf(frame->viewAt(i)), "document.body && document.body.innerText").toString()
+                       .contains("private"));
     }
   }
 }

@@ -1,12 +1,19 @@
 // Shows the main window in a private settings store and program folder holding
-// a few sample channels, selects one so that the list shows its items, opens
+// a few sample channels, selects one so that the list shows its items (their
+// pictures served by a small HTTP server of its own on 127.0.0.1), opens
 // the "查看(&V)" menu and saves the whole screen to the file given (default
 // main-window.png). Run it under xvfb-run on the X11 platform:
 //   xvfb-run -a -s "-screen 0 1280x800x24" main_window_screenshot doc/main-window.png
 // and for a screen of device pixel ratio 2 (doc/main-window-hidpi.png):
 //   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x1600x24" main_window_screenshot
 //       doc/main-window-hidpi.png
+#include <httplib.h>
+
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -18,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app/app_context.h"
 #include "model/channel_list.h"
@@ -42,8 +50,33 @@ class NoTray : public lanternix::app::TrayHost {
 
 std::string Local(const char* utf8) { return lanternix::platform::Utf8ToCodePage(utf8); }
 
-// One group of two channels; the first has three items in its data file.
-void WriteSampleChannels() {
+// A small landscape drawn here, in one of a few colours: the items' pictures.
+std::string Picture(int shade) {
+  const QColor skies[] = {QColor(0x5B, 0x9B, 0xD5), QColor(0xE8, 0x9C, 0x5C), QColor(0x6C, 0xB2, 0x8E)};
+  QImage image(240, 120, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient sky(0, 0, 0, 120);
+  sky.setColorAt(0, skies[shade % 3].lighter(130));
+  sky.setColorAt(1, skies[shade % 3]);
+  painter.fillRect(image.rect(), sky);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xFF, 0xF2, 0xB0));
+  painter.drawEllipse(QPoint(180, 35), 16, 16);
+  painter.setBrush(QColor(0x3E, 0x6B, 0x48));
+  painter.drawPolygon(QPolygon({QPoint(0, 120), QPoint(70, 55), QPoint(130, 120)}));
+  painter.setBrush(QColor(0x2F, 0x55, 0x3A));
+  painter.drawPolygon(QPolygon({QPoint(90, 120), QPoint(170, 70), QPoint(240, 120)}));
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+// One group of two channels; the first has three items in its data file,
+// each with a picture from the server at picturePort.
+void WriteSampleChannels(int picturePort) {
   namespace model = lanternix::model;
   model::ChannelList list;
   const model::NodeId group = list.AddGroup(Local("新闻"), false);
@@ -72,7 +105,10 @@ void WriteSampleChannels() {
     item.title = Local(title);
     item.pubDate = date;
     item.author = Local(author);
-    item.description = Local("本市各区今天公布了新的安排，详情见原文。");
+    const std::string picture =
+        "http://127.0.0.1:" + std::to_string(picturePort) + "/picture" + std::to_string(doc.items.size()) + ".png";
+    item.description = "<p><img src=\"" + picture + "\" width=\"240\" height=\"120\"></p><p>" +
+                       Local("本市各区今天公布了新的安排，详情见原文。") + "</p>";
     item.link = "http://127.0.0.1:9/" + std::to_string(doc.items.size());
     item.read = doc.items.empty() ? 1 : 0;
     doc.items.push_back(item);
@@ -104,7 +140,13 @@ int main(int argc, char** argv) {
   const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
 
   QApplication application(argc, argv);
-  WriteSampleChannels();
+  httplib::Server pictures;
+  pictures.Get(R"(/picture(\d)\.png)", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(Picture(std::stoi(request.matches[1].str())), "image/png");
+  });
+  const int picturePort = pictures.bind_to_any_port("127.0.0.1");
+  std::thread serving([&pictures] { pictures.listen_after_bind(); });
+  WriteSampleChannels(picturePort);
   lanternix::platform::Registry registry(home / "registry.sqlite");
   registry.WriteNumber(lanternix::platform::Hive::CurrentUser,
                        "Software\\Tolu\\Lanternix\\Config", "UpdateAll", 0);
@@ -139,6 +181,8 @@ int main(int argc, char** argv) {
   });
   application.exec();
   frame.ShutDown();
+  pictures.stop();
+  serving.join();
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
   return status;

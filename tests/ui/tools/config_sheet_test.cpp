@@ -129,11 +129,11 @@ TEST(CConfigSheet, FieldsAreEnabledByTheirBoxesAndTheManualProxyChoice) {
   EXPECT_FALSE(s.Field<RangeSpinBox>("nShowMemo")->isEnabled());
 
   // No browser proxy: the fields keep their texts, disabled.
-  s.Radio("使用与Internet Explorer相同的设置")->click();
+  s.Radio("使用系统代理设置")->click();
   EXPECT_EQ(s.Field<QLineEdit>("ProxySvr")->text(), QStringLiteral("kept"));
   EXPECT_FALSE(s.Field<QLineEdit>("ProxySvr")->isEnabled());
   s.browserProxy = {"browser.proxy", "8888"};
-  s.Radio("使用与Internet Explorer相同的设置")->click();
+  s.Radio("使用系统代理设置")->click();
   EXPECT_EQ(s.Field<QLineEdit>("ProxySvr")->text(), QStringLiteral("browser.proxy"));
   EXPECT_EQ(s.Field<QLineEdit>("ProxyPort")->text(), QStringLiteral("8888"));
   s.Radio("手动设置")->click();
