@@ -51,6 +51,9 @@ bool ParseTree(std::string_view text, const FeedEncoding& encoding, AmpersandRul
   // TinyXML steps over a character by its lead byte: the zero padding keeps a
   // text that ends inside one from being read past its end.
   scanned->markup.append(platform::kTinyXmlPadding, '\0');
+  // Without a tab size TinyXML keeps no row and column for its error
+  // messages, which are never shown; that bookkeeping was a tenth of the parse.
+  tree.SetTabSize(0);
   tree.Parse(scanned->markup.c_str(), nullptr, TIXML_ENCODING_LEGACY);
   return !tree.Error();
 }
