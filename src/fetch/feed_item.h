@@ -35,6 +35,9 @@ model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& con
 // without content (Atom) its trimmed "href".
 std::string LinkText(const TiXmlElement& element);
 
+// LinkText as the rules before joined texts read it: the first text child.
+std::string LegacyLinkText(const TiXmlElement& element);
+
 // True for a link with content, or an Atom link whose rel is "alternate" or
 // absent: the address of the article rather than of an enclosure, a "via",
 // "replies" or "self" link.

@@ -194,7 +194,10 @@ class MarkupScan {
     } else if (At("<!--")) {
       SkipThrough("-->", pos_ + 4);
     } else if (At("<![CDATA[")) {
+      // Text joined with a CDATA section keeps the blanks between them.
+      KeepTrailingBlank();
       SkipThrough("]]>", pos_ + 9);
+      KeepLeadingBlank();
     } else if (StartsWithNoCase(rest, "<!doctype")) {
       DocumentType();
     } else {
@@ -206,8 +209,9 @@ class MarkupScan {
 
   // TinyXML trims the blanks at both ends of every text, which in mixed
   // content ("<p>text <b>bold</b> more</p>") glues words to the markup. A
-  // blank run that separates text from a following start tag, or a preceding
-  // end tag from text, is therefore written as a character reference, which
+  // blank run that separates text from a following start tag or CDATA
+  // section, or a preceding end tag or CDATA section from text, is therefore
+  // written as a character reference, which
   // TinyXML keeps as one blank. Texts that are all blank stay as they are.
   void KeepTrailingBlank() {
     if (pos_ <= textStart_ || !IsSpace(ByteAt(pos_ - 1))) return;

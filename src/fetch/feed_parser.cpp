@@ -35,6 +35,23 @@ constexpr ChannelSlotName kChannelSlots[] = {
     {"ttl", model::kChannelTtl},             {"generator", model::kChannelGenerator},
 };
 
+// Read only when the usual element left its slot empty; the lowest rank wins,
+// the first of a rank.
+struct ChannelFallbackName {
+  std::string_view element;
+  int slot;
+  int rank;
+};
+
+constexpr ChannelFallbackName kChannelFallbacks[] = {
+    {"dc:title", model::kChannelTitle, 0},           {"dc:description", model::kChannelDescription, 0},
+    {"itunes:summary", model::kChannelDescription, 1}, {"media:description", model::kChannelDescription, 2},
+    {"pubDate", model::kChannelLastBuildDate, 0},     {"dc:date", model::kChannelLastBuildDate, 1},
+    {"updated", model::kChannelLastBuildDate, 2},     {"atom:updated", model::kChannelLastBuildDate, 2},
+};
+
+bool IsChannelDescription(int slot) { return slot == model::kChannelDescription; }
+
 constexpr ChannelSlotName kImageSlots[] = {
     {"title", model::kChannelImageTitle},   {"url", model::kChannelImageUrl},
     {"link", model::kChannelImageLink},     {"width", model::kChannelImageWidth},
@@ -150,10 +167,22 @@ class FeedReader {
         if (!AppendItem(*child)) return;
       } else if (name == "link") {
         ReadChannelLink(*child);
-      } else {
-        SetSlot(*child, std::begin(kChannelSlots), std::end(kChannelSlots));
+      } else if (name == "atom:link") {
+        if (IsArticleLink(*child) && child->Attribute("href") != nullptr && atomLink_ == nullptr) atomLink_ = child;
+      } else if (!SetSlot(*child, std::begin(kChannelSlots), std::end(kChannelSlots))) {
+        OfferFallback(*child);
       }
     }
+  }
+
+  // Fills the slots the usual elements left empty from the others met.
+  void ApplyFallbacks() {
+    for (const Fallback& fallback : fallbacks_) {
+      std::string& slot = doc_.channel[static_cast<std::size_t>(fallback.slot)];
+      if (slot.empty()) slot = SlotText(*fallback.element, fallback.slot);
+    }
+    std::string& link = doc_.channel[model::kChannelLink];
+    if (link.empty() && atomLink_ != nullptr) link = ResolveLinkAt(LinkText(*atomLink_), *atomLink_, address_);
   }
 
   void ReadItems(const FeedLayout& layout) {
@@ -161,12 +190,32 @@ class FeedReader {
   }
 
  private:
-  void SetSlot(const TiXmlElement& element, const ChannelSlotName* begin, const ChannelSlotName* end) {
+  // False when the element names none of the slots.
+  bool SetSlot(const TiXmlElement& element, const ChannelSlotName* begin, const ChannelSlotName* end) {
     for (const ChannelSlotName* entry = begin; entry != end; ++entry) {
       if (element.ValueStr() == entry->element) {
-        doc_.channel[static_cast<std::size_t>(entry->slot)] = TitleText(element);
+        doc_.channel[static_cast<std::size_t>(entry->slot)] = SlotText(element, entry->slot);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A description keeps its markup; every other value is text.
+  static std::string SlotText(const TiXmlElement& element, int slot) {
+    return IsChannelDescription(slot) ? ContentText(element) : TitleText(element);
+  }
+
+  void OfferFallback(const TiXmlElement& element) {
+    for (const ChannelFallbackName& entry : kChannelFallbacks) {
+      if (element.ValueStr() != entry.element) continue;
+      for (Fallback& fallback : fallbacks_) {
+        if (fallback.slot != entry.slot) continue;
+        if (entry.rank < fallback.rank) fallback = {&element, entry.slot, entry.rank};
         return;
       }
+      fallbacks_.push_back({&element, entry.slot, entry.rank});
+      return;
     }
   }
 
@@ -191,7 +240,15 @@ class FeedReader {
     return true;
   }
 
+  struct Fallback {
+    const TiXmlElement* element;
+    int slot;
+    int rank;
+  };
+
   RssDoc& doc_;
+  std::vector<Fallback> fallbacks_;
+  const TiXmlElement* atomLink_ = nullptr;  // an RSS channel's atom:link to its site
   long long maxItems_;
   std::string_view address_;
   std::string parseTime_;
@@ -235,6 +292,7 @@ std::string ParseFeed(std::string_view text, RssDoc& doc, int maxItems, const Fe
   const std::size_t first = doc.items.size();
   FeedReader reader(doc, maxItems, address);
   reader.ReadChannel(*layout->channel, layout->format);
+  reader.ApplyFallbacks();
   if (layout->format != FeedFormat::kRss) reader.ReadItems(*layout);
   if (repairedAmpersand) TakeLegacyLinks(feedText, *encoding, doc.items, first);
   return {};

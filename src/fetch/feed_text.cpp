@@ -1,6 +1,11 @@
 #include "fetch/feed_text.h"
 
+#include <sodium.h>
 #include <tinyxml.h>
+
+#include <optional>
+
+#include "platform/codepage.h"
 
 namespace lanternix::fetch {
 namespace {
@@ -9,14 +14,6 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-void GatherXhtmlText(const TiXmlNode& element, std::string& out) {
-  const TiXmlNode* first = element.FirstChild();
-  if (first == nullptr) return;
-  if (first->ToElement() != nullptr) GatherXhtmlText(*first, out);
-  for (const TiXmlNode* node = first; node != nullptr; node = node->NextSibling())
-    if (node->ToText() != nullptr) out += node->ValueStr();
 }
 
 bool HasXhtmlType(const TiXmlElement& element) {
@@ -37,6 +34,58 @@ void GatherAllText(const TiXmlNode& node, std::string& out) {
     else if (child->ToElement() != nullptr)
       GatherAllText(*child, out);
   }
+}
+
+// The element Atom wraps xhtml content in: its only child element when that
+// is a division, else the content element itself.
+const TiXmlElement& XhtmlBody(const TiXmlElement& element) {
+  const TiXmlElement* only = nullptr;
+  for (const TiXmlNode* node = element.FirstChild(); node != nullptr; node = node->NextSibling()) {
+    if (const TiXmlText* text = node->ToText()) {
+      if (text->CDATA() || !TrimWhiteSpace(text->ValueStr()).empty()) return element;
+    } else if (const TiXmlElement* child = node->ToElement()) {
+      if (only != nullptr) return element;
+      only = child;
+    }
+  }
+  if (only == nullptr || only->ValueStr() != "div") return element;
+  return *only;
+}
+
+// Atom 0.3 marks base64 content by its mode, Atom 1.0 by a media type that is
+// neither text nor XML.
+bool IsBase64Content(const TiXmlElement& element) {
+  if (const char* mode = element.Attribute("mode"); mode != nullptr && EqualsNoCase(TrimWhiteSpace(mode), "base64"))
+    return true;
+  const char* type = element.Attribute("type");
+  if (type == nullptr) return false;
+  const std::string media = AsciiLowercase(TrimWhiteSpace(type));
+  if (media.find('/') == std::string::npos) return false;
+  const std::string_view view = media;
+  const bool xml = view.ends_with("/xml") || view.ends_with("+xml") || view.find("xml;") != std::string_view::npos;
+  return !view.starts_with("text/") && !xml;
+}
+
+// The bytes of base64 text; a UTF-8 result (the feed's own encoding, mostly)
+// becomes code-page text. Text that is no base64 is kept as written.
+std::string DecodedBase64Text(const std::string& text) {
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  bool decoded = false;
+  for (int variant : {sodium_base64_VARIANT_ORIGINAL, sodium_base64_VARIANT_ORIGINAL_NO_PADDING}) {
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          " \t\r\n", &length, &end, variant) == 0 &&
+        end == text.data() + text.size()) {
+      decoded = true;
+      break;
+    }
+  }
+  if (!decoded) return text;
+  bytes.resize(length);
+  const std::optional<std::string> utf8 = platform::ConvertEncoding(bytes, "UTF-8", "UTF-8");
+  if (utf8 && *utf8 == bytes) return platform::Utf8ToCodePage(bytes);
+  return bytes;
 }
 
 void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
@@ -99,30 +148,37 @@ std::string InnerMarkup(const TiXmlElement& element) {
 }
 
 std::string TitleText(const TiXmlElement& element) {
-  const char* type = element.Attribute("type");
-  if (type == nullptr || !EqualsNoCase(type, "xhtml")) return ElementText(element);
+  if (!HoldsElement(element)) return ElementText(element);
   std::string out;
   GatherAllText(element, out);
   return out;
 }
 
 std::string ElementText(const TiXmlElement& element) {
+  std::string out;
+  for (const TiXmlNode* node = element.FirstChild(); node != nullptr; node = node->NextSibling())
+    if (const TiXmlText* text = node->ToText()) out += text->ValueStr();
+  return out;
+}
+
+std::string FirstText(const TiXmlElement& element) {
   const TiXmlNode* first = element.FirstChild();
   if (first == nullptr || first->ToText() == nullptr) return {};
   return first->ValueStr();
 }
 
 std::string ContentText(const TiXmlElement& element) {
-  const TiXmlNode* first = element.FirstChild();
-  if (first == nullptr) return {};
   if (HasXhtmlType(element)) {
-    if (first->ToText() != nullptr) return first->ValueStr();
-    std::string out;
-    GatherXhtmlText(element, out);
-    return out;
+    if (!HoldsElement(element)) {
+      std::string out;
+      AppendEscaped(ElementText(element), false, out);
+      return out;
+    }
+    return InnerMarkup(XhtmlBody(element));
   }
   if (HoldsElement(element)) return InnerMarkup(element);
-  return first->ToText() != nullptr ? first->ValueStr() : std::string();
+  if (IsBase64Content(element)) return DecodedBase64Text(ElementText(element));
+  return ElementText(element);
 }
 
 std::string WithoutFontElement(std::string title) {

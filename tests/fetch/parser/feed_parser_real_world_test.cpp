@@ -132,8 +132,8 @@ TEST(RealWorldFeeds, Atom) {
       {"atom10.xml", "0.title", "An xhtml title"},
       {"atom10.xml", "0.link", "http://atom.example.org/posts/1"},
       {"atom10.xml", "0.legacyLink", "http://atom.example.org/posts/1/comments"},
-      // Gathered by the application/xhtml+xml rule: the division's own text pieces.
-      {"atom10.xml", "0.description", "Hello  world"},
+      // The inner markup of the xhtml division.
+      {"atom10.xml", "0.description", "Hello <b>bold</b> world"},
       {"atom10.xml", "0.author", "Ann"},
       {"atom10.xml", "0.pubDate", "2003-12-31T10:14:55Z"},
       // With no article link, an enclosure is better than nothing.

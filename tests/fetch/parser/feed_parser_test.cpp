@@ -137,15 +137,14 @@ TEST(ParseFeed, ReadsAtomEntriesWithHrefLinksAndXhtmlContent) {
   EXPECT_EQ(Utf8(one.link), "http://atom.example.org/1中");
   EXPECT_EQ(one.linkHash, model::LinkHash(one.link));
   EXPECT_EQ(one.author, "Bob");
-  // The division's direct text pieces, without the markup or its text; the
-  // blanks that separated them from the markup are kept.
-  EXPECT_EQ(one.description, "Hello  world!");
+  // The inner markup of the division xhtml content is wrapped in.
+  EXPECT_EQ(one.description, "Hello <b>bold</b> world<p>para</p>!");
 
   const RssItem& two = parsed.doc.items[1];
   EXPECT_EQ(two.link, "");
   EXPECT_EQ(two.linkHash, 0);
-  // The first child element's pieces come first, at every level.
-  EXPECT_EQ(two.description, "innertailafter");
+  // Content beside the division: the whole inner markup.
+  EXPECT_EQ(two.description, "<div><p>inner</p>tail</div>after");
   EXPECT_EQ(two.pubDate, "Wed, 01 Jun 2005 12:30:00 GMT");
 
   const RssItem& three = parsed.doc.items[2];
