@@ -33,9 +33,9 @@ std::optional<int> MilitaryZoneMinutesToUniversal(std::string_view word) {
   if (word.size() != 1) return std::nullopt;
   const char c = word.front();
   if (c == 'Z') return 0;
-  if (c >= 'A' && c <= 'I') return -(c - 'A' + 1) * 60;
-  if (c >= 'K' && c <= 'M') return -(c - 'K' + 10) * 60;
-  if (c >= 'N' && c <= 'Y') return (c - 'N' + 1) * 60;
+  if (c >= 'A' && c <= 'I') return (c - 'A' + 1) * 60;
+  if (c >= 'K' && c <= 'M') return (c - 'K' + 10) * 60;
+  if (c >= 'N' && c <= 'Y') return -(c - 'N' + 1) * 60;
   return std::nullopt;
 }
 

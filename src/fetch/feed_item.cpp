@@ -16,6 +16,7 @@ std::string AuthorText(const TiXmlElement& element) {
   std::string text = ElementText(element);
   if (!text.empty()) return text;
   const TiXmlElement* name = element.FirstChildElement("name");
+  if (name == nullptr) name = element.FirstChildElement("atom:name");
   return name == nullptr ? std::string() : ElementText(*name);
 }
 

@@ -16,9 +16,12 @@ bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Atom's "xhtml" type, its media type, or Atom 0.3's mode "xml".
 bool HasXhtmlType(const TiXmlElement& element) {
   const char* type = element.Attribute("type");
-  return type != nullptr && (EqualsNoCase(type, "application/xhtml+xml") || EqualsNoCase(type, "xhtml"));
+  if (type != nullptr && (EqualsNoCase(type, "application/xhtml+xml") || EqualsNoCase(type, "xhtml"))) return true;
+  const char* mode = element.Attribute("mode");
+  return mode != nullptr && EqualsNoCase(TrimWhiteSpace(mode), "xml");
 }
 
 bool HoldsElement(const TiXmlElement& element) {
