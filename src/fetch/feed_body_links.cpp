@@ -11,13 +11,6 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool HasXmlBase(const TiXmlElement& element) {
-  for (const TiXmlNode* node = &element; node != nullptr; node = node->Parent())
-    if (const TiXmlElement* current = node->ToElement(); current != nullptr && current->Attribute("xml:base"))
-      return true;
-  return false;
-}
-
 enum class LinkAttribute { kNone, kSingle, kSourceSet };
 
 LinkAttribute KindOf(std::string_view name) {
@@ -135,8 +128,9 @@ class BodyLinkScan {
 
 }  // namespace
 
-std::string BodyBase(const TiXmlElement& body, std::string_view itemLink, std::string_view feedAddress) {
-  if (HasXmlBase(body)) return BaseAtElement(body, feedAddress);
+std::string BodyBase(const TiXmlElement& body, std::string_view itemLink, std::string_view feedAddress,
+                     bool baseInherited) {
+  if (baseInherited || HasXmlBaseInForce(body)) return BaseAtElement(body, feedAddress);
   if (IsAbsoluteLink(itemLink)) return std::string(itemLink);
   return std::string(feedAddress);
 }

@@ -13,8 +13,10 @@ namespace lanternix::fetch {
 
 // The base a body's relative addresses are resolved against: the xml:base in
 // force at the element the body came from, else the item's link when it is
-// absolute, else the feed's address.
-std::string BodyBase(const TiXmlElement& body, std::string_view itemLink, std::string_view feedAddress);
+// absolute, else the feed's address. baseInherited: feedAddress is itself an
+// xml:base in force above the body's item.
+std::string BodyBase(const TiXmlElement& body, std::string_view itemLink, std::string_view feedAddress,
+                     bool baseInherited = false);
 
 // The body with the relative values of its href, src and srcset attributes
 // resolved against base; the body as it came when base is no absolute address

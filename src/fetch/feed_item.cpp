@@ -211,7 +211,7 @@ model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& con
   if (dateRank < 0) out.pubDate = context.parseTime;
   ChooseLink(links, context.feedAddress, out);
   if (body != nullptr && !out.description.empty())
-    out.description = ResolveBodyLinks(std::move(out.description), BodyBase(*body, out.link, context.feedAddress));
+    out.description = ResolveBodyLinks(std::move(out.description), BodyBase(*body, out.link, context.feedAddress, context.baseInherited));
   return out;
 }
 

@@ -14,6 +14,9 @@ namespace lanternix::fetch {
 struct FeedItemContext {
   std::string_view parseTime;    // "%Y/%m/%d %H:%M" local time of parsing
   std::string_view feedAddress;  // relative links are resolved against it
+  // True when feedAddress is an xml:base in force above the item, which was
+  // parsed apart from its ancestors.
+  bool baseInherited = false;
 };
 
 // The item's fields from its child elements in document order (a later element

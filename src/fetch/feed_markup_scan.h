@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanternix::fetch {
 
@@ -37,11 +38,30 @@ enum class AmpersandRule {
   kAsWritten,  // ampersands left to TinyXML: how feeds were read before repair
 };
 
+// A "link" child element of an item in which an ampersand was repaired, as
+// the feed wrote it: the legacy reading of the item's link reads it again.
+struct RawLink {
+  int ordinal;         // among the item's "link" child elements, from 0
+  std::string markup;  // the element as written, code-page bytes
+};
+
+// Where an "item" or "entry" element at the second or third level (not
+// inside another such element) begins and ends in the scanned markup: the
+// parser reads items one at a time from there. end is 0 when the element does
+// not end.
+struct ItemSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool entry = false;  // named "entry" rather than "item"
+  std::vector<RawLink> rawLinks;
+};
+
 struct ScannedMarkup {
   std::string markup;
   // True when an ampersand was repaired: TinyXML alone would have read some
   // text differently.
   bool repairedAmpersand = false;
+  std::vector<ItemSpan> items;
 };
 
 // The markup with its references replaced and its document type cut out;

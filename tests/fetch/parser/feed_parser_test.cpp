@@ -258,12 +258,21 @@ TEST(ParseFeed, RefusesWhatIsNoFeedAndLeavesTheDocumentUnchanged) {
   for (int i = 0; i < platform::kMaxXmlNesting; ++i) deep += "<x>";
   for (int i = 0; i < platform::kMaxXmlNesting; ++i) deep += "</x>";
   deep += "</channel></rss>";
+  // Items past the limit are not read, but the feed must still be well-formed.
+  std::string brokenPastTheLimit = "<rss><channel><title>t</title>";
+  for (int i = 0; i < 120; ++i) brokenPastTheLimit += "<item><title>i</title></item>";
+  brokenPastTheLimit += "<item><title>bad</titl></item></channel></rss>";
 
   const struct {
     const char* name;
     std::string text;
   } cases[] = {
       {"empty text", ""},
+      {"a broken item after good ones",
+       "<rss><channel><title>x</title><item><title>a</title></item><item><title>b</titl></item></channel></rss>"},
+      {"a broken entry", "<feed><title>x</title><entry><title>a</title></entry><entry><b></entry></feed>"},
+      {"an item that never ends", "<rss><channel><title>x</title><item><title>a</title></channel></rss>"},
+      {"a broken item past the limit", brokenPastTheLimit},
       {"not XML", "hello"},
       {"not well-formed", "<rss><channel><title>x</title></rss>"},
       {"unclosed", "<rss><channel><title>x</title>"},
