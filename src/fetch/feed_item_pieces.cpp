@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "fetch/feed_item.h"
+#include "fetch/feed_text.h"
 #include "platform/xml_guard.h"
 
 namespace lanternix::fetch {
@@ -91,8 +92,11 @@ std::string ItemPieces::LegacyLinkOfLastItem() const {
     markup.append(platform::kTinyXmlPadding, '\0');
     TiXmlDocument holder;
     holder.SetTabSize(0);
-    const TiXmlElement* asWritten = ParseElement(markup.c_str(), nullptr, holder);
-    return asWritten != nullptr ? LegacyLinkText(*asWritten) : LegacyLinkText(*last);
+    if (const TiXmlElement* asWritten = ParseElement(markup.c_str(), nullptr, holder)) {
+      const CdataScope ownSections(nullptr);  // read as written: its CDATA is its own
+      return LegacyLinkText(*asWritten);
+    }
+    break;
   }
   return LegacyLinkText(*last);
 }

@@ -53,8 +53,12 @@ constexpr std::size_t kMaxEntityName = 32;
 // replaced, so a document without such references is returned as it came.
 class MarkupScan {
  public:
-  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter, AmpersandRule rule)
-      : owned_(std::move(in)), in_(owned_), append_(appendCharacter), repair_(rule == AmpersandRule::kRepair) {}
+  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter, AmpersandRule rule, CdataRule cdata)
+      : owned_(std::move(in)),
+        in_(owned_),
+        append_(appendCharacter),
+        repair_(rule == AmpersandRule::kRepair),
+        takeOutCdata_(cdata == CdataRule::kTakenOut) {}
 
   std::optional<ScannedMarkup> Run() {
     while (pos_ < in_.size()) {
@@ -66,9 +70,10 @@ class MarkupScan {
         return std::nullopt;
       }
     }
-    if (!replaced_) return ScannedMarkup{std::move(owned_), false, std::move(items_)};
+    if (!replaced_) return ScannedMarkup{std::move(owned_), false, std::move(items_), {}, {}};
     out_.append(in_.substr(flushed_));
-    return ScannedMarkup{std::move(out_), repairedAmpersand_, std::move(items_)};
+    return ScannedMarkup{std::move(out_), repairedAmpersand_, std::move(items_), std::move(sections_),
+                         std::move(sectionIndex_)};
   }
 
  private:
@@ -202,7 +207,7 @@ class MarkupScan {
     } else if (At("<![CDATA[")) {
       // Text joined with a CDATA section keeps the blanks between them.
       KeepTrailingBlank();
-      SkipThrough("]]>", pos_ + 9);
+      TakeCdata();
       KeepLeadingBlank();
     } else if (StartsWithNoCase(rest, "<!doctype")) {
       DocumentType();
@@ -318,6 +323,26 @@ class MarkupScan {
     MoveTo(close + 1);
   }
 
+  // At "<![CDATA[": moves past the section, taking its content out when
+  // asked to. A section that does not end stays for TinyXML to refuse.
+  void TakeCdata() {
+    const std::size_t start = pos_ + 9;
+    const std::size_t end = in_.find("]]>", start);
+    if (!takeOutCdata_ || end == std::string_view::npos || end == start) {
+      SkipThrough("]]>", start);
+      return;
+    }
+    // Feeds that write CDATA mostly write their bodies so: room for about
+    // half the feed spares the copies of a string grown step by step.
+    if (sectionIndex_.empty()) sections_.reserve(in_.size() / 2);
+    Cut(start, end);
+    out_ += kCdataMark;
+    out_ += std::to_string(sectionIndex_.size());
+    sectionIndex_.push_back({sections_.size(), end - start});
+    sections_.append(in_.substr(start, end - start));
+    MoveTo(end + 3);
+  }
+
   // The document type is cut out whole, internal subset included, so that
   // nothing declared in it is ever expanded.
   void DocumentType() {
@@ -364,7 +389,10 @@ class MarkupScan {
   std::string_view in_;
   const AppendCharacter& append_;
   const bool repair_;
+  const bool takeOutCdata_;
   bool repairedAmpersand_ = false;
+  std::string sections_;
+  std::vector<CdataSection> sectionIndex_;
   std::string out_;
   std::size_t pos_ = 0;
   std::size_t flushed_ = 0;
@@ -384,8 +412,8 @@ class MarkupScan {
 }  // namespace
 
 std::optional<ScannedMarkup> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter,
-                                            AmpersandRule rule) {
-  return MarkupScan(std::move(markup), appendCharacter, rule).Run();
+                                            AmpersandRule rule, CdataRule cdata) {
+  return MarkupScan(std::move(markup), appendCharacter, rule, cdata).Run();
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {

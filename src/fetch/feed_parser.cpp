@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -88,7 +89,12 @@ std::optional<ScannedMarkup> ScanFeed(std::string_view text, const FeedEncoding&
   std::optional<ScannedMarkup> scanned = PrepareFeedMarkup(text, encoding, rule);
   // TinyXML steps over a character by its lead byte: the zero padding keeps a
   // text that ends inside one from being read past its end.
-  if (scanned) scanned->markup.append(platform::kTinyXmlPadding, '\0');
+  if (!scanned) return scanned;
+  scanned->markup.append(platform::kTinyXmlPadding, '\0');
+  // The scan reserved room for repairs that CDATA taken out made needless;
+  // the markup lives as long as the items are read.
+  for (std::string* text : {&scanned->markup, &scanned->sections})
+    if (text->capacity() > text->size() + text->size() / 4 + 4096) text->shrink_to_fit();
   return scanned;
 }
 
@@ -323,6 +329,7 @@ class FeedReader {
 void TakeLegacyLinks(const FeedText& text, const FeedEncoding& encoding, std::vector<model::RssItem>& items,
                      std::size_t first) {
   const std::optional<ScannedMarkup> scanned = ScanFeed(text.Text(), encoding, AmpersandRule::kAsWritten);
+  const CdataScope ownSections(nullptr);
   TiXmlDocument legacy;
   if (!scanned || !ParseMarkup(scanned->markup, legacy)) return;
   const std::optional<FeedLayout> layout = FindLayout(legacy);
@@ -368,11 +375,14 @@ std::string ParseFeed(std::string_view text, RssDoc& doc, int maxItems, const Fe
   // are read leaves doc unchanged.
   const long long room = static_cast<long long>(maxItems) - static_cast<long long>(doc.items.size());
   RssDoc read;
+  const CdataScope sections(&feed.scanned);
   for (bool retried = false;; retried = true) {
     const std::optional<FeedLayout> layout = FindLayout(feed.tree);
     if (!layout || layout->channel == nullptr || layout->channel->FirstChild() == nullptr) return notFeed;
     read.channel = doc.channel;
     read.items.clear();
+    read.items.reserve(static_cast<std::size_t>(std::clamp<long long>(
+        room, 0, static_cast<long long>(feed.scanned.items.size()))));
     if (ReadFeed(feed, *layout, feedText, read, room, address)) break;
     // An item TinyXML reads otherwise alone than in its document: the whole
     // document decides.

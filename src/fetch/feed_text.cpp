@@ -3,12 +3,16 @@
 #include <sodium.h>
 #include <tinyxml.h>
 
+#include <charconv>
 #include <optional>
 
+#include "fetch/feed_markup_scan.h"
 #include "platform/codepage.h"
 
 namespace lanternix::fetch {
 namespace {
+
+thread_local const ScannedMarkup* currentSections = nullptr;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -32,8 +36,8 @@ bool HoldsElement(const TiXmlElement& element) {
 
 void GatherAllText(const TiXmlNode& node, std::string& out) {
   for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (child->ToText() != nullptr)
-      out += child->ValueStr();
+    if (const TiXmlText* text = child->ToText())
+      out += NodeText(*text);
     else if (child->ToElement() != nullptr)
       GatherAllText(*child, out);
   }
@@ -113,7 +117,7 @@ void PrintChildren(const TiXmlNode& parent, std::string& out) {
   for (const TiXmlNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlText* text = node->ToText()) {
       if (text->CDATA())
-        out += text->ValueStr();
+        out += NodeText(*text);
       else
         AppendEscaped(text->ValueStr(), false, out);
       continue;
@@ -144,6 +148,21 @@ void PrintChildren(const TiXmlNode& parent, std::string& out) {
 
 }  // namespace
 
+CdataScope::CdataScope(const ScannedMarkup* sections) : previous_(currentSections) { currentSections = sections; }
+
+CdataScope::~CdataScope() { currentSections = previous_; }
+
+std::string_view NodeText(const TiXmlText& text) {
+  const std::string& value = text.ValueStr();
+  if (!text.CDATA() || currentSections == nullptr || value.size() < 2 || value.front() != kCdataMark)
+    return value;
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+  const std::vector<CdataSection>& sections = currentSections->sectionIndex;
+  if (error != std::errc() || end != value.data() + value.size() || index >= sections.size()) return value;
+  return std::string_view(currentSections->sections).substr(sections[index].offset, sections[index].length);
+}
+
 std::string InnerMarkup(const TiXmlElement& element) {
   std::string out;
   PrintChildren(element, out);
@@ -160,14 +179,14 @@ std::string TitleText(const TiXmlElement& element) {
 std::string ElementText(const TiXmlElement& element) {
   std::string out;
   for (const TiXmlNode* node = element.FirstChild(); node != nullptr; node = node->NextSibling())
-    if (const TiXmlText* text = node->ToText()) out += text->ValueStr();
+    if (const TiXmlText* text = node->ToText()) out += NodeText(*text);
   return out;
 }
 
 std::string FirstText(const TiXmlElement& element) {
   const TiXmlNode* first = element.FirstChild();
   if (first == nullptr || first->ToText() == nullptr) return {};
-  return first->ValueStr();
+  return std::string(NodeText(*first->ToText()));
 }
 
 std::string ContentText(const TiXmlElement& element) {

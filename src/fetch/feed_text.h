@@ -7,8 +7,28 @@
 #include <string_view>
 
 class TiXmlElement;
+class TiXmlText;
 
 namespace lanternix::fetch {
+
+struct ScannedMarkup;
+
+// While it lives, the text functions below read, on this thread, the CDATA
+// sections that the scan took out of the markup (CdataRule::kTakenOut) from
+// sections; with nullptr, every CDATA node's text is its own. Scopes nest.
+class CdataScope {
+ public:
+  explicit CdataScope(const ScannedMarkup* sections);
+  ~CdataScope();
+  CdataScope(const CdataScope&) = delete;
+  CdataScope& operator=(const CdataScope&) = delete;
+
+ private:
+  const ScannedMarkup* previous_;
+};
+
+// The text of a text or CDATA node.
+std::string_view NodeText(const TiXmlText& text);
 
 // All the element's text and CDATA children joined, in order; comments and
 // child elements (with their text) are skipped.
