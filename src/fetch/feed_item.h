@@ -27,11 +27,18 @@ struct FeedItemContext {
 //   xml:base in force or the feed's address; linkHash is the hash of the
 //   result.
 // - description: "content:encoded" when present and not empty, else the last
-//   "description", "content" or "summary".
-// - pubDate: "pubDate", else "dc:date", "published", "updated", "issued",
-//   "modified", in this order of preference, as written; else the parse time.
+//   "description", "content" or "summary"; else "atom:content",
+//   "dc:description", "itunes:summary" or "media:description", in this order
+//   of preference. Relative addresses inside it are resolved (BodyBase).
+// - title: "title", else "dc:title"; author: "author" or "dc:creator", else
+//   "dc:author", "itunes:author" or "atom:author"; subject: "subject" or
+//   "dc:subject", else the term of the first Atom "category".
+// - pubDate: "pubDate", else "dc:date", "published" or "atom:published",
+//   "updated" or "atom:updated", "issued" or "dcterms:issued", "modified" or
+//   "dcterms:modified", "created" or "dcterms:created", in this order of
+//   preference, as written; else the parse time.
 // - legacyLink: the link as the rules before these were read it (the last
-//   "link" element, unresolved), when that differs from link.
+//   "link" element's first text, unresolved), when that differs from link.
 model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& context);
 
 // The address a "link" element gives: its trimmed text, or for an element
