@@ -223,6 +223,8 @@ TEST(ParseFeed, AppliesTheItemRulesToEdgeCases) {
       {"later description overwrites", "<description>d</description><summary>s</summary>", "", "", "", "s"},
       {"markup without xhtml type gives its inner markup", "<description><p>x</p></description>", "", "", "", "<p>x</p>"},
       {"comment and text children are no elements", "<!--title-->stray text<title>T</title>", "T", "", "", ""},
+      {"CDATA that reads like a section taken out", "<title><![CDATA[\x01" "0]]></title><description>"
+       "<![CDATA[\x01" "1]]><![CDATA[d]]></description>", "\x01" "0", "", "", "\x01" "1d"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
