@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <ctime>
 
 namespace lanternix::fetch {
@@ -10,19 +12,32 @@ namespace {
 
 struct KnownZone {
   std::string_view word;
-  int hoursToUniversal;
+  int minutesToUniversal;
 };
 
-constexpr std::array<KnownZone, 10> kZones = {{{"UT", 0},
-                                               {"GMT", 0},
-                                               {"EDT", 4},
-                                               {"EST", 5},
-                                               {"CDT", 5},
-                                               {"CST", 6},
-                                               {"MDT", 6},
-                                               {"MST", 7},
-                                               {"PDT", 7},
-                                               {"PST", 8}}};
+// North American zones first, then the European, Asian and Pacific names
+// feeds write; IST is India's.
+constexpr KnownZone kZones[] = {
+    {"UT", 0},        {"GMT", 0},        {"UTC", 0},        {"EDT", 4 * 60},   {"EST", 5 * 60},
+    {"CDT", 5 * 60},  {"CST", 6 * 60},   {"MDT", 6 * 60},   {"MST", 7 * 60},   {"PDT", 7 * 60},
+    {"PST", 8 * 60},  {"AST", 4 * 60},   {"ADT", 3 * 60},   {"AKST", 9 * 60},  {"AKDT", 8 * 60},
+    {"HST", 10 * 60}, {"MET", -60},      {"MEST", -2 * 60}, {"CET", -60},      {"CEST", -2 * 60},
+    {"JST", -9 * 60}, {"KST", -9 * 60},  {"HKT", -8 * 60},  {"SGT", -8 * 60},  {"IST", -(5 * 60 + 30)},
+    {"NZST", -12 * 60}, {"NZDT", -13 * 60},
+};
+
+// RFC 822's one-letter military zones, with the signs that RFC gives them:
+// "A" to "I" and "K" to "M" are 1 to 12 hours west, "N" to "Y" 1 to 12 east,
+// "Z" is universal time.
+std::optional<int> MilitaryZoneMinutesToUniversal(std::string_view word) {
+  if (word.size() != 1) return std::nullopt;
+  const char c = word.front();
+  if (c == 'Z') return 0;
+  if (c >= 'A' && c <= 'I') return (c - 'A' + 1) * 60;
+  if (c >= 'K' && c <= 'M') return (c - 'K' + 10) * 60;
+  if (c >= 'N' && c <= 'Y') return -(c - 'N' + 1) * 60;
+  return std::nullopt;
+}
 
 bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -58,6 +73,25 @@ std::optional<int> ColonZoneMinutesEast(std::string_view word) {
   return offset->minutesEastOfUniversal;
 }
 
+std::optional<std::int64_t> ZoneSecondsToUniversal(std::string_view word);
+
+// The offset after "GMT" or "UTC": "+8" and "-05" are hours, "+0530" and
+// "-01:01" hours and minutes.
+std::optional<std::int64_t> PrefixedOffsetSeconds(std::string_view offset) {
+  std::size_t digits = 1;
+  while (digits < offset.size() && offset[digits] >= '0' && offset[digits] <= '9') ++digits;
+  if (digits == offset.size() && digits >= 2 && digits <= 3) {
+    const int hours = std::stoi(std::string(offset.substr(1)));
+    if (hours > 23) return std::nullopt;
+    return std::int64_t{offset.front() == '-' ? hours : -hours} * 3600;
+  }
+  if (offset.find(':') != std::string_view::npos) return ZoneSecondsToUniversal(offset);
+  if (digits != 5 || digits != offset.size()) return std::nullopt;
+  const int value = std::stoi(std::string(offset.substr(1)));
+  const int minutes = value / 100 * 60 + value % 100;
+  return std::int64_t{offset.front() == '-' ? minutes : -minutes} * 60;
+}
+
 // Seconds to add to reach universal time, when the word is a zone.
 std::optional<std::int64_t> ZoneSecondsToUniversal(std::string_view word) {
   if (word.empty()) return std::nullopt;
@@ -67,7 +101,14 @@ std::optional<std::int64_t> ZoneSecondsToUniversal(std::string_view word) {
     return std::int64_t{NumericZoneHours(word)} * 3600;
   }
   for (const KnownZone& zone : kZones)
-    if (zone.word == word) return std::int64_t{zone.hoursToUniversal} * 3600;
+    if (zone.word == word) return std::int64_t{zone.minutesToUniversal} * 60;
+  if (const std::optional<int> military = MilitaryZoneMinutesToUniversal(word)) return std::int64_t{*military} * 60;
+  // "GMT-01:01", "UTC+8": a named universal time with its offset.
+  for (std::string_view prefix : {"GMT", "UTC", "UT"}) {
+    if (word.size() > prefix.size() && word.substr(0, prefix.size()) == prefix &&
+        (word[prefix.size()] == '+' || word[prefix.size()] == '-'))
+      return PrefixedOffsetSeconds(word.substr(prefix.size()));
+  }
   return std::nullopt;
 }
 

@@ -113,18 +113,41 @@ bool ReadYear(Scanner& in, int& year) {
   return true;
 }
 
-// 01 JUN 2005, 1-JUN-05, JUN 01, 2005.
+bool ReadTime(Scanner& in, FeedDateTime& date);
+
+// After the day: blanks and then a time, as in asctime's "JAN  4 16:29:06 2004".
+bool TimeFollows(Scanner& in) {
+  const std::size_t start = in.Position();
+  in.SkipBlanks();
+  int value = 0;
+  std::size_t digits = 0;
+  const bool time = in.Number(value, digits, 2) && in.Peek() == ':';
+  in.Rewind(start);
+  return time;
+}
+
+// asctime's time and four-digit year after its month and day.
+bool ReadAsctimeRest(Scanner& in, FeedDateTime& date) {
+  in.SkipBlanks();
+  if (!ReadTime(in, date) || !in.SkipBlanks()) return false;
+  std::size_t digits = 0;
+  return in.Number(date.year, digits, 4) && digits == 4;
+}
+
+// 01 JUN 2005, 13 FEB, 2012, 1-JUN-05, JUN 01, 2005, JAN  4 16:29:06 2004.
 bool ReadNamedDate(Scanner& in, FeedDateTime& date) {
   std::size_t digits = 0;
   if (IsDigit(in.Peek())) {
     if (!in.Number(date.day, digits, 2) || !SkipNamedDateSeparator(in)) return false;
     date.month = MonthFromName(in.Word());
+    in.Take(',');  // "13 Feb, 2012"
     if (date.month == 0 || !SkipNamedDateSeparator(in)) return false;
     return ReadYear(in, date.year);
   }
   date.month = MonthFromName(in.Word());
   if (date.month == 0 || !SkipNamedDateSeparator(in)) return false;
   if (!in.Number(date.day, digits, 2)) return false;
+  if (TimeFollows(in)) return ReadAsctimeRest(in, date);
   in.Take(',');
   if (!SkipNamedDateSeparator(in)) return false;
   return ReadYear(in, date.year);

@@ -298,7 +298,18 @@ std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const Feed
     }
     out += found->second;
   };
-  return ScanFeedMarkup(std::move(codePage), appendCodePage, rule);
+  // The repaired reading is the one the items come from: its CDATA sections
+  // are taken out (see CdataScope).
+  const CdataRule cdata = rule == AmpersandRule::kRepair ? CdataRule::kTakenOut : CdataRule::kKept;
+  std::optional<ScannedMarkup> scanned = ScanFeedMarkup(std::move(codePage), appendCodePage, rule, cdata);
+  // The repaired links are wanted as TinyXML alone reads them.
+  if (scanned)
+    for (ItemSpan& item : scanned->items)
+      for (RawLink& link : item.rawLinks)
+        if (std::optional<ScannedMarkup> asWritten =
+                ScanFeedMarkup(std::move(link.markup), appendCodePage, AmpersandRule::kAsWritten))
+          link.markup = std::move(asWritten->markup);
+  return scanned;
 }
 
 }  // namespace lanternix::fetch

@@ -63,7 +63,10 @@ std::optional<std::string> WideFeedToUtf8(std::string_view text);
 std::optional<std::string> PeekDeclaredEncoding(std::string_view text);
 
 // The markup as code-page bytes, passed through ScanFeedMarkup; nullopt when
-// elements nest too deeply. A leading UTF-8 byte-order mark is dropped.
+// elements nest too deeply. A leading UTF-8 byte-order mark is dropped. The
+// items' raw links come back as ScanFeedMarkup reads them as written. With
+// AmpersandRule::kRepair the CDATA sections are taken out: read the tree in a
+// CdataScope.
 std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const FeedEncoding& encoding,
                                                AmpersandRule rule = AmpersandRule::kRepair);
 

@@ -14,6 +14,9 @@ namespace lanternix::fetch {
 struct FeedItemContext {
   std::string_view parseTime;    // "%Y/%m/%d %H:%M" local time of parsing
   std::string_view feedAddress;  // relative links are resolved against it
+  // True when feedAddress is an xml:base in force above the item, which was
+  // parsed apart from its ancestors.
+  bool baseInherited = false;
 };
 
 // The item's fields from its child elements in document order (a later element
@@ -24,16 +27,26 @@ struct FeedItemContext {
 //   xml:base in force or the feed's address; linkHash is the hash of the
 //   result.
 // - description: "content:encoded" when present and not empty, else the last
-//   "description", "content" or "summary".
-// - pubDate: "pubDate", else "dc:date", "published", "updated", "issued",
-//   "modified", in this order of preference, as written; else the parse time.
+//   "description", "content" or "summary"; else "atom:content",
+//   "dc:description", "itunes:summary" or "media:description", in this order
+//   of preference. Relative addresses inside it are resolved (BodyBase).
+// - title: "title", else "dc:title"; author: "author" or "dc:creator", else
+//   "dc:author", "itunes:author" or "atom:author"; subject: "subject" or
+//   "dc:subject", else the term of the first Atom "category".
+// - pubDate: "pubDate", else "dc:date", "published" or "atom:published",
+//   "updated" or "atom:updated", "issued" or "dcterms:issued", "modified" or
+//   "dcterms:modified", "created" or "dcterms:created", in this order of
+//   preference, as written; else the parse time.
 // - legacyLink: the link as the rules before these were read it (the last
-//   "link" element, unresolved), when that differs from link.
+//   "link" element's first text, unresolved), when that differs from link.
 model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& context);
 
 // The address a "link" element gives: its trimmed text, or for an element
 // without content (Atom) its trimmed "href".
 std::string LinkText(const TiXmlElement& element);
+
+// LinkText as the rules before joined texts read it: the first text child.
+std::string LegacyLinkText(const TiXmlElement& element);
 
 // True for a link with content, or an Atom link whose rel is "alternate" or
 // absent: the address of the article rather than of an enclosure, a "via",

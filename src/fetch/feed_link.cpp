@@ -58,6 +58,13 @@ std::string BaseAtElement(const TiXmlElement& element, std::string_view feedAddr
   return base;
 }
 
+bool HasXmlBaseInForce(const TiXmlElement& element) {
+  for (const TiXmlNode* node = &element; node != nullptr; node = node->Parent())
+    if (const TiXmlElement* current = node->ToElement(); current != nullptr && current->Attribute("xml:base"))
+      return true;
+  return false;
+}
+
 std::string ResolveLinkAt(std::string link, const TiXmlElement& element, std::string_view feedAddress) {
   if (link.empty() || IsAbsoluteLink(link)) return link;
   return ResolveLink(link, BaseAtElement(element, feedAddress));

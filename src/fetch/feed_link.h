@@ -22,6 +22,9 @@ std::string ResolveLink(std::string_view link, std::string_view base);
 // the document's top down to element itself resolved in turn.
 std::string BaseAtElement(const TiXmlElement& element, std::string_view feedAddress);
 
+// True when the element or one of its ancestors has an xml:base.
+bool HasXmlBaseInForce(const TiXmlElement& element);
+
 // A link found at element (already trimmed), resolved against the base in
 // force there; links that are empty or absolute come back as they are.
 std::string ResolveLinkAt(std::string link, const TiXmlElement& element, std::string_view feedAddress);

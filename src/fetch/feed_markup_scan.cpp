@@ -53,8 +53,12 @@ constexpr std::size_t kMaxEntityName = 32;
 // replaced, so a document without such references is returned as it came.
 class MarkupScan {
  public:
-  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter, AmpersandRule rule)
-      : owned_(std::move(in)), in_(owned_), append_(appendCharacter), repair_(rule == AmpersandRule::kRepair) {}
+  MarkupScan(std::string&& in, const AppendCharacter& appendCharacter, AmpersandRule rule, CdataRule cdata)
+      : owned_(std::move(in)),
+        in_(owned_),
+        append_(appendCharacter),
+        repair_(rule == AmpersandRule::kRepair),
+        takeOutCdata_(cdata == CdataRule::kTakenOut) {}
 
   std::optional<ScannedMarkup> Run() {
     while (pos_ < in_.size()) {
@@ -66,9 +70,10 @@ class MarkupScan {
         return std::nullopt;
       }
     }
-    if (!replaced_) return ScannedMarkup{std::move(owned_), false};
+    if (!replaced_) return ScannedMarkup{std::move(owned_), false, std::move(items_), {}, {}};
     out_.append(in_.substr(flushed_));
-    return ScannedMarkup{std::move(out_), repairedAmpersand_};
+    return ScannedMarkup{std::move(out_), repairedAmpersand_, std::move(items_), std::move(sections_),
+                         std::move(sectionIndex_)};
   }
 
  private:
@@ -94,6 +99,9 @@ class MarkupScan {
   void SkipText() { pos_ = Find('&', pos_, Find('<', pos_, in_.size())); }
 
   // Copies the input up to start and drops it up to end.
+  // Where the input position pos (not yet flushed) lands in the output.
+  std::size_t OutputPosition(std::size_t pos) const { return replaced_ ? out_.size() + (pos - flushed_) : pos; }
+
   void Cut(std::size_t start, std::size_t end) {
     if (!replaced_) out_.reserve(in_.size() + in_.size() / 64 + 256);  // room for replacements and padding
     replaced_ = true;
@@ -113,6 +121,7 @@ class MarkupScan {
       Cut(pos_, pos_ + 1);
       out_ += "&amp;";
       repairedAmpersand_ = true;
+      ++repairs_;
     }
     MoveTo(pos_ + 1);
   }
@@ -168,6 +177,7 @@ class MarkupScan {
       MoveTo(p + 1);
     } else if (const char32_t codePoint = HtmlEntityCodePoint(name); codePoint != 0) {
       repairedAmpersand_ = true;
+      ++repairs_;
       Replace(pos_, p + 1, codePoint);
       pos_ = p + 1;
     } else {
@@ -188,13 +198,17 @@ class MarkupScan {
     if (At("</")) {
       if (depth_ > 0) --depth_;
       SkipThrough(">", pos_ + 2);
+      CloseElement(depth_ + 1);
       KeepLeadingBlank();
     } else if (StartsWithNoCase(rest, "<?xml")) {
       Declaration();
     } else if (At("<!--")) {
       SkipThrough("-->", pos_ + 4);
     } else if (At("<![CDATA[")) {
-      SkipThrough("]]>", pos_ + 9);
+      // Text joined with a CDATA section keeps the blanks between them.
+      KeepTrailingBlank();
+      TakeCdata();
+      KeepLeadingBlank();
     } else if (StartsWithNoCase(rest, "<!doctype")) {
       DocumentType();
     } else {
@@ -206,8 +220,9 @@ class MarkupScan {
 
   // TinyXML trims the blanks at both ends of every text, which in mixed
   // content ("<p>text <b>bold</b> more</p>") glues words to the markup. A
-  // blank run that separates text from a following start tag, or a preceding
-  // end tag from text, is therefore written as a character reference, which
+  // blank run that separates text from a following start tag or CDATA
+  // section, or a preceding end tag or CDATA section from text, is therefore
+  // written as a character reference, which
   // TinyXML keeps as one blank. Texts that are all blank stay as they are.
   void KeepTrailingBlank() {
     if (pos_ <= textStart_ || !IsSpace(ByteAt(pos_ - 1))) return;
@@ -228,7 +243,12 @@ class MarkupScan {
 
   // A start tag: attribute values in quotes may hold ">" and references.
   bool ElementTag() {
+    const std::size_t tagStart = pos_;
+    const std::size_t tagOutput = OutputPosition(pos_);
+    const int repairsBefore = repairs_;
     ++pos_;
+    while (pos_ < in_.size() && IsNameByte(ByteAt(pos_))) ++pos_;
+    const std::string_view name = in_.substr(tagStart + 1, pos_ - tagStart - 1);
     const std::size_t size = in_.size();
     while (pos_ < size) {
       while (pos_ < size && !kStopsTag[static_cast<unsigned char>(in_[pos_])]) ++pos_;
@@ -238,9 +258,12 @@ class MarkupScan {
         QuotedValue(c);
       } else if (c == '>') {
         ++pos_;
-        return ++depth_ <= platform::kMaxXmlNesting;
+        ++depth_;
+        OpenElement(name, depth_, false, tagStart, tagOutput, repairsBefore);
+        return depth_ <= platform::kMaxXmlNesting;
       } else if (c == '/' && ByteAt(pos_ + 1) == '>') {
         pos_ += 2;
+        OpenElement(name, depth_ + 1, true, tagStart, tagOutput, repairsBefore);
         KeepLeadingBlank();
         return true;
       } else {
@@ -248,6 +271,46 @@ class MarkupScan {
       }
     }
     return true;
+  }
+
+  // Notes the items' spans and their repaired links; level is the element's
+  // own (1 for the top).
+  void OpenElement(std::string_view name, int level, bool empty, std::size_t tagStart, std::size_t tagOutput,
+                   int repairsBefore) {
+    if (itemLevel_ == 0) {
+      if ((level != 2 && level != 3) || (name != "item" && name != "entry")) return;
+      items_.push_back(ItemSpan{tagOutput, 0, name == "entry", {}});
+      linkOrdinal_ = 0;
+      if (empty)
+        items_.back().end = OutputPosition(pos_);
+      else
+        itemLevel_ = level;
+      return;
+    }
+    if (level != itemLevel_ + 1 || name != "link") return;
+    const int ordinal = linkOrdinal_++;
+    if (empty) {
+      if (repairs_ != repairsBefore) items_.back().rawLinks.push_back({ordinal, std::string(in_.substr(tagStart, pos_ - tagStart))});
+      return;
+    }
+    linkLevel_ = level;
+    linkStart_ = tagStart;
+    linkRepairs_ = repairsBefore;
+    openLinkOrdinal_ = ordinal;
+  }
+
+  // At the end tag of an element of the given level, pos_ just past it.
+  void CloseElement(int level) {
+    if (linkLevel_ != 0 && level == linkLevel_) {
+      if (repairs_ != linkRepairs_)
+        items_.back().rawLinks.push_back({openLinkOrdinal_, std::string(in_.substr(linkStart_, pos_ - linkStart_))});
+      linkLevel_ = 0;
+    }
+    if (itemLevel_ != 0 && level == itemLevel_) {
+      items_.back().end = OutputPosition(pos_);
+      itemLevel_ = 0;
+      linkLevel_ = 0;
+    }
   }
 
   void QuotedValue(char quote) {
@@ -258,6 +321,26 @@ class MarkupScan {
       pos_ = Find('&', pos_, close);
     }
     MoveTo(close + 1);
+  }
+
+  // At "<![CDATA[": moves past the section, taking its content out when
+  // asked to. A section that does not end stays for TinyXML to refuse.
+  void TakeCdata() {
+    const std::size_t start = pos_ + 9;
+    const std::size_t end = in_.find("]]>", start);
+    if (!takeOutCdata_ || end == std::string_view::npos || end == start) {
+      SkipThrough("]]>", start);
+      return;
+    }
+    // Feeds that write CDATA mostly write their bodies so: room for about
+    // half the feed spares the copies of a string grown step by step.
+    if (sectionIndex_.empty()) sections_.reserve(in_.size() / 2);
+    Cut(start, end);
+    out_ += kCdataMark;
+    out_ += std::to_string(sectionIndex_.size());
+    sectionIndex_.push_back({sections_.size(), end - start});
+    sections_.append(in_.substr(start, end - start));
+    MoveTo(end + 3);
   }
 
   // The document type is cut out whole, internal subset included, so that
@@ -306,20 +389,31 @@ class MarkupScan {
   std::string_view in_;
   const AppendCharacter& append_;
   const bool repair_;
+  const bool takeOutCdata_;
   bool repairedAmpersand_ = false;
+  std::string sections_;
+  std::vector<CdataSection> sectionIndex_;
   std::string out_;
   std::size_t pos_ = 0;
   std::size_t flushed_ = 0;
   std::size_t textStart_ = 0;  // where the text after the last markup begins
   bool replaced_ = false;
   int depth_ = 0;
+  int repairs_ = 0;  // ampersands repaired so far
+  std::vector<ItemSpan> items_;
+  int itemLevel_ = 0;  // of the item whose span is open, 0 when none is
+  int linkOrdinal_ = 0;
+  int linkLevel_ = 0;  // of the open "link" child of that item, 0 when none is
+  std::size_t linkStart_ = 0;
+  int linkRepairs_ = 0;
+  int openLinkOrdinal_ = 0;
 };
 
 }  // namespace
 
 std::optional<ScannedMarkup> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter,
-                                            AmpersandRule rule) {
-  return MarkupScan(std::move(markup), appendCharacter, rule).Run();
+                                            AmpersandRule rule, CdataRule cdata) {
+  return MarkupScan(std::move(markup), appendCharacter, rule, cdata).Run();
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {

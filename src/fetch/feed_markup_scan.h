@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lanternix::fetch {
 
@@ -37,11 +38,49 @@ enum class AmpersandRule {
   kAsWritten,  // ampersands left to TinyXML: how feeds were read before repair
 };
 
+// A "link" child element of an item in which an ampersand was repaired, as
+// the feed wrote it: the legacy reading of the item's link reads it again.
+struct RawLink {
+  int ordinal;         // among the item's "link" child elements, from 0
+  std::string markup;  // the element as written, code-page bytes
+};
+
+// Where an "item" or "entry" element at the second or third level (not
+// inside another such element) begins and ends in the scanned markup: the
+// parser reads items one at a time from there. end is 0 when the element does
+// not end.
+struct ItemSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool entry = false;  // named "entry" rather than "item"
+  std::vector<RawLink> rawLinks;
+};
+
+// Where a CDATA section's content is in ScannedMarkup::sections.
+struct CdataSection {
+  std::size_t offset;
+  std::size_t length;
+};
+
 struct ScannedMarkup {
   std::string markup;
   // True when an ampersand was repaired: TinyXML alone would have read some
   // text differently.
   bool repairedAmpersand = false;
+  std::vector<ItemSpan> items;
+  // With CdataRule::kTakenOut: the contents of the CDATA sections, which the
+  // markup holds as "<![CDATA[" kCdataMark index "]]>" (see feed_text.h).
+  std::string sections;
+  std::vector<CdataSection> sectionIndex;
+};
+
+// The first byte of a CDATA section taken out of the markup.
+inline constexpr char kCdataMark = '\x01';
+
+enum class CdataRule {
+  kKept,      // CDATA sections stay in the markup
+  kTakenOut,  // their contents move to ScannedMarkup::sections, which TinyXML
+              // then does not read byte by byte
 };
 
 // The markup with its references replaced and its document type cut out;
@@ -49,7 +88,8 @@ struct ScannedMarkup {
 // 0x80 and more are never taken for markup, so the text may be UTF-8 or
 // code-page bytes.
 std::optional<ScannedMarkup> ScanFeedMarkup(std::string markup, const AppendCharacter& appendCharacter,
-                                            AmpersandRule rule = AmpersandRule::kRepair);
+                                            AmpersandRule rule = AmpersandRule::kRepair,
+                                            CdataRule cdata = CdataRule::kKept);
 
 // UTF-8 bytes of a code point.
 void AppendUtf8(char32_t codePoint, std::string& out);

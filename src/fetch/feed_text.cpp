@@ -1,9 +1,18 @@
 #include "fetch/feed_text.h"
 
+#include <sodium.h>
 #include <tinyxml.h>
+
+#include <charconv>
+#include <optional>
+
+#include "fetch/feed_markup_scan.h"
+#include "platform/codepage.h"
 
 namespace lanternix::fetch {
 namespace {
+
+thread_local const ScannedMarkup* currentSections = nullptr;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -11,17 +20,12 @@ bool IsWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-void GatherXhtmlText(const TiXmlNode& element, std::string& out) {
-  const TiXmlNode* first = element.FirstChild();
-  if (first == nullptr) return;
-  if (first->ToElement() != nullptr) GatherXhtmlText(*first, out);
-  for (const TiXmlNode* node = first; node != nullptr; node = node->NextSibling())
-    if (node->ToText() != nullptr) out += node->ValueStr();
-}
-
+// Atom's "xhtml" type, its media type, or Atom 0.3's mode "xml".
 bool HasXhtmlType(const TiXmlElement& element) {
   const char* type = element.Attribute("type");
-  return type != nullptr && (EqualsNoCase(type, "application/xhtml+xml") || EqualsNoCase(type, "xhtml"));
+  if (type != nullptr && (EqualsNoCase(type, "application/xhtml+xml") || EqualsNoCase(type, "xhtml"))) return true;
+  const char* mode = element.Attribute("mode");
+  return mode != nullptr && EqualsNoCase(TrimWhiteSpace(mode), "xml");
 }
 
 bool HoldsElement(const TiXmlElement& element) {
@@ -32,11 +36,63 @@ bool HoldsElement(const TiXmlElement& element) {
 
 void GatherAllText(const TiXmlNode& node, std::string& out) {
   for (const TiXmlNode* child = node.FirstChild(); child != nullptr; child = child->NextSibling()) {
-    if (child->ToText() != nullptr)
-      out += child->ValueStr();
+    if (const TiXmlText* text = child->ToText())
+      out += NodeText(*text);
     else if (child->ToElement() != nullptr)
       GatherAllText(*child, out);
   }
+}
+
+// The element Atom wraps xhtml content in: its only child element when that
+// is a division, else the content element itself.
+const TiXmlElement& XhtmlBody(const TiXmlElement& element) {
+  const TiXmlElement* only = nullptr;
+  for (const TiXmlNode* node = element.FirstChild(); node != nullptr; node = node->NextSibling()) {
+    if (const TiXmlText* text = node->ToText()) {
+      if (text->CDATA() || !TrimWhiteSpace(text->ValueStr()).empty()) return element;
+    } else if (const TiXmlElement* child = node->ToElement()) {
+      if (only != nullptr) return element;
+      only = child;
+    }
+  }
+  if (only == nullptr || only->ValueStr() != "div") return element;
+  return *only;
+}
+
+// Atom 0.3 marks base64 content by its mode, Atom 1.0 by a media type that is
+// neither text nor XML.
+bool IsBase64Content(const TiXmlElement& element) {
+  if (const char* mode = element.Attribute("mode"); mode != nullptr && EqualsNoCase(TrimWhiteSpace(mode), "base64"))
+    return true;
+  const char* type = element.Attribute("type");
+  if (type == nullptr) return false;
+  const std::string media = AsciiLowercase(TrimWhiteSpace(type));
+  if (media.find('/') == std::string::npos) return false;
+  const std::string_view view = media;
+  const bool xml = view.ends_with("/xml") || view.ends_with("+xml") || view.find("xml;") != std::string_view::npos;
+  return !view.starts_with("text/") && !xml;
+}
+
+// The bytes of base64 text; a UTF-8 result (the feed's own encoding, mostly)
+// becomes code-page text. Text that is no base64 is kept as written.
+std::string DecodedBase64Text(const std::string& text) {
+  std::string bytes(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  bool decoded = false;
+  for (int variant : {sodium_base64_VARIANT_ORIGINAL, sodium_base64_VARIANT_ORIGINAL_NO_PADDING}) {
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          " \t\r\n", &length, &end, variant) == 0 &&
+        end == text.data() + text.size()) {
+      decoded = true;
+      break;
+    }
+  }
+  if (!decoded) return text;
+  bytes.resize(length);
+  const std::optional<std::string> utf8 = platform::ConvertEncoding(bytes, "UTF-8", "UTF-8");
+  if (utf8 && *utf8 == bytes) return platform::Utf8ToCodePage(bytes);
+  return bytes;
 }
 
 void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
@@ -61,7 +117,7 @@ void PrintChildren(const TiXmlNode& parent, std::string& out) {
   for (const TiXmlNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlText* text = node->ToText()) {
       if (text->CDATA())
-        out += text->ValueStr();
+        out += NodeText(*text);
       else
         AppendEscaped(text->ValueStr(), false, out);
       continue;
@@ -92,6 +148,21 @@ void PrintChildren(const TiXmlNode& parent, std::string& out) {
 
 }  // namespace
 
+CdataScope::CdataScope(const ScannedMarkup* sections) : previous_(currentSections) { currentSections = sections; }
+
+CdataScope::~CdataScope() { currentSections = previous_; }
+
+std::string_view NodeText(const TiXmlText& text) {
+  const std::string& value = text.ValueStr();
+  if (!text.CDATA() || currentSections == nullptr || value.size() < 2 || value.front() != kCdataMark)
+    return value;
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+  const std::vector<CdataSection>& sections = currentSections->sectionIndex;
+  if (error != std::errc() || end != value.data() + value.size() || index >= sections.size()) return value;
+  return std::string_view(currentSections->sections).substr(sections[index].offset, sections[index].length);
+}
+
 std::string InnerMarkup(const TiXmlElement& element) {
   std::string out;
   PrintChildren(element, out);
@@ -99,30 +170,37 @@ std::string InnerMarkup(const TiXmlElement& element) {
 }
 
 std::string TitleText(const TiXmlElement& element) {
-  const char* type = element.Attribute("type");
-  if (type == nullptr || !EqualsNoCase(type, "xhtml")) return ElementText(element);
+  if (!HoldsElement(element)) return ElementText(element);
   std::string out;
   GatherAllText(element, out);
   return out;
 }
 
 std::string ElementText(const TiXmlElement& element) {
+  std::string out;
+  for (const TiXmlNode* node = element.FirstChild(); node != nullptr; node = node->NextSibling())
+    if (const TiXmlText* text = node->ToText()) out += NodeText(*text);
+  return out;
+}
+
+std::string FirstText(const TiXmlElement& element) {
   const TiXmlNode* first = element.FirstChild();
   if (first == nullptr || first->ToText() == nullptr) return {};
-  return first->ValueStr();
+  return std::string(NodeText(*first->ToText()));
 }
 
 std::string ContentText(const TiXmlElement& element) {
-  const TiXmlNode* first = element.FirstChild();
-  if (first == nullptr) return {};
   if (HasXhtmlType(element)) {
-    if (first->ToText() != nullptr) return first->ValueStr();
-    std::string out;
-    GatherXhtmlText(element, out);
-    return out;
+    if (!HoldsElement(element)) {
+      std::string out;
+      AppendEscaped(ElementText(element), false, out);
+      return out;
+    }
+    return InnerMarkup(XhtmlBody(element));
   }
   if (HoldsElement(element)) return InnerMarkup(element);
-  return first->ToText() != nullptr ? first->ValueStr() : std::string();
+  if (IsBase64Content(element)) return DecodedBase64Text(ElementText(element));
+  return ElementText(element);
 }
 
 std::string WithoutFontElement(std::string title) {

@@ -7,24 +7,52 @@
 #include <string_view>
 
 class TiXmlElement;
+class TiXmlText;
 
 namespace lanternix::fetch {
 
-// The value of the element's first child when that is a text node (CDATA
-// included), otherwise empty: unescaped markup inside an element gives no text.
+struct ScannedMarkup;
+
+// While it lives, the text functions below read, on this thread, the CDATA
+// sections that the scan took out of the markup (CdataRule::kTakenOut) from
+// sections; with nullptr, every CDATA node's text is its own. Scopes nest.
+class CdataScope {
+ public:
+  explicit CdataScope(const ScannedMarkup* sections);
+  ~CdataScope();
+  CdataScope(const CdataScope&) = delete;
+  CdataScope& operator=(const CdataScope&) = delete;
+
+ private:
+  const ScannedMarkup* previous_;
+};
+
+// The text of a text or CDATA node.
+std::string_view NodeText(const TiXmlText& text);
+
+// All the element's text and CDATA children joined, in order; comments and
+// child elements (with their text) are skipped.
 std::string ElementText(const TiXmlElement& element);
 
-// The text of a description, content or summary. An element of type
-// "application/xhtml+xml" or Atom's "xhtml" whose first child is markup gives
-// the text pieces of that markup: those of the first child element's own
-// content first, then every text node among its children, in order, without
-// the markup. Any other element that holds markup (an HTML description the
-// feed did not escape) gives its inner markup as written; otherwise
-// ElementText.
+// The value of the element's first child when that is a text node (CDATA
+// included), otherwise empty: how texts were read before ElementText.
+std::string FirstText(const TiXmlElement& element);
+
+// The text of a description, content or summary, as HTML:
+// - of type "application/xhtml+xml" or Atom's "xhtml": the inner markup of
+//   the division Atom wraps it in (or of the element itself when there is no
+//   such lone division); text without markup is escaped, so that what the
+//   author escaped stays text;
+// - any other element that holds markup (an HTML description the feed did not
+//   escape): its inner markup as written;
+// - base64 content (Atom 0.3 mode "base64", or a media type that is neither
+//   text nor XML): the decoded text;
+// - otherwise ElementText.
 std::string ContentText(const TiXmlElement& element);
 
-// The text of a title, subtitle or rights element: of type "xhtml", all the
-// text of its descendants in document order; otherwise ElementText.
+// The text of a title, subtitle or rights element: when it holds markup
+// (unescaped HTML, Atom "xhtml", Atom 0.3 mode "xml"), all the text of its
+// descendants in document order; otherwise ElementText.
 std::string TitleText(const TiXmlElement& element);
 
 // The element's content printed as markup (elements with their attributes,

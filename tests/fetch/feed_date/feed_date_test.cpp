@@ -53,8 +53,8 @@ TEST(FormatFeedDate, KeepsTheTimeOfADateWithoutZone) {
       {"2004-07-08 23:56:58", "2004/07/08 23:56"},
       // An unknown zone word is dropped: the time is taken as local time.
       {"Wed, 01 Jun 2005 12:30:00 XYZ", "2005/06/01 12:30"},
-      {"2005-06-01 12:30:00 CEST", "2005/06/01 12:30"},
-      {"2005/06/01 12:30:45 Z", "2005/06/01 12:30"},
+      {"2005-06-01 12:30:00 QST", "2005/06/01 12:30"},
+      {"2005/06/01 12:30:45 J", "2005/06/01 12:30"},
   };
   for (const DateCase& row : cases) {
     SCOPED_TRACE(row.input);

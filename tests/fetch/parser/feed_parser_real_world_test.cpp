@@ -30,7 +30,8 @@ std::string Field(const RssDoc& doc, const std::string& field) {
   } kChannel[] = {{"title", model::kChannelTitle},
                   {"link", model::kChannelLink},
                   {"description", model::kChannelDescription},
-                  {"copyright", model::kChannelCopyright}};
+                  {"copyright", model::kChannelCopyright},
+                  {"lastBuildDate", model::kChannelLastBuildDate}};
   const std::size_t dot = field.find('.');
   const std::string head = field.substr(0, dot);
   const std::string name = field.substr(dot + 1);
@@ -132,8 +133,8 @@ TEST(RealWorldFeeds, Atom) {
       {"atom10.xml", "0.title", "An xhtml title"},
       {"atom10.xml", "0.link", "http://atom.example.org/posts/1"},
       {"atom10.xml", "0.legacyLink", "http://atom.example.org/posts/1/comments"},
-      // Gathered by the application/xhtml+xml rule: the division's own text pieces.
-      {"atom10.xml", "0.description", "Hello  world"},
+      // The inner markup of the xhtml division.
+      {"atom10.xml", "0.description", "Hello <b>bold</b> world"},
       {"atom10.xml", "0.author", "Ann"},
       {"atom10.xml", "0.pubDate", "2003-12-31T10:14:55Z"},
       // With no article link, an enclosure is better than nothing.
@@ -247,6 +248,141 @@ TEST(RealWorldFeeds, RefusesJsonThatIsNoFeedOrNestsTooDeeply) {
   const std::string edge = std::string(250, '[') + std::string(250, ']');
   RssDoc doc;
   EXPECT_EQ(ParseFeed(R"({"version": "https://jsonfeed.org/version/1.1", "items": [)" + edge + "]}", doc, 100), "");
+}
+
+TEST(RealWorldFeeds, XhtmlBodiesKeepTheirMarkup) {
+  CheckTable({
+      {"xhtml_bodies.xml", "0.description",
+       "<p>Para 1 with <a href=\"http://x/\">a link</a> text.</p><p>Para 2 <img src=\"http://x/i.png\"/></p>"},
+      {"xhtml_bodies.xml", "1.description", "&lt;p&gt; is a tag &amp; <b>so</b> is this"},
+      {"xhtml_bodies.xml", "2.description", "plain &lt;b&gt; 中文"},
+      {"xhtml_bodies.xml", "3.description", "<div><b>x</b></div><div>y</div>"},
+      {"xhtml_bodies.xml", "4.description", "<p>html</p>"},
+  });
+}
+
+TEST(RealWorldFeeds, TextIsAllTextAndCdataJoined) {
+  CheckTable({
+      {"joined_text.xml", "channel.title", "Joined texts"},
+      {"joined_text.xml", "0.description", "Breaking: <b>Big News</b> today"},
+      {"joined_text.xml", "1.description", "<p>a ]]> b</p>"},
+      {"joined_text.xml", "2.description", "<p>Body</p>"},
+      {"joined_text.xml", "3.title", "Part one & two"},
+      {"joined_text.xml", "3.description", "ab"},
+      {"joined_text.xml", "3.link", "http://j.example/4"},
+      // Before, a link read only its first text: the comment gave none.
+      {"joined_text.xml", "3.legacyLink", ""},
+      {"joined_text.xml", "4.title", "中文标题"},
+      {"joined_text.xml", "4.description", "<p>only CDATA</p>"},
+  });
+}
+
+TEST(RealWorldFeeds, RelativeAddressesInBodiesAreResolved) {
+  FeedSource feed;
+  feed.address = "http://feed.example.org/rss/feed.xml";
+  CheckTable({
+      {"body_links.xml", "0.description",
+       "<img src=\"http://news.example.org/img/a.png\"> <a href='http://news.example.org/x.html'>x</a> "
+       "<img srcset=\"http://news.example.org/2024/s.png 1x, http://news.example.org/l.png 2x\" "
+       "src=http://news.example.org/2024/t.png> <a href=\"https://abs.example/\">abs</a> "
+       "<a href=\"mailto:a@b.example\">m</a>",
+       feed},
+      {"body_links.xml", "1.description", "<img src=\"http://feed.example.org/rss/p.png\">", feed},
+      {"body_links.xml", "2.description", "<a href=\"http://base.example.net/dir/y.html\">y</a>", feed},
+      {"body_links.xml", "3.description",
+       "<!-- <img src=\"/c.png\"> --> src=\"/t.png\" <IMG SRC=\"http://news.example.org/u.png\">", feed},
+      {"body_links.xml", "4.description", "<p>see <a href=\"http://news.example.org/n.html\">n</a></p>", feed},
+      // Without a feed address an item without link has nothing to resolve against.
+      {"body_links.xml", "1.description", "<img src=\"p.png\">"},
+      {"body_links.xml", "0.description",
+       "<img src=\"http://news.example.org/img/a.png\"> <a href='http://news.example.org/x.html'>x</a> "
+       "<img srcset=\"http://news.example.org/2024/s.png 1x, http://news.example.org/l.png 2x\" "
+       "src=http://news.example.org/2024/t.png> <a href=\"https://abs.example/\">abs</a> "
+       "<a href=\"mailto:a@b.example\">m</a>"},
+  });
+}
+
+TEST(RealWorldFeeds, TitlesAndDescriptionsWithMarkup) {
+  CheckTable({
+      {"title_markup.xml", "channel.title", "Feed Title"},
+      {"title_markup.xml", "channel.description", "<p>About <b>us</b></p>"},
+      {"title_markup.xml", "0.title", "Hello World"},
+      {"title_markup_atom03.xml", "channel.title", "Atom 0.3 title"},
+      {"title_markup_atom03.xml", "channel.description", "A <b>tagline</b>"},
+      {"title_markup_atom03.xml", "0.title", "Entry one"},
+  });
+}
+
+TEST(RealWorldFeeds, FallbackElements) {
+  CheckTable({
+      {"fallbacks_rss.xml", "channel.title", "DC Channel"},
+      {"fallbacks_rss.xml", "channel.description", "Pod summary"},
+      {"fallbacks_rss.xml", "channel.link", "http://site.example/"},
+      {"fallbacks_rss.xml", "channel.lastBuildDate", "2024-01-02T03:04:05Z"},
+      {"fallbacks_rss.xml", "0.title", "T0"},
+      {"fallbacks_rss.xml", "0.description", "D0"},
+      {"fallbacks_rss.xml", "0.author", "A0"},
+      {"fallbacks_rss.xml", "0.subject", "S0"},
+      {"fallbacks_rss.xml", "0.pubDate", "2024-01-01T00:00:00Z"},
+      {"fallbacks_rss.xml", "1.description", "I1"},
+      {"fallbacks_rss.xml", "1.author", "IA1"},
+      {"fallbacks_rss.xml", "1.pubDate", "2024-02-01T00:00:00Z"},
+      {"fallbacks_rss.xml", "2.description", "M2"},
+      {"fallbacks_rss.xml", "2.author", "AA2"},
+      {"fallbacks_rss.xml", "2.pubDate", "2024-03-01T00:00:00Z"},
+      {"fallbacks_rss.xml", "3.description", "<p>C3</p>"},
+      {"fallbacks_rss.xml", "3.pubDate", "2024-04-02T00:00:00Z"},
+      {"fallbacks_rss.xml", "4.title", "usual wins"},
+      {"fallbacks_rss.xml", "4.description", "usual description"},
+      {"fallbacks_rss.xml", "4.author", "usual author"},
+      {"fallbacks_rss.xml", "4.pubDate", "Wed, 01 Jun 2005 12:30:00 GMT"},
+      {"fallbacks_channel.xml", "channel.title", "Usual title"},
+      {"fallbacks_channel.xml", "channel.link", "http://usual.example/"},
+      {"fallbacks_channel.xml", "channel.description", "DC description"},
+      {"fallbacks_channel.xml", "channel.lastBuildDate", "Wed, 01 Jun 2005 12:30:00 GMT"},
+      {"fallbacks_atom.xml", "channel.lastBuildDate", "2024-05-06T07:08:09Z"},
+      {"fallbacks_atom.xml", "0.subject", "tech"},
+  });
+}
+
+TEST(RealWorldFeeds, Base64ContentIsDecoded) {
+  CheckTable({
+      {"title_markup_atom03.xml", "0.description", "<p>Hello <b>base64</b></p>"},
+      {"title_markup_atom03.xml", "1.description", "<p>中文</p>"},
+      {"title_markup_atom03.xml", "2.description", "not base64!"},
+      {"base64_atom10.xml", "0.description", "<p>Hello <b>base64</b></p>"},
+      {"base64_atom10.xml", "1.description", "PHA+SGVsbG8="},
+  });
+}
+
+TEST(RealWorldFeeds, DatesWithMoreZonesAndForms) {
+  // The test main runs at UTC+8; the stored text stays as the feed wrote it.
+  CheckTable({
+      {"dates_zones.xml", "0.date", "2005/06/01 18:30"},   // CEST
+      {"dates_zones.xml", "1.date", "2005/06/01 19:30"},   // MET
+      {"dates_zones.xml", "2.date", "2005/06/01 11:30"},   // JST
+      {"dates_zones.xml", "3.date", "2005/06/01 11:30"},   // KST
+      {"dates_zones.xml", "4.date", "2005/06/01 12:30"},   // HKT
+      {"dates_zones.xml", "5.date", "2005/06/01 12:30"},   // SGT
+      {"dates_zones.xml", "6.date", "2005/06/01 15:00"},   // IST
+      {"dates_zones.xml", "7.date", "2005/06/02 00:30"},   // AST
+      {"dates_zones.xml", "8.date", "2005/06/01 23:30"},   // ADT
+      {"dates_zones.xml", "9.date", "2005/06/02 05:30"},   // AKST
+      {"dates_zones.xml", "10.date", "2005/06/02 06:30"},  // HST
+      {"dates_zones.xml", "11.date", "2005/06/01 08:30"},  // NZST
+      {"dates_zones.xml", "12.date", "2005/06/01 18:30"},  // MEST
+      {"dates_zones.xml", "13.date", "2005/06/01 19:30"},  // CET
+      {"dates_zones.xml", "14.date", "2005/06/01 20:30"},  // Z
+      {"dates_zones.xml", "15.date", "2005/06/01 21:30"},  // A: an hour west, as RFC 822 has it
+      {"dates_zones.xml", "16.date", "2005/06/01 08:30"},  // Y: twelve hours east
+      {"dates_zones.xml", "17.date", "2005/06/01 21:31"},  // GMT-01:01
+      {"dates_zones.xml", "17.pubDate", "Wed, 01 Jun 2005 12:30:00 GMT-01:01"},
+      {"dates_zones.xml", "18.date", "2012/02/13 14:28"},
+      {"dates_zones.xml", "18.pubDate", "Mon, 13 Feb, 2012 06:28:00 UTC"},
+      {"dates_zones.xml", "19.date", "2004/01/04 16:29"},  // asctime, no zone
+      {"dates_zones.xml", "20.date", "2005/06/01 12:30"},  // GMT+8
+      {"dates_zones.xml", "21.date", "2005/06/02 08:30"},  // m: twelve hours west
+  });
 }
 
 // An item stored before entities were repaired comes back with another link;

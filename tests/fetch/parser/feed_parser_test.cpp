@@ -137,15 +137,14 @@ TEST(ParseFeed, ReadsAtomEntriesWithHrefLinksAndXhtmlContent) {
   EXPECT_EQ(Utf8(one.link), "http://atom.example.org/1中");
   EXPECT_EQ(one.linkHash, model::LinkHash(one.link));
   EXPECT_EQ(one.author, "Bob");
-  // The division's direct text pieces, without the markup or its text; the
-  // blanks that separated them from the markup are kept.
-  EXPECT_EQ(one.description, "Hello  world!");
+  // The inner markup of the division xhtml content is wrapped in.
+  EXPECT_EQ(one.description, "Hello <b>bold</b> world<p>para</p>!");
 
   const RssItem& two = parsed.doc.items[1];
   EXPECT_EQ(two.link, "");
   EXPECT_EQ(two.linkHash, 0);
-  // The first child element's pieces come first, at every level.
-  EXPECT_EQ(two.description, "innertailafter");
+  // Content beside the division: the whole inner markup.
+  EXPECT_EQ(two.description, "<div><p>inner</p>tail</div>after");
   EXPECT_EQ(two.pubDate, "Wed, 01 Jun 2005 12:30:00 GMT");
 
   const RssItem& three = parsed.doc.items[2];
@@ -224,6 +223,8 @@ TEST(ParseFeed, AppliesTheItemRulesToEdgeCases) {
       {"later description overwrites", "<description>d</description><summary>s</summary>", "", "", "", "s"},
       {"markup without xhtml type gives its inner markup", "<description><p>x</p></description>", "", "", "", "<p>x</p>"},
       {"comment and text children are no elements", "<!--title-->stray text<title>T</title>", "T", "", "", ""},
+      {"CDATA that reads like a section taken out", "<title><![CDATA[\x01" "0]]></title><description>"
+       "<![CDATA[\x01" "1]]><![CDATA[d]]></description>", "\x01" "0", "", "", "\x01" "1d"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -259,12 +260,21 @@ TEST(ParseFeed, RefusesWhatIsNoFeedAndLeavesTheDocumentUnchanged) {
   for (int i = 0; i < platform::kMaxXmlNesting; ++i) deep += "<x>";
   for (int i = 0; i < platform::kMaxXmlNesting; ++i) deep += "</x>";
   deep += "</channel></rss>";
+  // Items past the limit are not read, but the feed must still be well-formed.
+  std::string brokenPastTheLimit = "<rss><channel><title>t</title>";
+  for (int i = 0; i < 120; ++i) brokenPastTheLimit += "<item><title>i</title></item>";
+  brokenPastTheLimit += "<item><title>bad</titl></item></channel></rss>";
 
   const struct {
     const char* name;
     std::string text;
   } cases[] = {
       {"empty text", ""},
+      {"a broken item after good ones",
+       "<rss><channel><title>x</title><item><title>a</title></item><item><title>b</titl></item></channel></rss>"},
+      {"a broken entry", "<feed><title>x</title><entry><title>a</title></entry><entry><b></entry></feed>"},
+      {"an item that never ends", "<rss><channel><title>x</title><item><title>a</title></channel></rss>"},
+      {"a broken item past the limit", brokenPastTheLimit},
       {"not XML", "hello"},
       {"not well-formed", "<rss><channel><title>x</title></rss>"},
       {"unclosed", "<rss><channel><title>x</title>"},
