@@ -7,7 +7,7 @@
 //
 // The cache is not durable data: entries are written without a flush (a lost
 // entry only costs a full download) and checked on read (format, address,
-// lengths and BLAKE2b digests); a damaged entry counts as absent. It is bounded:
+// lengths and CRC-32 checksums); a damaged entry counts as absent. It is bounded:
 // no body above maxEntryBytes is kept, and when the folder passes maxTotalBytes
 // the least recently used entries (by modification time, renewed by every hit)
 // are removed first. One cache folder serves every copy of the program of the
