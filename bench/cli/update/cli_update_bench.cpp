@@ -9,6 +9,14 @@
 // time and the ratio to it, and the fsync and fdatasync calls of one more run
 // made under `strace -c -f` (not timed).
 //
+// Cold runs find no data files and no cache, but nothing is deleted before
+// them: the files of the previous run are moved aside and removed when the
+// program ends. On an ext4 without a journal, every new file would otherwise
+// be allocated past each inode deleted in the last minutes (the file system
+// skips them), a cost of the benchmark's set-up that grows with the square of
+// the feed count and that no user's first update pays.
+// LANTERNIX_CLI names another lanternix-cli to measure (an older build).
+//
 // Run: bench/run_cli_update_bench (medians of 7 repetitions of one run each).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -34,6 +42,33 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where cold runs move the files of the run before; removed at exit.
+class SetAside {
+ public:
+  void Move(const fs::path& from) {
+    std::error_code ec;
+    if (!fs::exists(from, ec)) return;
+    if (folder_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "lanternix-cli-bench-old-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      folder_ = pattern;
+      lanternix::bench::RemovedAtExit().Add(folder_);
+    }
+    fs::rename(from, folder_ / std::to_string(count_++), ec);
+    if (ec) fs::remove_all(from, ec);
+  }
+
+ private:
+  fs::path folder_;
+  int count_ = 0;
+};
+SetAside g_setAside;
+
+std::string CliProgram() {
+  if (const char* program = std::getenv("LANTERNIX_CLI"); program && *program) return program;
+  return std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
+}
 using Clock = std::chrono::steady_clock;
 namespace model = lanternix::model;
 using lanternix::bench::FeedFarm;
@@ -97,19 +132,15 @@ class UpdateSetup {
     std::ofstream urls(root_ / "urls");
     for (int i = 0; i < farm.count(); ++i) urls << farm.Url(i) << "\n";
   }
-  ~UpdateSetup() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  ~UpdateSetup() { g_setAside.Move(root_); }
 
   // No data files, no cache.
   void MakeCold() const {
-    std::error_code ignored;
-    fs::remove_all(root_ / "program" / "Data", ignored);
-    fs::remove_all(root_ / "cache", ignored);
+    g_setAside.Move(root_ / "program" / "Data");
+    g_setAside.Move(root_ / "cache");
   }
   std::vector<std::string> UpdateCommand() const {
-    return {std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli", "update", "--dir", (root_ / "program").string()};
+    return {CliProgram(), "update", "--dir", (root_ / "program").string()};
   }
   std::vector<std::string> Environment() const {
     return {"XDG_CACHE_HOME=" + (root_ / "cache").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string()};

@@ -47,6 +47,25 @@ inline std::string FarmFeed(int feed, int items) {
   return text + "</channel></rss>\n";
 }
 
+// Folders removed when the program ends, not at once: deleting many files
+// just before a measured run makes its new files dearer (see cli_update_bench.cpp).
+class FoldersRemovedAtExit {
+ public:
+  ~FoldersRemovedAtExit() {
+    std::error_code ignored;
+    for (const fs::path& folder : folders_) fs::remove_all(folder, ignored);
+  }
+  void Add(fs::path folder) { folders_.push_back(std::move(folder)); }
+
+ private:
+  std::vector<fs::path> folders_;
+};
+
+inline FoldersRemovedAtExit& RemovedAtExit() {
+  static FoldersRemovedAtExit folders;
+  return folders;
+}
+
 inline std::string NginxProgram() {
   for (const char* candidate : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"})
     if (::access(candidate, X_OK) == 0) return candidate;
@@ -128,8 +147,7 @@ class NginxFarm : public FeedFarm {
     ::kill(pid_, SIGQUIT);
     int status = 0;
     ::waitpid(pid_, &status, 0);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    RemovedAtExit().Add(root_);
   }
   std::string Url(int feed) const override {
     return "http://127.0.0.1:" + std::to_string(port_) + "/feed/" + std::to_string(feed);
