@@ -220,7 +220,7 @@ std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address) const {
                       std::string(parts.contentType)};
 }
 
-bool HttpCache::Store(std::string_view address, const CachedAnswer& answer) const {
+bool HttpCache::Store(std::string_view address, const AnswerView& answer) const {
   if ((answer.etag.empty() && answer.lastModified.empty()) || HasLineBreak(address) ||
       HasLineBreak(answer.etag) || HasLineBreak(answer.lastModified) ||
       HasLineBreak(answer.contentType) || answer.body.size() > bounds_.maxEntryBytes) {

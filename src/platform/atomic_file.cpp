@@ -113,7 +113,10 @@ struct TemporaryFile {
 };
 
 bool OpenTemporaryFile(const std::filesystem::path& folder, TemporaryFile& temp) {
-  temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // An unnamed file is linked through its /proc/self/fd entry (linking it by
+  // its descriptor alone needs a privilege).
+  static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+  if (canLink) temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (temp.fd >= 0) return true;
   temp.name = (folder / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
   temp.fd = ::mkostemp(temp.name.data(), O_CLOEXEC);
