@@ -1,10 +1,13 @@
-// lanternix-cli update [--dir DIR]: loads DIR/config.xml (DIR defaults to the
+// lanternix-cli update [--dir DIR] [--wait]: takes the folder's lock (another
+// process holding it makes the command refuse with status 1, or with --wait
+// wait until it is free), loads DIR/config.xml (DIR defaults to the
 // program's folder), updates every channel once with the update engine on a
 // pool of 3 threads, as "update all" does, prints a line per channel (its new
 // items or the failure text) and a summary, and saves the new counts into
 // config.xml. The data files are those of DIR/Data/. Downloads use the proxy
 // that the reader's settings choose. Exits 1 when the list cannot be read or
 // saved, or when any channel failed.
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -22,6 +25,7 @@
 #include "model/channel_list_file.h"
 #include "model/data_file.h"
 #include "platform/codepage.h"
+#include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -30,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: lanternix-cli update [--dir DIR]\n";
+constexpr const char* kUsage = "usage: lanternix-cli update [--dir DIR] [--wait]\n";
 
 // What the jobs reported for one channel node.
 struct ChannelOutcome {
@@ -91,10 +95,45 @@ class CollectingSink : public fetch::UpdateSink {
   bool allDone_ = false;
 };
 
-std::optional<fs::path> ReadFolder(const std::vector<std::string>& args) {
-  if (args.empty()) return fs::path(platform::ReaderDataFolder());
-  if (args.size() == 2 && args[0] == "--dir") return fs::path(args[1]);
-  return std::nullopt;
+struct UpdateOptions {
+  fs::path folder;
+  bool wait = false;  // for another process's lock on the folder
+};
+
+std::optional<UpdateOptions> ReadOptions(const std::vector<std::string>& args) {
+  UpdateOptions options;
+  bool folderGiven = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--wait" && !options.wait) {
+      options.wait = true;
+    } else if (args[i] == "--dir" && !folderGiven && i + 1 < args.size()) {
+      options.folder = args[++i];
+      folderGiven = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!folderGiven) options.folder = platform::ReaderDataFolder();
+  return options;
+}
+
+// One process at a time merges into a folder's data files: the window holds
+// this lock for its whole run, an update for its own.
+bool LockFolder(const UpdateOptions& options, platform::FolderLock& lock, std::ostream& err) {
+  const std::optional<std::chrono::milliseconds> wait =
+      options.wait ? std::nullopt : std::optional(std::chrono::milliseconds(0));
+  switch (lock.Acquire(options.folder, wait)) {
+    case platform::FolderLock::Result::Held: return true;
+    case platform::FolderLock::Result::Busy:
+      err << "lanternix-cli: " << options.folder.string()
+          << " is in use by another Lanternix process (the reader or an update);"
+             " nothing was updated. Try again later, or pass --wait to wait for it\n";
+      return false;
+    case platform::FolderLock::Result::Failed: break;
+  }
+  err << "lanternix-cli: cannot lock " << (options.folder / platform::kFolderLockName).string()
+      << "; nothing was updated\n";
+  return false;
 }
 
 // Downloads go through the proxy the user chose for the reader.
@@ -152,28 +191,38 @@ int Report(model::ChannelList& channels, const std::map<model::NodeId, ChannelOu
   return failed;
 }
 
+bool ReadList(const fs::path& listFile, model::ChannelList& channels, std::ostream& err) {
+  if (model::LoadChannelList(channels, listFile) == model::ListFileState::kRead) return true;
+  // Updating an empty list would save it over the user's channels.
+  err << "lanternix-cli: " << listFile.string()
+      << " is damaged and cannot be read; nothing was updated or written\n";
+  return false;
+}
+
 int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::optional<fs::path> folder = ReadFolder(args);
-  if (!folder) {
+  const std::optional<UpdateOptions> options = ReadOptions(args);
+  if (!options) {
     err << kUsage;
     return kExitUsage;
   }
-  const fs::path listFile = *folder / "config.xml";
+  const fs::path& folder = options->folder;
+  const fs::path listFile = folder / "config.xml";
   std::error_code ec;
   if (!fs::is_regular_file(listFile, ec)) {
     err << "lanternix-cli: cannot read " << listFile.string() << "\n";
     return kExitFailed;
   }
-  // The data files and the list are those of that folder, as if the program lived there.
-  platform::OverrideProgramDirectoryForTesting(fs::absolute(*folder).string() + "/");
-  model::RemoveStaleTemporaryFiles();
+  // A damaged list is refused before anything is written, the lock file included.
+  if (model::ChannelList checked; !ReadList(listFile, checked, err)) return kExitFailed;
+  // Held until the counts are in config.xml. The list is read again under it:
+  // a run that waited for another sees that run's counts.
+  platform::FolderLock lock;
+  if (!LockFolder(*options, lock, err)) return kExitFailed;
   model::ChannelList channels;
-  if (model::LoadChannelList(channels, listFile) != model::ListFileState::kRead) {
-    // Updating an empty list would save it over the user's channels.
-    err << "lanternix-cli: " << listFile.string()
-        << " is damaged and cannot be read; nothing was updated or written\n";
-    return kExitFailed;
-  }
+  if (!ReadList(listFile, channels, err)) return kExitFailed;
+  // The data files and the list are those of that folder, as if the program lived there.
+  platform::OverrideProgramDirectoryForTesting(fs::absolute(folder).string() + "/");
+  model::RemoveStaleTemporaryFiles();
   if (!model::EnsureDataDirectory()) {
     err << "lanternix-cli: cannot create " << model::DataDirectory().string() << "\n";
     return kExitFailed;
@@ -188,8 +237,9 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
 }
 
 const CliCommandRegistration kRegistration{
-    {"update", "update [--dir DIR]",
-     "update every channel of DIR/config.xml once (default: the program's folder) and save the counts",
+    {"update", "update [--dir DIR] [--wait]",
+     "update every channel of DIR/config.xml once (default: the program's folder) and save the counts;"
+     " --wait waits for another process using the folder instead of refusing",
      &RunUpdate}};
 
 }  // namespace

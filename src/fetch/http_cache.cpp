@@ -1,21 +1,26 @@
-// Entry layout (version 2), text lines ended by '\n':
-//   "lanternix-http-cache 2"
+// Entry layout (version 3), text lines ended by '\n':
+//   "lanternix-http-cache 3"
 //   the merge record: "m" and 7 fields of " " + 16 hex digits (path hash,
 //     device, inode, size, modification time in ns, maximum, check), a fixed
 //     width so that it can be rewritten in place; all zero: no record
 //   the address, the ETag, the Last-Modified value, the Content-Type value
 //     (none of them can hold a line break: they come from a request line and
 //     header lines)
-//   the body length in decimal, the body's digest (32 hex digits)
+//   the body length in decimal, the body's checksum (8 hex digits)
 //   the body bytes
-//   "end " + the digest of the lines from the address to the body's digest
-// A short, cut or altered entry fails one of the checks and counts as absent.
+//   "end " + the checksum of the lines from the address to the body's checksum
+// A short, cut or altered entry fails one of the checks and counts as absent,
+// as does an entry of an earlier version (they used BLAKE2b digests): the
+// checks guard against damage, not against an attacker, who could write the
+// user's cache folder anyway, so a CRC-32 does and costs far less. Entry names
+// stay a BLAKE2b digest of the address, so that no two addresses meet.
 #include "fetch/http_cache.h"
 
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -33,10 +38,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFormatLine = "lanternix-http-cache 2\n";
+constexpr std::string_view kFormatLine = "lanternix-http-cache 3\n";
 constexpr std::size_t kMergeFields = 7;
 constexpr std::size_t kMergeLineSize = 1 + kMergeFields * 17 + 1;  // with its '\n'
-constexpr std::size_t kDigestHex = 32;
+constexpr std::size_t kNameHex = 32;
+constexpr std::size_t kChecksumHex = 8;
 constexpr std::string_view kEndMarker = "end ";
 // The header lines of an entry are read alone (for the merge record) up to this size.
 constexpr std::size_t kHeaderReadSize = 16 * 1024;
@@ -46,21 +52,35 @@ bool SodiumReady() {
   return ready;
 }
 
-std::string DigestHex(std::string_view data) {
+// The entry's file name: the address never appears in it.
+std::string NameOf(std::string_view address) {
   SodiumReady();
-  unsigned char digest[kDigestHex / 2];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()),
-                     data.size(), nullptr, 0);
-  char hex[kDigestHex + 1];
+  unsigned char digest[kNameHex / 2];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(address.data()),
+                     address.size(), nullptr, 0);
+  char hex[kNameHex + 1];
   sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
-  return std::string(hex, kDigestHex);
+  return std::string(hex, kNameHex);
+}
+
+std::uint32_t Crc32(std::string_view data) {
+  return static_cast<std::uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<z_size_t>(data.size())));
+}
+
+std::string ChecksumHex(std::string_view data) {
+  char hex[kChecksumHex + 1];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Crc32(data)));
+  return std::string(hex, kChecksumHex);
 }
 
 std::uint64_t Hash64(std::string_view data) {
-  const std::string hex = DigestHex(data);
-  std::uint64_t value = 0;
-  std::from_chars(hex.data(), hex.data() + 16, value, 16);
-  return value;
+  // Two CRCs of different starting values make a 64-bit value; it only tells
+  // a merge line or a data-file path from another one.
+  const auto bytes = reinterpret_cast<const Bytef*>(data.data());
+  const auto size = static_cast<z_size_t>(data.size());
+  return (static_cast<std::uint64_t>(crc32_z(0, bytes, size)) << 32) |
+         static_cast<std::uint32_t>(crc32_z(0xFFFFFFFFu, bytes, size));
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -134,7 +154,7 @@ bool ParseHeader(std::string_view contents, EntryParts& parts) {
     if (!TakeLine(rest, *line)) return false;
   parts.meta = metaStart.substr(0, metaStart.size() - rest.size());
   parts.rest = rest;
-  return parts.bodyDigest.size() == kDigestHex;
+  return parts.bodyDigest.size() == kChecksumHex;
 }
 
 // The body of a whole entry whose every check holds.
@@ -143,13 +163,13 @@ std::optional<std::string_view> CheckedBody(const EntryParts& parts) {
   const auto [end, error] =
       std::from_chars(parts.length.data(), parts.length.data() + parts.length.size(), bodySize);
   if (error != std::errc() || end != parts.length.data() + parts.length.size()) return std::nullopt;
-  const std::size_t trailerSize = kEndMarker.size() + kDigestHex + 1;
+  const std::size_t trailerSize = kEndMarker.size() + kChecksumHex + 1;
   if (parts.rest.size() != bodySize + trailerSize) return std::nullopt;
   const std::string_view body = parts.rest.substr(0, bodySize);
   const std::string_view trailer = parts.rest.substr(bodySize);
   if (!trailer.starts_with(kEndMarker) || trailer.back() != '\n' ||
-      trailer.substr(kEndMarker.size(), kDigestHex) != DigestHex(parts.meta) ||
-      parts.bodyDigest != DigestHex(body))
+      trailer.substr(kEndMarker.size(), kChecksumHex) != ChecksumHex(parts.meta) ||
+      parts.bodyDigest != ChecksumHex(body))
     return std::nullopt;
   return body;
 }
@@ -166,7 +186,7 @@ bool ReadHead(int fd, std::string& head) {
 void Touch(const fs::path& entry) { ::utimensat(AT_FDCWD, entry.c_str(), nullptr, 0); }
 
 bool IsEntryName(const std::string& name) {
-  return name.size() == kDigestHex && std::all_of(name.begin(), name.end(), [](char c) {
+  return name.size() == kNameHex && std::all_of(name.begin(), name.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
 }
@@ -184,7 +204,7 @@ HttpCache::HttpCache(fs::path folder, CacheBounds bounds)
     : folder_(std::move(folder)), bounds_(bounds) {}
 
 fs::path HttpCache::EntryPath(std::string_view address) const {
-  return folder_ / DigestHex(address);
+  return folder_ / NameOf(address);
 }
 
 std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address) const {
@@ -200,7 +220,7 @@ std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address) const {
                       std::string(parts.contentType)};
 }
 
-bool HttpCache::Store(std::string_view address, const CachedAnswer& answer) const {
+bool HttpCache::Store(std::string_view address, const AnswerView& answer) const {
   if ((answer.etag.empty() && answer.lastModified.empty()) || HasLineBreak(address) ||
       HasLineBreak(answer.etag) || HasLineBreak(answer.lastModified) ||
       HasLineBreak(answer.contentType) || answer.body.size() > bounds_.maxEntryBytes) {
@@ -215,11 +235,11 @@ bool HttpCache::Store(std::string_view address, const CachedAnswer& answer) cons
   meta.append(answer.lastModified).append("\n");
   meta.append(answer.contentType).append("\n");
   meta.append(std::to_string(answer.body.size())).append("\n");
-  meta.append(DigestHex(answer.body)).append("\n");
+  meta.append(ChecksumHex(answer.body)).append("\n");
   std::string contents;
   contents.reserve(answer.body.size() + meta.size() + 256);
   contents.append(kFormatLine).append(MergeLine(nullptr)).append(meta).append(answer.body);
-  contents.append(kEndMarker).append(DigestHex(meta)).append("\n");
+  contents.append(kEndMarker).append(ChecksumHex(meta)).append("\n");
   if (!platform::ReplaceFileContents(EntryPath(address), contents, nullptr,
                                      platform::Durability::Unflushed))
     return false;
@@ -240,7 +260,7 @@ bool HttpCache::RecordMerge(std::string_view address, std::string_view body,
   EntryParts parts;
   bool written = false;
   if (ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address &&
-      parts.bodyDigest == DigestHex(body)) {
+      parts.bodyDigest == ChecksumHex(body)) {
     const std::string line = MergeLine(&record);
     written = ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(kFormatLine.size())) ==
               static_cast<ssize_t>(line.size());

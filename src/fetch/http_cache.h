@@ -7,7 +7,7 @@
 //
 // The cache is not durable data: entries are written without a flush (a lost
 // entry only costs a full download) and checked on read (format, address,
-// lengths and BLAKE2b digests); a damaged entry counts as absent. It is bounded:
+// lengths and CRC-32 checksums); a damaged entry counts as absent. It is bounded:
 // no body above maxEntryBytes is kept, and when the folder passes maxTotalBytes
 // the least recently used entries (by modification time, renewed by every hit)
 // are removed first. One cache folder serves every copy of the program of the
@@ -36,6 +36,15 @@ struct CachedAnswer {
   std::string contentType;  // the answer's Content-Type header, may be empty
 };
 
+// An answer to store, by reference: the fetcher stores the body it has just
+// downloaded without copying it first.
+struct AnswerView {
+  std::string_view etag;
+  std::string_view lastModified;
+  std::string_view body;
+  std::string_view contentType;
+};
+
 // The data file as it was left by the last merge of an entry's body.
 struct MergeRecord {
   std::uint64_t pathHash = 0;  // of the data file's path
@@ -60,7 +69,10 @@ class HttpCache {
   // otherwise forgets the address, since a stored body could never be confirmed
   // again. True when the answer is kept (false also when it could not be
   // written). A new entry has no merge record.
-  bool Store(std::string_view address, const CachedAnswer& answer) const;
+  bool Store(std::string_view address, const AnswerView& answer) const;
+  bool Store(std::string_view address, const CachedAnswer& answer) const {
+    return Store(address, AnswerView{answer.etag, answer.lastModified, answer.body, answer.contentType});
+  }
   void Forget(std::string_view address) const;
 
   // Records that the data file now holds the merge of this body, when the entry

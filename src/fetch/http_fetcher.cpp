@@ -193,8 +193,8 @@ FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progre
   if (!IsAccepted(status))
     return Failed(std::move(fetched), FetchFailure::HttpStatus, "HTTP " + std::to_string(status));
   if (status == 200)
-    cache_.Store(address, CachedAnswer{result.answer.etag, result.answer.lastModified, fetched.text,
-                                       result.answer.contentType});
+    cache_.Store(address, AnswerView{result.answer.etag, result.answer.lastModified, fetched.text,
+                                     result.answer.contentType});
   fetched.ok = true;
   return fetched;
 }

@@ -39,7 +39,9 @@ class DataFileLocks {
   PairGuard LockPair(std::string_view a, std::string_view b);
 
  private:
-  static constexpr std::size_t kStripes = 64;
+  // Enough that two workers' files seldom share a mutex: a job holds its lock
+  // through its save's flush, which another file's job should not wait for.
+  static constexpr std::size_t kStripes = 1024;
   std::recursive_mutex& MutexOf(std::string_view name);
 
   std::array<std::recursive_mutex, kStripes> stripes_;

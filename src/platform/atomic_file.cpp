@@ -12,8 +12,10 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace lanternix::platform {
 namespace {
@@ -40,15 +42,6 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
   }
   return 022;
-}
-
-// Mode of the new file: that of the old one (made writable for its owner), or the
-// usual mode of a newly created file.
-mode_t ModeForReplacement(const std::filesystem::path& file) {
-  struct stat old {};
-  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    return (old.st_mode & 07777) | S_IWUSR;
-  return 0666 & ~CurrentUmask();
 }
 
 bool WriteAll(int fd, std::string_view contents) {
@@ -107,6 +100,65 @@ bool IsOwnTemporaryName(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// A temporary file being written: unnamed (O_TMPFILE) where the file system
+// allows, else a named one. An unnamed file is made without the folder's lock
+// (creating a named file holds it while the file system finds a free inode,
+// which makes saves into one folder wait for each other), and a crash before
+// it is linked leaves nothing behind.
+struct TemporaryFile {
+  int fd = -1;
+  std::string name;  // the named file's path; empty while unnamed
+};
+
+bool OpenTemporaryFile(const std::filesystem::path& folder, TemporaryFile& temp) {
+  // An unnamed file is linked through its /proc/self/fd entry (linking it by
+  // its descriptor alone needs a privilege).
+  static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+  if (canLink) temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (temp.fd >= 0) return true;
+  temp.name = (folder / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
+  temp.fd = ::mkostemp(temp.name.data(), O_CLOEXEC);
+  return temp.fd >= 0;
+}
+
+// The mode of the new file: that of the old one (made writable for its
+// owner); a new target keeps the usual mode, which an unnamed file already has.
+bool SetMode(const TemporaryFile& temp, const std::filesystem::path& file) {
+  struct stat old {};
+  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    return ::fchmod(temp.fd, (old.st_mode & 07777) | S_IWUSR) == 0;
+  if (temp.name.empty()) return true;
+  return ::fchmod(temp.fd, 0666 & ~CurrentUmask()) == 0;
+}
+
+std::string RandomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string suffix(6, 'a');
+  for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// Gives the unnamed file a name in the folder: the target's itself when there
+// is none yet, else a temporary name (then renamed over the target).
+bool LinkUnnamed(TemporaryFile& temp, const std::filesystem::path& folder,
+                 const std::filesystem::path& file) {
+  const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) return false;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp.name = (folder / (std::string(kTemporaryPrefix) + RandomSuffix())).string();
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  temp.name.clear();
+  return false;
+}
+
+}  // namespace
+
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
                          std::string* error, Durability durability) {
   std::filesystem::path folder = file.parent_path();
@@ -116,33 +168,31 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
     SetError(error, "cannot replace " + file.string(), EISDIR);
     return false;
   }
-  std::string temp = (folder / (std::string(kTemporaryPrefix) + "XXXXXX")).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
+  TemporaryFile temp;
+  if (!OpenTemporaryFile(folder, temp)) {
     SetError(error, "cannot create a temporary file in " + folder.string(), errno);
     return false;
   }
+  const std::string shown = temp.name.empty() ? "a temporary file in " + folder.string() : temp.name;
   const auto fail = [&](const std::string& what) {
     const int code = errno;
-    ::unlink(temp.c_str());
+    if (temp.fd >= 0) ::close(temp.fd);
+    if (!temp.name.empty()) ::unlink(temp.name.c_str());
     SetError(error, what, code);
     return false;
   };
-  if (!WriteAll(fd, contents)) {
-    const int code = errno;
-    ::close(fd);
-    errno = code;
-    return fail("cannot write " + temp);
-  }
+  if (!WriteAll(temp.fd, contents)) return fail("cannot write " + shown);
   const bool flush = durability != Durability::Unflushed;
-  if (::fchmod(fd, ModeForReplacement(file)) != 0 || (flush && CountedFsync(fd) != 0)) {
-    const int code = errno;
-    ::close(fd);
-    errno = code;
-    return fail("cannot flush " + temp);
+  if (!SetMode(temp, file) || (flush && CountedFsync(temp.fd) != 0)) return fail("cannot flush " + shown);
+  bool linkedAsTarget = false;
+  if (temp.name.empty()) {
+    if (!LinkUnnamed(temp, folder, file)) return fail("cannot link a temporary file in " + folder.string());
+    linkedAsTarget = temp.name.empty();
   }
-  if (::close(fd) != 0) return fail("cannot close " + temp);
-  if (::rename(temp.c_str(), file.c_str()) != 0) return fail("cannot rename over " + file.string());
+  const int fd = std::exchange(temp.fd, -1);
+  if (::close(fd) != 0 && !linkedAsTarget) return fail("cannot close " + temp.name);
+  if (!linkedAsTarget && ::rename(temp.name.c_str(), file.c_str()) != 0)
+    return fail("cannot rename over " + file.string());
   if (durability == Durability::Flushed) SyncFolder(folder);
   if (durability == Durability::FolderFlushDeferred) DeferFolderFlush(folder);
   return true;

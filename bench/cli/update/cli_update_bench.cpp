@@ -1,16 +1,24 @@
 // `lanternix-cli update` against N local feeds of M items each, served on
-// 127.0.0.1 with ETags (a request that carries the ETag is answered 304):
+// 127.0.0.1 with ETags (feed_farm.h: nginx when installed):
 //   cold: no data files and no HTTP cache before each run;
 //   warm: everything from the previous run, so every server answers 304;
 // and the floor: the same feeds fetched by plain curl, 3 at a time
-// (xargs -P 3 -n 20 curl). Each run is a real process: the wall time is the
-// benchmark's time; the counters are its CPU time (user + system), its peak
-// resident memory, and the fsync and fdatasync calls of one more run made
-// under `strace -c -f` (not timed).
+// (xargs -P 3 -n 20 curl), from the same farm in the same repetition. Each run
+// is a real process: the wall time is the benchmark's time; the counters are
+// its CPU time (user + system), its peak resident memory, the curl floor's wall
+// time and the ratio to it, and the fsync and fdatasync calls of one more run
+// made under `strace -c -f` (not timed).
 //
-// Run: bench/run_cli_update_bench (medians of 5 repetitions).
+// Cold runs find no data files and no cache, but nothing is deleted before
+// them: the files of the previous run are moved aside and removed when the
+// program ends. On an ext4 without a journal, every new file would otherwise
+// be allocated past each inode deleted in the last minutes (the file system
+// skips them), a cost of the benchmark's set-up that grows with the square of
+// the feed count and that no user's first update pays.
+// LANTERNIX_CLI names another lanternix-cli to measure (an older build).
+//
+// Run: bench/run_cli_update_bench (medians of 7 repetitions of one run each).
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -21,82 +29,50 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "feed_farm.h"
 #include "model/channel_list.h"
 #include "model/channel_list_file.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-namespace model = lanternix::model;
 
-std::string Feed(int feed, int items) {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
-      "<title>新闻频道 " + std::to_string(feed) + "</title><link>http://news.example.cn/</link>"
-      "<description>每日要闻</description>";
-  for (int i = 0; i < items; ++i) {
-    const std::string n = std::to_string(i);
-    text += "<item><title>第" + n + "条：国务院常务会议部署进一步促进消费的措施</title>"
-            "<link>http://news.example.cn/" + std::to_string(feed) + "/content_" + n + ".htm</link>"
-            "<description>新华网北京电 会议指出，消费是经济增长的重要引擎。会议要求各地区各部门"
-            "抓好落实。</description><author>新华社</author><category>国内</category>"
-            "<pubDate>Wed, 01 Jun 2005 12:30:00 +0800</pubDate></item>";
-  }
-  return text + "</channel></rss>\n";
-}
-
-// N feeds of M items on 127.0.0.1, with an ETag each.
-class FeedFarm {
+// Where cold runs move the files of the run before; removed at exit.
+class SetAside {
  public:
-  FeedFarm(int feeds, int items) {
-    for (int i = 0; i < feeds; ++i) bodies_.push_back(Feed(i, items));
-    server_.Get("/feed/(\\d+)", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::size_t index = std::stoul(request.matches[1]);
-      if (index >= bodies_.size()) {
-        response.status = 404;
-        return;
-      }
-      const std::string etag = "\"" + std::to_string(index) + "\"";
-      if (request.get_header_value("If-None-Match") == etag) {
-        response.status = 304;
-        return;
-      }
-      response.set_header("ETag", etag);
-      response.set_content(bodies_[index], "application/rss+xml");
-    });
-    // Headers and body leave in separate writes: without this, Nagle and delayed
-    // acknowledgements add tens of milliseconds to every answer.
-    server_.set_tcp_nodelay(true);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  void Move(const fs::path& from) {
+    std::error_code ec;
+    if (!fs::exists(from, ec)) return;
+    if (folder_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "lanternix-cli-bench-old-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) std::abort();
+      folder_ = pattern;
+      lanternix::bench::RemovedAtExit().Add(folder_);
+    }
+    fs::rename(from, folder_ / std::to_string(count_++), ec);
+    if (ec) fs::remove_all(from, ec);
   }
-  ~FeedFarm() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(int feed) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/feed/" + std::to_string(feed);
-  }
-  int count() const { return static_cast<int>(bodies_.size()); }
 
  private:
-  std::vector<std::string> bodies_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  fs::path folder_;
+  int count_ = 0;
 };
+SetAside g_setAside;
+
+std::string CliProgram() {
+  if (const char* program = std::getenv("LANTERNIX_CLI"); program && *program) return program;
+  return std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli";
+}
+using Clock = std::chrono::steady_clock;
+namespace model = lanternix::model;
+using lanternix::bench::FeedFarm;
+using lanternix::bench::MakeFeedFarm;
 
 // What one child process took.
 struct ProcessCost {
@@ -122,8 +98,9 @@ ProcessCost Run(const std::vector<std::string>& argv, const std::vector<std::str
   ProcessCost cost;
   const auto started = Clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) return cost;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return cost;
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
@@ -155,22 +132,22 @@ class UpdateSetup {
     std::ofstream urls(root_ / "urls");
     for (int i = 0; i < farm.count(); ++i) urls << farm.Url(i) << "\n";
   }
-  ~UpdateSetup() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  ~UpdateSetup() { g_setAside.Move(root_); }
 
   // No data files, no cache.
   void MakeCold() const {
-    std::error_code ignored;
-    fs::remove_all(root_ / "program" / "Data", ignored);
-    fs::remove_all(root_ / "cache", ignored);
+    g_setAside.Move(root_ / "program" / "Data");
+    g_setAside.Move(root_ / "cache");
   }
   std::vector<std::string> UpdateCommand() const {
-    return {std::string(LANTERNIX_BIN_DIR) + "/lanternix-cli", "update", "--dir", (root_ / "program").string()};
+    return {CliProgram(), "update", "--dir", (root_ / "program").string()};
   }
   std::vector<std::string> Environment() const {
     return {"XDG_CACHE_HOME=" + (root_ / "cache").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string()};
+  }
+  // The floor: every feed fetched by curl, 3 at a time.
+  std::vector<std::string> CurlCommand() const {
+    return {"sh", "-c", "xargs -P 3 -n 20 curl -s -o /dev/null < " + (root_ / "urls").string() + " > /dev/null"};
   }
   fs::path root() const { return root_; }
 
@@ -199,14 +176,15 @@ void BM_CliUpdate(benchmark::State& state) {
   const int feeds = static_cast<int>(state.range(0));
   const int items = static_cast<int>(state.range(1));
   const bool warm = state.range(2) != 0;
-  const FeedFarm farm(feeds, items);
-  const UpdateSetup setup(farm);
+  const std::unique_ptr<FeedFarm> farm = MakeFeedFarm(feeds, items);
+  const UpdateSetup setup(*farm);
+  state.SetLabel(farm->server());
   setup.MakeCold();
   if (warm && Run(setup.UpdateCommand(), setup.Environment()).status != 0) {
     state.SkipWithError("the first update failed");
     return;
   }
-  double cpu = 0, peak = 0;
+  double cpu = 0, peak = 0, wall = 0, floor = 0;
   for (auto _ : state) {
     if (!warm) setup.MakeCold();
     const ProcessCost cost = Run(setup.UpdateCommand(), setup.Environment());
@@ -215,12 +193,23 @@ void BM_CliUpdate(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(cost.wallSeconds);
+    wall += cost.wallSeconds;
     cpu += cost.cpuSeconds;
     peak = std::max(peak, cost.peakMiB);
+    state.PauseTiming();
+    const ProcessCost curl = Run(setup.CurlCommand(), {});
+    state.ResumeTiming();
+    if (curl.status != 0) {
+      state.SkipWithError("curl failed");
+      return;
+    }
+    floor += curl.wallSeconds;
   }
   if (!warm) setup.MakeCold();
   state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["peak_MiB"] = peak;
+  state.counters["floor_s"] = benchmark::Counter(floor, benchmark::Counter::kAvgIterations);
+  state.counters["x_floor"] = floor > 0 ? wall / floor : 0;
   state.counters["fsyncs"] = CountFlushes(setup);
 }
 BENCHMARK(BM_CliUpdate)
@@ -230,32 +219,34 @@ BENCHMARK(BM_CliUpdate)
     ->Args({1000, 50, 0})
     ->Args({1000, 50, 1})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 void BM_CurlFloor(benchmark::State& state) {
-  const FeedFarm farm(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  const UpdateSetup setup(farm);
-  const std::string command =
-      "xargs -P 3 -n 20 curl -s -o /dev/null < " + (setup.root() / "urls").string() + " > /dev/null";
-  double cpu = 0;
+  const std::unique_ptr<FeedFarm> farm =
+      MakeFeedFarm(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const UpdateSetup setup(*farm);
+  state.SetLabel(farm->server());
+  double cpu = 0, peak = 0;
   for (auto _ : state) {
-    const ProcessCost cost = Run({"sh", "-c", command}, {});
+    const ProcessCost cost = Run(setup.CurlCommand(), {});
     if (cost.status != 0) {
       state.SkipWithError("curl failed");
       return;
     }
     state.SetIterationTime(cost.wallSeconds);
     cpu += cost.cpuSeconds;
+    peak = std::max(peak, cost.peakMiB);
   }
   state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_CurlFloor)
     ->ArgNames({"feeds", "items"})
     ->Args({200, 50})
     ->Args({1000, 50})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,8 @@
 #include "app/store_notices.h"
 #include "app/updater_launch.h"
 #include "platform/codepage.h"
+#include "platform/folder_lock.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 // Resources of a static library must be registered by name, outside any namespace.
@@ -97,6 +100,7 @@ bool CLanternixApp::Start() {
   context_.updateStopFlag = 0;
   context_.updateStopEvent.Reset();
   Step(StartStep::MainWindow);
+  if (!LockDataFolder()) return false;
   if (!CreateMainWindow()) return false;
   ShowMainWindow();
   TellStoreTroubles(platform::Registry::User(), *messages_);
@@ -126,6 +130,7 @@ void CLanternixApp::Exit() {
   if (listeningFd_ >= 0) close(listeningFd_);
   listeningFd_ = -1;
   instanceLock_.Release();
+  dataFolderLock_.Release();
 }
 
 bool CLanternixApp::RunMaintenanceSwitch() {
@@ -213,6 +218,25 @@ DefaultHandlerRule CLanternixApp::DefaultHandler(DefaultHandlerRule rule) const 
 void CLanternixApp::RegisterShellAgain() {
   RegisterShell(platform::Registry::User(),
                 {ProgramFile(), DesktopEntryTemplate(), DefaultHandler(DefaultHandlerRule::WhenNoneIsSet)});
+}
+
+// The window merges into the data files for its whole run, so it holds the
+// data folder's lock from here to the exit. A command-line update holding it
+// is waited for (a run takes seconds); after that the user chooses between
+// waiting again and quitting. A lock file that cannot be made (a read-only
+// folder) does not stop the start.
+bool CLanternixApp::LockDataFolder() {
+  const std::filesystem::path folder = platform::ReaderDataFolder();
+  for (;;) {
+    if (dataFolderLock_.Acquire(folder, options_.dataFolderWait) != platform::FolderLock::Result::Busy)
+      return true;
+    if (ShowPrompt(*messages_, MessageIcon::Warning, MessageButtons::YesNo,
+                   "另一个程序（lanternix-cli update）正在更新数据文件夹，请稍候。\n是否继续等待？") !=
+        MessageAnswer::Yes) {
+      exitStatus_ = 1;
+      return false;
+    }
+  }
 }
 
 bool CLanternixApp::CreateMainWindow() {

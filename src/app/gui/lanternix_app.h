@@ -26,6 +26,7 @@
 #include <QIcon>
 #include <QObject>
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -39,6 +40,7 @@
 #include "app/gui/main_window_host.h"
 #include "app/handover_protocol.h"
 #include "app/instance_lock.h"
+#include "platform/folder_lock.h"
 #include "app/message_boxes.h"
 #include "app/shared_library.h"
 #include "app/shell_registration.h"
@@ -84,6 +86,9 @@ struct AppOptions {
   // once. Null: one exists already.
   std::function<void()> createGuiApplication;
   HandOverLimits handOverLimits;  // of the first instance's hand-over server
+  // How long the start waits for a command-line update that holds the data
+  // folder before it asks the user.
+  std::chrono::milliseconds dataFolderWait{15000};
 };
 
 class CLanternixApp : public QObject, public TrayHost {
@@ -132,6 +137,7 @@ class CLanternixApp : public QObject, public TrayHost {
   void LoadIcons();
   void RegisterShellAgain();
   DefaultHandlerRule DefaultHandler(DefaultHandlerRule rule) const;
+  bool LockDataFolder();
   bool CreateMainWindow();
   void ShowMainWindow();
   HandOverReply OnHandOver(const HandOverMessage& message);
@@ -150,6 +156,7 @@ class CLanternixApp : public QObject, public TrayHost {
   std::map<std::string, std::string> switches_;
   std::vector<StartStep> steps_;
   InstanceLock instanceLock_;
+  platform::FolderLock dataFolderLock_;  // held for the whole run
   int listeningFd_ = -1;  // until the hand-over server takes it
   std::unique_ptr<HandOverServer> handOverServer_;
   SharedLibrary updaterLibrary_;

@@ -130,6 +130,7 @@ TEST_F(HttpFetcherCacheTest, DamagedEntriesAreRefetched) {
       {"a byte of the body changed", flipped},
       {"another address", otherAddress},
       {"the old format", "lanternix-http-cache 1\n" + local_.Url("/etag") + "\n\"v1\"\n\n3\nabc"},
+      {"the previous format", "lanternix-http-cache 2" + good.substr(good.find('\n'))},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "app/old_installation.h"
 #include "app/shell_registration.h"
 #include "app_test_fixture.h"
+#include "platform/folder_lock.h"
 #include "platform/registry.h"
 
 namespace lanternix::app::testing {
@@ -94,6 +96,46 @@ TEST_F(AppTest, NormalStartTakesEveryStepInOrderAndShowsTheWindow) {
   // Step 10 registered the shell integration again.
   EXPECT_TRUE(Registry::User().KeyExists(Hive::ClassesRoot, "rssfeed\\shell\\open\\command"));
   EXPECT_TRUE(messages_.shown.empty());
+}
+
+// A command-line update holding the data folder is waited for; then the user
+// chooses: waiting on opens the window once the folder is free, "No" quits
+// without a window.
+TEST_F(AppTest, ADataFolderHeldByAnUpdateIsWaitedForOrTheStartEnds) {
+  SkipUpdaterThroughMarker();
+  const auto makeApp = [this] {
+    AppOptions options;
+    options.createMainWindow = windows_.Factory();
+    options.messageBoxes = &messages_;
+    options.makeDefaultSchemeHandler = false;
+    options.trayAvailable = true;
+    options.handOverLimits = handOverLimits_;
+    options.dataFolderWait = std::chrono::milliseconds(100);
+    return std::make_unique<CLanternixApp>(std::move(options));
+  };
+  platform::FolderLock update;
+  ASSERT_EQ(update.Acquire(program_.path()), platform::FolderLock::Result::Held);
+  {
+    messages_.answer = MessageAnswer::No;
+    auto app = makeApp();
+    EXPECT_FALSE(app->Start());
+    EXPECT_EQ(windows_.made, 0);
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_NE(messages_.Texts()[0].find("lanternix-cli update"), std::string::npos);
+    EXPECT_EQ(app->exitStatus(), 1);
+  }
+  messages_.shown.clear();
+  messages_.answer = MessageAnswer::Yes;
+  messages_.whileShown = [&](const MessageRequest&) { update.Release(); };
+  auto app = makeApp();
+  ASSERT_TRUE(app->Start());
+  EXPECT_EQ(windows_.made, 1);
+  EXPECT_EQ(messages_.shown.size(), 1u);
+  // The window holds the folder now, as an update would find it.
+  platform::FolderLock another;
+  EXPECT_EQ(another.Acquire(program_.path()), platform::FolderLock::Result::Busy);
+  app->Exit();
+  EXPECT_EQ(another.Acquire(program_.path()), platform::FolderLock::Result::Held);
 }
 
 TEST_F(AppTest, MissingUpdaterLibraryShowsTheMessageAndNoWindow) {
