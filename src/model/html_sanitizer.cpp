@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/html_sanitizer_bound.h"
 #include "platform/codepage.h"
 
 namespace lanternix::model {
@@ -183,7 +184,12 @@ bool IsAllowedUrl(std::string_view url, bool image) {
 }
 
 std::string SanitizeHtmlUtf8(std::string_view html) {
+  // Past the bounds gumbo would take time (and memory) that grows with the
+  // square of the markup: the reader sees the description's text instead.
+  if (!HtmlWithinBounds(html)) return HtmlPlainText(html);
   GumboOptions options = kGumboDefaultOptions;
+  // Each error record copies the stack of open elements; none are read here.
+  options.max_errors = 0;
   options.fragment_context = GUMBO_TAG_DIV;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());

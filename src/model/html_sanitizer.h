@@ -14,7 +14,8 @@
 // stays. Pictures are marked to load lazily.
 //
 // Pure functions, safe on any thread; no errors: any input gives a page
-// fragment (possibly empty).
+// fragment (possibly empty). A description too large or too deeply nested for
+// a quick parse (see html_sanitizer_bound.h) comes out as its plain text.
 #pragma once
 
 #include <string>

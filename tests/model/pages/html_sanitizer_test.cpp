@@ -96,13 +96,11 @@ TEST(HtmlSanitizerTest, CodePageTextSurvivesTheRoundTrip) {
   EXPECT_EQ(SanitizeHtml(gbk), "\xD0\xC2\xCE\xC5<b>\xD0\xC2</b>");
 }
 
-TEST(HtmlSanitizerTest, DeepNestingIsCutNotFollowed) {
+TEST(HtmlSanitizerTest, DeepNestingIsShownAsPlainText) {
   std::string deep;
   for (int i = 0; i < 5000; ++i) deep += "<div>";
   deep += "x";
-  const std::string out = SanitizeHtmlUtf8(deep);
-  EXPECT_EQ(out.find('x'), std::string::npos);
-  EXPECT_LT(out.size(), 5000u * 11);
+  EXPECT_EQ(SanitizeHtmlUtf8(deep), "x");
 }
 
 }  // namespace
