@@ -86,6 +86,36 @@ bool IsAllowedStyle(std::string_view style) {
   });
 }
 
+// Properties that would lift a description above the page (a link covering
+// the whole window, say); their declarations are taken out of the style.
+constexpr std::array<std::string_view, 2> kPlacingProperties = {"position", "z-index"};
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The style without its placing declarations (escapes and comments, which
+// could hide a property's name, never reach here: IsAllowedStyle refuses them).
+std::string WithoutPlacing(std::string_view style) {
+  std::string kept;
+  for (std::size_t start = 0; start <= style.size();) {
+    std::size_t end = style.find(';', start);
+    if (end == std::string_view::npos) end = style.size();
+    const std::string_view declaration = style.substr(start, end - start);
+    const std::string name = Lower(Trimmed(declaration.substr(0, declaration.find(':'))));
+    const bool placing = std::find(kPlacingProperties.begin(), kPlacingProperties.end(), name) !=
+                         kPlacingProperties.end();
+    if (!placing && !Trimmed(declaration).empty()) {
+      if (!kept.empty()) kept += ';';
+      kept += declaration;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
@@ -105,13 +135,16 @@ void AppendAttributes(std::string& out, const GumboElement& element) {
     const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
     const std::string name = Lower(attribute->name);
     std::string_view value = attribute->value;
+    std::string style;
     bool keep = false;
     if (name == "href") {
       keep = element.tag == GUMBO_TAG_A && IsAllowedUrl(value, false);
     } else if (name == "src") {
       keep = element.tag == GUMBO_TAG_IMG && IsAllowedUrl(value, true);
     } else if (name == "style") {
-      keep = IsAllowedStyle(value);
+      style = WithoutPlacing(value);
+      value = style;
+      keep = IsAllowedStyle(value) && !value.empty();
     } else {
       keep = std::find(kAllowedAttributes.begin(), kAllowedAttributes.end(), name) !=
              kAllowedAttributes.end();

@@ -58,6 +58,12 @@ TEST(HtmlSanitizerTest, RemovesActiveContent) {
       {"<p title=\"&quot;><script>alert(1)</script>\">t</p>",
        "<p title=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">t</p>"},
       {"&lt;script&gt;", "&lt;script&gt;"},
+      // A link laid over the whole page loses what would lift it there.
+      {"<a href=\"http://h/\" style=\"position:fixed;top:0;left:0;width:100%;height:100%;"
+       "z-index:99999\">x</a>",
+       "<a href=\"http://h/\" style=\"top:0;left:0;width:100%;height:100%\">x</a>"},
+      {"<div style=\" POSITION : absolute ; color:red\">t</div>", "<div style=\" color:red\">t</div>"},
+      {"<div style=\"z-Index:1\">t</div>", "<div>t</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
