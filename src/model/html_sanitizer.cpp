@@ -235,6 +235,10 @@ std::string SanitizeHtmlUtf8(std::string_view html) {
 }
 
 std::string SanitizeHtml(std::string_view codePageHtml) {
+  // The markup's structure is ASCII, which the code page keeps byte for byte,
+  // so the bounds are measured on the bytes as they are; past them the plain
+  // text is made from those bytes too, without a round trip through UTF-8.
+  if (!HtmlWithinBounds(codePageHtml)) return HtmlPlainText(codePageHtml);
   return platform::Utf8ToCodePage(SanitizeHtmlUtf8(platform::CodePageToUtf8(codePageHtml)));
 }
 

@@ -122,6 +122,27 @@ RawText RawTextOf(GumboTag tag) {
   return RawText::kNone;
 }
 
+char Lower(char c);
+
+// The raw-text kind of an element by its name as written, without the tag
+// lookup (the plain text reads every tag).
+RawText RawTextOfName(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, RawText>, 9> kNames = {{
+      {"title", RawText::kEscapable}, {"textarea", RawText::kEscapable},
+      {"style", RawText::kPlain},     {"xmp", RawText::kPlain},
+      {"iframe", RawText::kPlain},    {"noembed", RawText::kPlain},
+      {"noframes", RawText::kPlain},  {"script", RawText::kScript},
+      {"plaintext", RawText::kToTheEnd}}};
+  if (name.size() < 3 || name.size() > 9) return RawText::kNone;
+  for (const auto& [known, kind] : kNames) {
+    if (known.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < name.size(); ++i) same = Lower(name[i]) == known[i];
+    if (same) return kind;
+  }
+  return RawText::kNone;
+}
+
 bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -142,7 +163,7 @@ struct Reopenable {
 };
 
 struct Tag {
-  std::string name;
+  std::string_view name;  // as written; empty when the text ends inside the tag
   bool end = false;
   bool selfClosing = false;
 };
@@ -251,8 +272,13 @@ class HtmlScan {
   Tag ReadTag(bool end) {
     Tag tag;
     tag.end = end;
-    while (pos_ < in_.size() && !IsTagSpace(At(pos_)) && in_[pos_] != '/' && in_[pos_] != '>')
-      tag.name += Lower(in_[pos_++]);
+    const std::size_t start = pos_;
+    while (pos_ < in_.size() && !IsTagSpace(At(pos_)) && in_[pos_] != '/' && in_[pos_] != '>') ++pos_;
+    tag.name = in_.substr(start, pos_ - start);
+    if (At(pos_) == '>') {  // the common case: no attributes
+      ++pos_;
+      return tag;
+    }
     enum { kBeforeName, kName, kAfterName, kBeforeValue, kUnquoted, kAfterQuoted } state = kBeforeName;
     while (pos_ < in_.size()) {
       const unsigned char c = At(pos_);
@@ -290,23 +316,30 @@ class HtmlScan {
       }
     }
     pos_ = in_.size();
-    tag.name.clear();
+    tag.name = {};
     return tag;
   }
 
   void Handle(const Tag& tag) {
     if (tag.name.empty()) return;
-    const GumboTag id = gumbo_tagn_enum(tag.name.data(), static_cast<unsigned>(tag.name.size()));
     if (text_) {
       // The plain text needs no tree: only where raw text starts and ends.
-      if (!tag.end && RawTextOf(id) != RawText::kNone) SkipRawText(RawTextOf(id), tag.name);
+      const RawText raw = tag.end ? RawText::kNone : RawTextOfName(tag.name);
+      if (raw != RawText::kNone) {
+        std::string name(tag.name);
+        for (char& c : name) c = Lower(c);
+        SkipRawText(raw, name);
+      }
       return;
     }
+    std::string name(tag.name);
+    for (char& c : name) c = Lower(c);
+    const GumboTag id = gumbo_tagn_enum(name.data(), static_cast<unsigned>(name.size()));
     if (tag.end) {
-      EndTag(id, tag.name);
+      EndTag(id, name);
     } else {
       ++tags_;
-      StartTag(id, tag.name, tag.selfClosing);
+      StartTag(id, name, tag.selfClosing);
     }
   }
 
@@ -550,7 +583,7 @@ class HtmlScan {
   }
 
   // The text of a raw-text element, up to the end tag that closes it.
-  void SkipRawText(RawText kind, const std::string& name) {
+  void SkipRawText(RawText kind, std::string_view name) {
     const std::size_t start = pos_;
     std::size_t end = in_.size();
     if (kind == RawText::kScript) {
