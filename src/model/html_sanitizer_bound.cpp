@@ -134,6 +134,10 @@ RawText RawTextOfName(std::string_view name) {
       {"noframes", RawText::kPlain},  {"script", RawText::kScript},
       {"plaintext", RawText::kToTheEnd}}};
   if (name.size() < 3 || name.size() > 9) return RawText::kNone;
+  switch (Lower(name[0])) {
+    case 't': case 's': case 'x': case 'i': case 'n': case 'p': break;
+    default: return RawText::kNone;
+  }
   for (const auto& [known, kind] : kNames) {
     if (known.size() != name.size()) continue;
     bool same = true;
@@ -174,12 +178,12 @@ class HtmlScan {
 
   int Run() {
     while (pos_ < in_.size() && (text_ || Within())) {
-      const std::size_t lt = in_.find('<', pos_);
+      const std::size_t lt = in_[pos_] == '<' ? pos_ : in_.find('<', pos_);
       const std::size_t end = lt == std::string_view::npos ? in_.size() : lt;
       Text(pos_, end);
       if (end > pos_ && !text_ && !reopenable_.empty() && !TopIsForeign()) Reopen();
       pos_ = end;
-      if (pos_ < in_.size()) Markup();
+      if (pos_ < in_.size() && !(text_ && SkippedPlainTag())) Markup();
     }
     return deepest_;
   }
@@ -214,6 +218,21 @@ class HtmlScan {
         default: *text_ += in_[i];
       }
     }
+  }
+
+  // For the plain text, the common "<name>" and "</name>" of an element that
+  // holds no raw text are stepped over at once; false leaves the rest to Markup.
+  bool SkippedPlainTag() {
+    std::size_t at = pos_ + 1;
+    const bool end = At(at) == '/';
+    if (end) ++at;
+    if (!IsAsciiAlpha(At(at))) return false;
+    const std::size_t name = at;
+    while (at < in_.size() && !IsTagSpace(At(at)) && in_[at] != '/' && in_[at] != '>') ++at;
+    if (At(at) != '>' || (!end && RawTextOfName(in_.substr(name, at - name)) != RawText::kNone))
+      return false;
+    pos_ = at + 1;
+    return true;
   }
 
   // At "<": what gumbo's tag open state makes of it.
