@@ -16,7 +16,12 @@ if [ -d "$seeds" ]; then
 else
   echo "warning: $seeds does not exist; fuzzing from an empty corpus"
 fi
-"$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -print_final_stats=1 \
+# A raised MAX_LEN is open from the start: libFuzzer would otherwise grow its
+# length limit too slowly to reach it within a short run.
+len_control=100
+if [ "$max_len" -gt 4096 ]; then len_control=0; fi
+"$fuzzer" -max_total_time="$seconds" -max_len="$max_len" -len_control="$len_control" \
+  -timeout="$timeout" -print_final_stats=1 \
   -artifact_prefix="$work/" "${corpora[@]}" >"$work/log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then

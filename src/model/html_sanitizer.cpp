@@ -158,14 +158,18 @@ void AppendAttributes(std::string& out, const GumboElement& element) {
   }
 }
 
-void Walk(std::string& out, const GumboNode& node, int depth);
+// `inLink`: inside a link written out. A link inside a link (which gumbo's
+// tree can hold after misnested markup) is written as its content only, as
+// the browser would take the inner start tag for the end of the outer link
+// and build another page than the one checked here.
+void Walk(std::string& out, const GumboNode& node, int depth, bool inLink);
 
-void WalkChildren(std::string& out, const GumboVector& children, int depth) {
+void WalkChildren(std::string& out, const GumboVector& children, int depth, bool inLink) {
   for (unsigned i = 0; i < children.length; ++i)
-    Walk(out, *static_cast<const GumboNode*>(children.data[i]), depth + 1);
+    Walk(out, *static_cast<const GumboNode*>(children.data[i]), depth + 1, inLink);
 }
 
-void Walk(std::string& out, const GumboNode& node, int depth) {
+void Walk(std::string& out, const GumboNode& node, int depth, bool inLink) {
   if (depth > kMaxDepth) return;
   switch (node.type) {
     case GUMBO_NODE_TEXT:
@@ -174,7 +178,7 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
       AppendEscaped(out, node.v.text.text, false);
       return;
     case GUMBO_NODE_DOCUMENT:
-      WalkChildren(out, node.v.document.children, depth);
+      WalkChildren(out, node.v.document.children, depth, inLink);
       return;
     case GUMBO_NODE_COMMENT:
       return;
@@ -184,8 +188,8 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
   }
   const GumboElement& element = node.v.element;
   if (element.tag_namespace != GUMBO_NAMESPACE_HTML || Contains(kDropped, element.tag)) return;
-  if (!Contains(kAllowed, element.tag)) {
-    WalkChildren(out, element.children, depth);
+  if (!Contains(kAllowed, element.tag) || (inLink && element.tag == GUMBO_TAG_A)) {
+    WalkChildren(out, element.children, depth, inLink);
     return;
   }
   const char* tag = gumbo_normalized_tagname(element.tag);
@@ -197,7 +201,7 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
   if (element.tag == GUMBO_TAG_IMG) out += " loading=\"lazy\"";
   out += '>';
   if (Contains(kVoid, element.tag)) return;
-  WalkChildren(out, element.children, depth);
+  WalkChildren(out, element.children, depth, inLink || element.tag == GUMBO_TAG_A);
   out += "</";
   out += tag;
   out += '>';
@@ -216,10 +220,10 @@ bool IsAllowedUrl(std::string_view url, bool image) {
   return image && lower.starts_with("data:image/");
 }
 
-std::string SanitizeHtmlUtf8(std::string_view html) {
-  // Past the bounds gumbo would take time (and memory) that grows with the
-  // square of the markup: the reader sees the description's text instead.
-  if (!HtmlWithinBounds(html)) return HtmlPlainText(html);
+namespace {
+
+// gumbo's tree of the fragment, written through the allow-list.
+std::string CleanParsed(std::string_view html) {
   GumboOptions options = kGumboDefaultOptions;
   // Each error record copies the stack of open elements; none are read here.
   options.max_errors = 0;
@@ -229,17 +233,30 @@ std::string SanitizeHtmlUtf8(std::string_view html) {
   std::string out;
   out.reserve(html.size());
   if (output->root->type == GUMBO_NODE_ELEMENT)
-    WalkChildren(out, output->root->v.element.children, 0);
+    WalkChildren(out, output->root->v.element.children, 0, false);
   gumbo_destroy_output(&options, output);
   return out;
 }
 
+}  // namespace
+
+std::string SanitizeHtmlUtf8(std::string_view html) {
+  // Past the bounds gumbo would take time (and memory) that grows with the
+  // square of the markup: the reader sees the description's text instead. That
+  // text holds no tags, so gumbo reads it at once; it is cleaned like any
+  // other, and cleaning the result again gives the same page.
+  if (!HtmlWithinBounds(html)) return CleanParsed(HtmlPlainText(html));
+  return CleanParsed(html);
+}
+
 std::string SanitizeHtml(std::string_view codePageHtml) {
   // The markup's structure is ASCII, which the code page keeps byte for byte,
-  // so the bounds are measured on the bytes as they are; past them the plain
-  // text is made from those bytes too, without a round trip through UTF-8.
-  if (!HtmlWithinBounds(codePageHtml)) return HtmlPlainText(codePageHtml);
-  return platform::Utf8ToCodePage(SanitizeHtmlUtf8(platform::CodePageToUtf8(codePageHtml)));
+  // so the bounds are measured on the bytes as they are, and past them the
+  // plain text is taken from those bytes before the conversion.
+  const bool within = HtmlWithinBounds(codePageHtml);
+  const std::string utf8 =
+      platform::CodePageToUtf8(within ? codePageHtml : std::string_view(HtmlPlainText(codePageHtml)));
+  return platform::Utf8ToCodePage(within ? SanitizeHtmlUtf8(utf8) : CleanParsed(utf8));
 }
 
 }  // namespace lanternix::model
