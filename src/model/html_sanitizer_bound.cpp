@@ -147,6 +147,13 @@ RawText RawTextOfName(std::string_view name) {
   return RawText::kNone;
 }
 
+// Bytes that end a tag's name: blanks, "/" and ">".
+constexpr std::array<bool, 256> kEndsTagName = [] {
+  std::array<bool, 256> ends{};
+  for (const unsigned char c : {' ', '\t', '\n', '\f', '\r', '/', '>'}) ends[c] = true;
+  return ends;
+}();
+
 bool IsTagSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -223,15 +230,17 @@ class HtmlScan {
   // For the plain text, the common "<name>" and "</name>" of an element that
   // holds no raw text are stepped over at once; false leaves the rest to Markup.
   bool SkippedPlainTag() {
-    std::size_t at = pos_ + 1;
-    const bool end = At(at) == '/';
-    if (end) ++at;
-    if (!IsAsciiAlpha(At(at))) return false;
-    const std::size_t name = at;
-    while (at < in_.size() && !IsTagSpace(At(at)) && in_[at] != '/' && in_[at] != '>') ++at;
-    if (At(at) != '>' || (!end && RawTextOfName(in_.substr(name, at - name)) != RawText::kNone))
+    const char* at = in_.data() + pos_ + 1;
+    const char* const end = in_.data() + in_.size();
+    const bool endTag = at < end && *at == '/';
+    if (endTag) ++at;
+    if (at >= end || !IsAsciiAlpha(static_cast<unsigned char>(*at))) return false;
+    const char* const name = at;
+    while (at < end && !kEndsTagName[static_cast<unsigned char>(*at)]) ++at;
+    if (at >= end || *at != '>') return false;
+    if (!endTag && RawTextOfName(std::string_view(name, static_cast<std::size_t>(at - name))) != RawText::kNone)
       return false;
-    pos_ = at + 1;
+    pos_ = static_cast<std::size_t>(at + 1 - in_.data());
     return true;
   }
 
