@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/html_sanitizer_bound.h"
 #include "platform/codepage.h"
 
 namespace lanternix::model {
@@ -85,6 +86,36 @@ bool IsAllowedStyle(std::string_view style) {
   });
 }
 
+// Properties that would lift a description above the page (a link covering
+// the whole window, say); their declarations are taken out of the style.
+constexpr std::array<std::string_view, 2> kPlacingProperties = {"position", "z-index"};
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The style without its placing declarations (escapes and comments, which
+// could hide a property's name, never reach here: IsAllowedStyle refuses them).
+std::string WithoutPlacing(std::string_view style) {
+  std::string kept;
+  for (std::size_t start = 0; start <= style.size();) {
+    std::size_t end = style.find(';', start);
+    if (end == std::string_view::npos) end = style.size();
+    const std::string_view declaration = style.substr(start, end - start);
+    const std::string name = Lower(Trimmed(declaration.substr(0, declaration.find(':'))));
+    const bool placing = std::find(kPlacingProperties.begin(), kPlacingProperties.end(), name) !=
+                         kPlacingProperties.end();
+    if (!placing && !Trimmed(declaration).empty()) {
+      if (!kept.empty()) kept += ';';
+      kept += declaration;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
@@ -104,13 +135,16 @@ void AppendAttributes(std::string& out, const GumboElement& element) {
     const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
     const std::string name = Lower(attribute->name);
     std::string_view value = attribute->value;
+    std::string style;
     bool keep = false;
     if (name == "href") {
       keep = element.tag == GUMBO_TAG_A && IsAllowedUrl(value, false);
     } else if (name == "src") {
       keep = element.tag == GUMBO_TAG_IMG && IsAllowedUrl(value, true);
     } else if (name == "style") {
-      keep = IsAllowedStyle(value);
+      style = WithoutPlacing(value);
+      value = style;
+      keep = IsAllowedStyle(value) && !value.empty();
     } else {
       keep = std::find(kAllowedAttributes.begin(), kAllowedAttributes.end(), name) !=
              kAllowedAttributes.end();
@@ -124,14 +158,18 @@ void AppendAttributes(std::string& out, const GumboElement& element) {
   }
 }
 
-void Walk(std::string& out, const GumboNode& node, int depth);
+// `inLink`: inside a link written out. A link inside a link (which gumbo's
+// tree can hold after misnested markup) is written as its content only, as
+// the browser would take the inner start tag for the end of the outer link
+// and build another page than the one checked here.
+void Walk(std::string& out, const GumboNode& node, int depth, bool inLink);
 
-void WalkChildren(std::string& out, const GumboVector& children, int depth) {
+void WalkChildren(std::string& out, const GumboVector& children, int depth, bool inLink) {
   for (unsigned i = 0; i < children.length; ++i)
-    Walk(out, *static_cast<const GumboNode*>(children.data[i]), depth + 1);
+    Walk(out, *static_cast<const GumboNode*>(children.data[i]), depth + 1, inLink);
 }
 
-void Walk(std::string& out, const GumboNode& node, int depth) {
+void Walk(std::string& out, const GumboNode& node, int depth, bool inLink) {
   if (depth > kMaxDepth) return;
   switch (node.type) {
     case GUMBO_NODE_TEXT:
@@ -140,7 +178,7 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
       AppendEscaped(out, node.v.text.text, false);
       return;
     case GUMBO_NODE_DOCUMENT:
-      WalkChildren(out, node.v.document.children, depth);
+      WalkChildren(out, node.v.document.children, depth, inLink);
       return;
     case GUMBO_NODE_COMMENT:
       return;
@@ -150,8 +188,8 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
   }
   const GumboElement& element = node.v.element;
   if (element.tag_namespace != GUMBO_NAMESPACE_HTML || Contains(kDropped, element.tag)) return;
-  if (!Contains(kAllowed, element.tag)) {
-    WalkChildren(out, element.children, depth);
+  if (!Contains(kAllowed, element.tag) || (inLink && element.tag == GUMBO_TAG_A)) {
+    WalkChildren(out, element.children, depth, inLink);
     return;
   }
   const char* tag = gumbo_normalized_tagname(element.tag);
@@ -163,7 +201,7 @@ void Walk(std::string& out, const GumboNode& node, int depth) {
   if (element.tag == GUMBO_TAG_IMG) out += " loading=\"lazy\"";
   out += '>';
   if (Contains(kVoid, element.tag)) return;
-  WalkChildren(out, element.children, depth);
+  WalkChildren(out, element.children, depth, inLink || element.tag == GUMBO_TAG_A);
   out += "</";
   out += tag;
   out += '>';
@@ -182,21 +220,43 @@ bool IsAllowedUrl(std::string_view url, bool image) {
   return image && lower.starts_with("data:image/");
 }
 
-std::string SanitizeHtmlUtf8(std::string_view html) {
+namespace {
+
+// gumbo's tree of the fragment, written through the allow-list.
+std::string CleanParsed(std::string_view html) {
   GumboOptions options = kGumboDefaultOptions;
+  // Each error record copies the stack of open elements; none are read here.
+  options.max_errors = 0;
   options.fragment_context = GUMBO_TAG_DIV;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
   std::string out;
   out.reserve(html.size());
   if (output->root->type == GUMBO_NODE_ELEMENT)
-    WalkChildren(out, output->root->v.element.children, 0);
+    WalkChildren(out, output->root->v.element.children, 0, false);
   gumbo_destroy_output(&options, output);
   return out;
 }
 
+}  // namespace
+
+std::string SanitizeHtmlUtf8(std::string_view html) {
+  // Past the bounds gumbo would take time (and memory) that grows with the
+  // square of the markup: the reader sees the description's text instead. That
+  // text holds no tags, so gumbo reads it at once; it is cleaned like any
+  // other, and cleaning the result again gives the same page.
+  if (!HtmlWithinBounds(html)) return CleanParsed(HtmlPlainText(html));
+  return CleanParsed(html);
+}
+
 std::string SanitizeHtml(std::string_view codePageHtml) {
-  return platform::Utf8ToCodePage(SanitizeHtmlUtf8(platform::CodePageToUtf8(codePageHtml)));
+  // The markup's structure is ASCII, which the code page keeps byte for byte,
+  // so the bounds are measured on the bytes as they are, and past them the
+  // plain text is taken from those bytes before the conversion.
+  const bool within = HtmlWithinBounds(codePageHtml);
+  const std::string utf8 =
+      platform::CodePageToUtf8(within ? codePageHtml : std::string_view(HtmlPlainText(codePageHtml)));
+  return platform::Utf8ToCodePage(within ? SanitizeHtmlUtf8(utf8) : CleanParsed(utf8));
 }
 
 }  // namespace lanternix::model

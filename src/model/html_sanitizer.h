@@ -8,13 +8,15 @@
 // applet, every kind of frame, forms' controls, svg and math, meta, base, link
 // and the document head. Removed as attributes: every event handler, ids and
 // names, anything not on the list, style attributes carrying expressions,
-// bindings, imports or url() calls. Links keep only http and https addresses,
+// bindings, imports or url() calls, and the position and z-index declarations
+// of a style (which could lay a description over the page). Links keep only http and https addresses,
 // images only http, https and data:image/... addresses. Elements not on the
 // list but harmless (a form, a custom tag) are dropped while their content
 // stays. Pictures are marked to load lazily.
 //
 // Pure functions, safe on any thread; no errors: any input gives a page
-// fragment (possibly empty).
+// fragment (possibly empty). A description too large or too deeply nested for
+// a quick parse (see html_sanitizer_bound.h) comes out as its plain text.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// Header preparation and the placeholder scan of the item block.
+// Header preparation and the placeholder scan of the item block; each reads the
+// template once, so what is put in is never scanned for placeholders again.
 #include "model/newspaper_page.h"
 
 #include <array>
@@ -30,12 +31,6 @@ constexpr std::array<std::pair<std::string_view, Word>, 8> kWords = {{
     {"AUTHOR", Word::Author},
     {"CATEGORY", Word::Category},
 }};
-
-void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-}
 
 struct BlockValues {
   const PaperRequest& request;
@@ -91,18 +86,36 @@ void AppendBlock(std::string& out, std::string_view block, const BlockValues& va
   out.append(block.substr(pos));
 }
 
-std::string PrepareHeader(std::string_view header, const PaperRequest& request) {
-  std::string out(header);
+// The header's placeholders filled in one pass over the template, so that no
+// text put in (a feed's title holding "TOLU_RSS_NONCE", say) is read again.
+// `title` is the escaped page title, or nullopt to leave its placeholder.
+std::string PrepareHeader(std::string_view header, const PaperRequest& request,
+                          const std::optional<std::string>& title) {
+  std::string_view text = header;
   if (!request.channelPage) {
-    while (!out.empty() && static_cast<unsigned char>(out.back()) <= ' ') out.pop_back();
-    if (out.ends_with(kChannelHeading)) out.resize(out.size() - kChannelHeading.size());
-  } else {
-    if (request.style >= 7 && request.style <= 9)
-      ReplaceAll(out, "var count = 1;", "var count = 2;");
-    if (!request.pageTitle.empty())
-      ReplaceAll(out, kTitlePlaceholder, EscapeHtml(request.pageTitle));
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    if (text.ends_with(kChannelHeading)) text.remove_suffix(kChannelHeading.size());
   }
-  ReplaceAll(out, kNoncePlaceholder, request.nonce);
+  constexpr std::string_view kCountLine = "var count = 1;";
+  const bool secondCount = request.channelPage && request.style >= 7 && request.style <= 9;
+  std::string out;
+  out.reserve(text.size() + request.nonce.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with(kNoncePlaceholder)) {
+      out += request.nonce;
+      pos += kNoncePlaceholder.size();
+    } else if (title && rest.starts_with(kTitlePlaceholder)) {
+      out += *title;
+      pos += kTitlePlaceholder.size();
+    } else if (secondCount && rest.starts_with(kCountLine)) {
+      out += "var count = 2;";
+      pos += kCountLine.size();
+    } else {
+      out += text[pos++];
+    }
+  }
   return out;
 }
 
@@ -149,19 +162,21 @@ std::optional<std::string> BuildPaperText(std::string_view pageTemplate,
   const std::size_t blockAt = pageTemplate.find(kBlockStart);
   if (blockAt == std::string_view::npos) return std::nullopt;
   const std::string_view block = pageTemplate.substr(blockAt);
-  std::string header = PrepareHeader(pageTemplate.substr(0, blockAt), request);
 
   std::string body;
+  std::optional<std::string> title;
+  if (request.channelPage && !request.pageTitle.empty()) title = EscapeHtml(request.pageTitle);
   int placed = 0;
   for (std::size_t i = 0; i < rows.size() && placed < request.maxItems; ++i) {
     const PaperRow& row = rows[i];
     if (!row.item || (request.channelPage && row.item->read)) continue;
     ++placed;
-    if (!request.channelPage) ReplaceAll(header, kTitlePlaceholder, EscapeHtml(row.item->title));
+    if (!request.channelPage && !title) title = EscapeHtml(row.item->title);
     AppendBlock(body, block, {request, *row.item, row.key, i});
   }
   if (placed == 0) body += kNoUnread;
 
+  std::string header = PrepareHeader(pageTemplate.substr(0, blockAt), request, title);
   std::string page = std::move(header);
   page += body;
   if (!request.script.empty()) {

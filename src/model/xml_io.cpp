@@ -15,7 +15,10 @@ namespace {
 // Too deep a nesting is refused before TinyXML's recursion sees it, and the
 // zero bytes after the text keep its reader inside the buffer.
 bool ParseThroughStream(TiXmlDocument& doc, std::string_view text, TiXmlEncoding encoding) {
-  if (text.empty() || !platform::XmlNestingWithin(text)) return false;
+  const auto reading = encoding == TIXML_ENCODING_LEGACY ? platform::TinyXmlReading::kSingleBytes
+                                                         : platform::TinyXmlReading::kDetect;
+  if (text.empty() || !platform::XmlNestingWithin(text, platform::kMaxXmlNesting, reading))
+    return false;
   std::string copy = platform::PaddedForTinyXml(text);
   FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
   if (!stream) return false;

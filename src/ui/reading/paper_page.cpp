@@ -10,6 +10,7 @@
 
 #include "model/channel_info.h"
 #include "model/rss_doc.h"
+#include "platform/page_folder.h"
 
 namespace lanternix::ui {
 namespace {
@@ -45,15 +46,9 @@ std::string PaperTitle(const model::RssDoc& shown, const model::ChannelInfo* sel
 }
 
 QString PageFolder(QString* error) {
-  const QString folder = QDir::tempPath() + QStringLiteral("/lanternix-%1").arg(getuid());
-  const QByteArray path = QFile::encodeName(folder);
-  mkdir(path.constData(), 0700);
-  struct stat info {};
-  if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-      (info.st_mode & 077) != 0) {
-    if (error) *error = QStringLiteral("无法使用临时文件夹 %1").arg(folder);
-    return {};
-  }
+  std::string problem;
+  const QString folder = QFile::decodeName(platform::PrivatePageFolder(&problem).c_str());
+  if (folder.isEmpty() && error) *error = QStringLiteral("无法使用临时文件夹：%1").arg(QString::fromStdString(problem));
   return folder;
 }
 

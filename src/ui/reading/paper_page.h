@@ -2,9 +2,10 @@
 // script from the compiled-in resources, a fresh nonce, the page title rule
 // and the page file in the reader's own temporary folder.
 //
-// The folder is "lanternix-<uid>" in the system's temporary folder, made 0700
-// and refused when it is not a plain folder of this user with that mode
-// (another user could otherwise replace the pages the reader trusts). Page
+// The folder is platform::PrivatePageFolder: under $XDG_RUNTIME_DIR, else
+// "lanternix-<uid>" in the temporary folder, made 0700 and replaced by a fresh
+// one when it is not a plain folder of this user with that mode (another user
+// could otherwise replace the pages the reader trusts). Page
 // files are replaced whole (written beside and renamed), so a view never
 // reads half a page. Errors come back as user-facing texts; empty is success.
 // GUI thread only.

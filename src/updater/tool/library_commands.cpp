@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/registry.h"
+#include "updater/lib/manifest/system_folders.h"
 #include "updater/tool/printing_callback.h"
 #include "updater/tool/tool_commands.h"
 #include "yfbupdate.h"
@@ -16,8 +18,13 @@ namespace {
 constexpr int kLibraryMissing = 125;
 
 // YFBUpdate.so from the tool's own folder, loaded for the life of the process.
+// The library keeps a settings store of its own, whose notices the tool cannot
+// take; the tool opens the same store first, so that a damaged store is moved
+// aside by the tool's copy and said on stderr when the command ends.
 void* Library() {
   static void* library = [] {
+    (void)lanternix::platform::Registry::User().KeyExists(lanternix::platform::Hive::LocalMachine,
+                                                          kUpdaterSettingsKey);
     const std::string path = lanternix::platform::ProgramLibraryDirectory() + "YFBUpdate.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) std::fprintf(stderr, "yfbtool: cannot load %s: %s\n", path.c_str(), dlerror());

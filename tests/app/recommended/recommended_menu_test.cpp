@@ -120,5 +120,19 @@ TEST_F(RecommendedMenuFileTest, TheBuiltInMenuStandsInUntilAFileIsThere) {
   EXPECT_EQ(downloaded.entries[0].name, "own");
 }
 
+// The menu comes over http: nesting hidden behind a document type, which
+// TinyXML ends at its first ">", is refused before TinyXML recurses into it.
+TEST(RecommendedMenu, NoMenuFromDeepNestingBehindADocumentType) {
+  std::string deep = "<menu>";
+  for (int i = 0; i < 20000; ++i) deep += "<submenu name=\"s\">";
+  for (int i = 0; i < 20000; ++i) deep += "</submenu>";
+  deep += "</menu>";
+  const std::string texts[] = {
+      "<!DOCTYPE x \"...>" + deep + "...\" [ <!ELEMENT x ANY> ]>",
+      "<!DOCTYPE menu [ <!ENTITY e \"v\">" + deep + " ]>",
+  };
+  for (const std::string& text : texts) EXPECT_FALSE(ParseRecommendedMenu(text));
+}
+
 }  // namespace
 }  // namespace lanternix::app

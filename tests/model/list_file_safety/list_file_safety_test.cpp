@@ -145,6 +145,12 @@ TEST_P(ListFileSafetyTest, DamagedFilesAreReportedAndKeptAndNeverWrittenOver) {
       {"one level deeper than a save writes", kind().nestedNodes(kind().deepestNode + 1)},
       {"nested beyond the XML limit", kind().nestedNodes(300)},
       {"nested 20,000 levels", kind().nestedNodes(20000)},
+      // TinyXML ends a document type at its first ">", quoted or not: what an
+      // XML reader would still take for the declaration, it parses.
+      {"20,000 levels inside a quoted document type",
+       "<!DOCTYPE x \"...>" + kind().nestedNodes(20000) + "...\" [ <!ELEMENT x ANY> ]>"},
+      {"20,000 levels inside an internal subset",
+       "<!DOCTYPE x [ <!ENTITY e \"v\">" + kind().nestedNodes(20000) + " ]>"},
       {"well-formed, another root", "<?xml version=\"1.0\"?><other><tree/></other>"},
       {"empty", ""},
   };

@@ -131,6 +131,15 @@ TEST(ReadOpmlTest, ChannelsTakeTheImportSettingsAndAppendAfterExistingChildren) 
   EXPECT_EQ(record.Selected, 0);
 }
 
+std::string NestedOutlines(int levels) {
+  std::string open, close;
+  for (int i = 1; i < levels; ++i) {
+    open += "<outline title=\"g\">";
+    close += "</outline>";
+  }
+  return Opml(open + "<outline title=\"c\" xmlUrl=\"u\"/>" + close);
+}
+
 TEST(ReadOpmlTest, FailsOnDocumentsThatAreNotOpmlAndKeepsTheTarget) {
   const struct {
     const char* name;
@@ -139,6 +148,9 @@ TEST(ReadOpmlTest, FailsOnDocumentsThatAreNotOpmlAndKeepsTheTarget) {
       {"an RSS feed", "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel/></rss>"},
       {"no body", "<opml><head/></opml>"},
       {"not well-formed", "<opml><body><outline title=\"a\"></body></opml>"},
+      // TinyXML ends a document type at its first ">" and parses what follows.
+      {"deep outlines inside a quoted document type",
+       "<!DOCTYPE x \"...>" + NestedOutlines(20000) + "...\" [ <!ELEMENT x ANY> ]>"},
       {"empty", ""},
   };
   for (const auto& c : cases) {
@@ -152,14 +164,6 @@ TEST(ReadOpmlTest, FailsOnDocumentsThatAreNotOpmlAndKeepsTheTarget) {
   EXPECT_TRUE(ReadOpml(Opml(""), false, list, kTopLevel, kDefaults));  // no outlines: success
 }
 
-std::string NestedOutlines(int levels) {
-  std::string open, close;
-  for (int i = 1; i < levels; ++i) {
-    open += "<outline title=\"g\">";
-    close += "</outline>";
-  }
-  return Opml(open + "<outline title=\"c\" xmlUrl=\"u\"/>" + close);
-}
 
 // An import may not nest the list deeper than config.xml holds: that list
 // could never be saved again.
@@ -173,6 +177,7 @@ TEST(ReadOpmlTest, RefusesOutlinesThatWouldNestTheListTooDeeply) {
       {"the deepest list, imported at the top", 0, kMaxChannelListDepth, true},
       {"one level deeper, imported at the top", 0, kMaxChannelListDepth + 1, false},
       {"beyond the XML limit", 0, 300, false},
+      {"20,000 levels", 0, 20000, false},
       {"fits under a deep group", kMaxChannelListDepth - 2, 2, true},
       {"one level too deep under it", kMaxChannelListDepth - 2, 3, false},
   };

@@ -58,6 +58,12 @@ TEST(HtmlSanitizerTest, RemovesActiveContent) {
       {"<p title=\"&quot;><script>alert(1)</script>\">t</p>",
        "<p title=\"&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\">t</p>"},
       {"&lt;script&gt;", "&lt;script&gt;"},
+      // A link laid over the whole page loses what would lift it there.
+      {"<a href=\"http://h/\" style=\"position:fixed;top:0;left:0;width:100%;height:100%;"
+       "z-index:99999\">x</a>",
+       "<a href=\"http://h/\" style=\"top:0;left:0;width:100%;height:100%\">x</a>"},
+      {"<div style=\" POSITION : absolute ; color:red\">t</div>", "<div style=\" color:red\">t</div>"},
+      {"<div style=\"z-Index:1\">t</div>", "<div>t</div>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -96,13 +102,33 @@ TEST(HtmlSanitizerTest, CodePageTextSurvivesTheRoundTrip) {
   EXPECT_EQ(SanitizeHtml(gbk), "\xD0\xC2\xCE\xC5<b>\xD0\xC2</b>");
 }
 
-TEST(HtmlSanitizerTest, DeepNestingIsCutNotFollowed) {
+// Misnested links can leave a link inside a link in gumbo's tree; written out,
+// the browser would read another page. The inner one keeps its text only, and
+// cleaning the result again changes nothing.
+TEST(HtmlSanitizerTest, NoLinkIsWrittenInsideALink) {
+  std::string misnested;
+  for (int i = 0; i < 12; ++i) misnested += "<div><a href=\"http://h/" + std::to_string(i) + "\">x";
+  std::string acrossBlocks = "<a href=\"http://h/\">";
+  for (int i = 0; i < 10; ++i) acrossBlocks += "<div>";
+  acrossBlocks += "<a href=\"http://h/2\">x";
+  for (const std::string& html : {misnested, acrossBlocks}) {
+    SCOPED_TRACE(html);
+    const std::string once = SanitizeHtmlUtf8(html);
+    std::size_t open = 0;
+    for (std::size_t at = 0; at < once.size(); ++at) {
+      if (once.compare(at, 2, "<a") == 0 && (once[at + 2] == ' ' || once[at + 2] == '>')) ++open;
+      if (once.compare(at, 4, "</a>") == 0) --open;
+      ASSERT_LE(open, 1u) << once;
+    }
+    EXPECT_EQ(SanitizeHtmlUtf8(once), once);
+  }
+}
+
+TEST(HtmlSanitizerTest, DeepNestingIsShownAsPlainText) {
   std::string deep;
   for (int i = 0; i < 5000; ++i) deep += "<div>";
   deep += "x";
-  const std::string out = SanitizeHtmlUtf8(deep);
-  EXPECT_EQ(out.find('x'), std::string::npos);
-  EXPECT_LT(out.size(), 5000u * 11);
+  EXPECT_EQ(SanitizeHtmlUtf8(deep), "x");
 }
 
 }  // namespace

@@ -99,6 +99,23 @@ TEST(NewspaperPageTest, CountContractOnlyForTheLastThreeStylesOnChannelPages) {
   }
 }
 
+// Placeholders are filled in one pass over the template: a feed text that holds
+// one stays text, and the page's nonce appears only where the template asks.
+TEST(NewspaperPageTest, FeedTextsHoldingPlaceholdersRevealNothing) {
+  const std::string hostile = "TOLU_RSS_NONCE TOLU_RSS_PAPERTITLE var count = 1;";
+  Fixture f(1);
+  f.items[0].title = hostile;
+  for (const bool channelPage : {true, false}) {
+    SCOPED_TRACE(channelPage);
+    PaperRequest request = Channel(8);
+    request.channelPage = channelPage;
+    request.pageTitle = hostile;
+    const std::string page = *BuildPaperText(kTemplate, request, f.rows);
+    EXPECT_EQ(Count(page, "N1"), 1u);  // the script's nonce only
+    EXPECT_NE(page.find("<title>" + hostile + "</title>"), std::string::npos);
+  }
+}
+
 TEST(NewspaperPageTest, TemplateWithoutBlockBuildsNothing) {
   EXPECT_FALSE(BuildPaperText("<html>no block</html>", Channel(), {}).has_value());
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "browser_fixture.h"
 #include "local_http_server.h"
 #include "model/rss_item.h"
+#include "platform/page_folder.h"
 #include "ui/reading/page_bridge.h"
 
 namespace lanternix::ui {
@@ -227,18 +229,24 @@ TEST_F(PaperPageTest, HostileFeedTextsRunNothingNavigateNowhereAndReadNoLocalFil
   }
 }
 
-TEST_F(PaperPageTest, AnUnsafePageFolderIsRefusedAndTheViewKeepsItsPage) {
+// A page folder others can reach is never written to: the page goes to a
+// fresh private folder instead.
+TEST_F(PaperPageTest, AnUnsafePageFolderIsLeftForAFreshPrivateOne) {
   const std::vector<model::RssItem> items = Items(1);
   Show(items);
   const QUrl shown = frame->currentView()->locationUrl();
-  const QByteArray folder = QFile::encodeName(PageFolder());
+  const QString unsafe = PageFolder();
+  const QByteArray folder = QFile::encodeName(unsafe);
   ASSERT_FALSE(folder.isEmpty());
   ASSERT_EQ(chmod(folder.constData(), 0777), 0);
   const QString error = frame->ShowChannelPage(Rows(items), "Channel");
   chmod(folder.constData(), 0700);
-  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   Settle();
-  EXPECT_EQ(frame->currentView()->locationUrl(), shown);
+  const QString page = frame->currentView()->locationUrl().toLocalFile();
+  EXPECT_NE(frame->currentView()->locationUrl(), shown);
+  EXPECT_FALSE(page.startsWith(unsafe + QLatin1Char('/')));
+  EXPECT_TRUE(platform::IsPrivateFolder(QFile::encodeName(QFileInfo(page).path()).toStdString()));
 }
 
 TEST_F(PaperPageTest, ScrollReadMarksExactlyTheItemsScrolledOutOfViewUpward) {

@@ -108,6 +108,8 @@ TEST_F(EncodedXmlTest, HostileManifestTextsAreRefusedWithoutCrashing) {
   } cases[] = {
       {"2000 levels", nested(2000), false},
       {"256 levels", nested(255), true},
+      {"2000 levels inside a quoted document type",
+       "<!DOCTYPE x \"...>" + nested(2000) + "...\" [ <!ELEMENT x ANY> ]>", false},
       {"ends inside a character",
        "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree><favorite><name>\xF0", false},
   };

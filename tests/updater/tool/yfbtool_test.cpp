@@ -191,6 +191,27 @@ TEST_F(ToolTest, TrustTellsOfAStoreThatCannotBeWrittenOrWasDamaged) {
   }
 }
 
+// The library moves a damaged store aside with its own copy of the store; the
+// library commands still say so, as the trust key goes with it.
+TEST_F(ToolTest, LibraryCommandsTellOfADamagedStoreMovedAside) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"update", installDir(), address()}, {"info", "1", installDir(), address()}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const fs::path config = desk() / ("config-" + command[0]);
+    WriteBytes(config / "Tolu" / "registry.sqlite", "this is not a database file at all\n");
+    std::vector<std::string> args = {"/usr/bin/env", "XDG_CONFIG_HOME=" + config.string(),
+                                     LANTERNIX_BIN_DIR "/yfbtool"};
+    args.insert(args.end(), command.begin(), command.end());
+    const ProgramRun run = lanternix::testing::RunProgram(args, ErrorOutput::Collect);
+    EXPECT_NE(run.output.find("\xE5\xB7\xB2\xE6\x8D\x9F\xE5\x9D\x8F"), std::string::npos) << run.output;  // 已损坏
+    bool keptAside = false;
+    for (const auto& entry : fs::directory_iterator(config / "Tolu"))
+      keptAside = keptAside || entry.path().filename().string().starts_with("registry.sqlite.damaged");
+    EXPECT_TRUE(keptAside);
+  }
+}
+
 TEST_F(ToolTest, EncodeAndDecodeRoundTrip) {
   const struct {
     const char* what;
