@@ -51,7 +51,7 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
       tray_(tray),
       options_(std::move(options)),
       registry_(options_.registry ? *options_.registry : platform::Registry::User()),
-      reading_(context) {
+      session_(context, sessionSignals_) {
   InitResources();
   setObjectName(QStringLiteral("YFBLanternixMainWndClsName"));
   setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -97,19 +97,19 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
 
   tabs_ = new CTabWnd(leftColumn_);
   leftColumn_->SetPane(0, 0, {}, tabs_);
-  channelTree_ = new CChannelTree(tabs_, reading_, options_.prompts);
+  channelTree_ = new CChannelTree(tabs_, session_, options_.prompts);
   searchView_ = new CSearchView(
-      leftColumn_, SearchPaneContext{channelTree_->list(), context_.dataFileLock,
+      leftColumn_, SearchPaneContext{session_.channels(), context_.dataFileLock,
                                      [this] { return channelTree_->SelectedNode(); },
                                      [this] { SaveShownDocument(); }, options_.prompts});
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
-  itemList_ = new CLanternixView(rightSide_, reading_, channelTree_->list());
+  itemList_ = new CLanternixView(rightSide_, session_);
   rightSide_->SetPane(0, 0, {}, itemList_);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 
-  favTree_ = new CFavTree(tabs_, options_.prompts);
+  favTree_ = new CFavTree(tabs_, session_.favorites(), options_.prompts);
   tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
   tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
   leftColumn_->ClosePane(1);
@@ -131,16 +131,16 @@ void CMainFrame::LoadData() {
   model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
-  const model::ListFileState channels = channelTree_->LoadList();
-  const model::ListFileState favorites = favTree_->LoadList();
-  HandleDamagedLists(channelTree_->list(), channels, favTree_->list(), favorites,
+  const model::ListFileState channels = session_.LoadChannels();
+  const model::ListFileState favorites = session_.LoadFavorites();
+  HandleDamagedLists(session_.channels(), channels, session_.favorites(), favorites,
                      {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
                       [this](const QString& title, const QString& text) {
                         if (options_.questionBox) return options_.questionBox(title, text);
                         return QMessageBox::question(this, title, text) == QMessageBox::Yes;
                       }});
-  if (channels == model::ListFileState::kDamaged) channelTree_->ListReplaced();
-  if (favorites == model::ListFileState::kDamaged) favTree_->ListReplaced();
+  session_.ListsReplaced(channels == model::ListFileState::kDamaged,
+                         favorites == model::ListFileState::kDamaged);
 }
 
 bool CMainFrame::CreateBars() {
@@ -195,7 +195,7 @@ void CMainFrame::StartBackgroundWork() {
   CreateNewsPopup(handlers);
   sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
   engine_ = std::make_unique<fetch::UpdateEngine>(
-      fetch::UpdateContext{channelTree_->list(), context_.dataFileLock, context_.updateStopFlag,
+      fetch::UpdateContext{session_.channels(), context_.dataFileLock, context_.updateStopFlag,
                            context_.updateStopEvent},
       *sink_, options_.fetchLimits);
   engine_->SetSaveShownDocument([this] { SaveShownDocument(); });
@@ -218,8 +218,8 @@ void CMainFrame::OnRunStateChanged(bool updating) {
 }
 
 void CMainFrame::SaveShownDocument() {
-  model::RssDoc& shown = reading_.shownDoc;
-  if (!shown.address.empty()) reading_.SaveShownDocument();
+  model::RssDoc& shown = session_.shownDoc();
+  if (!shown.address.empty()) session_.state().SaveShownDocument();
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -310,7 +310,7 @@ void CMainFrame::SaveEverything() {
   context_.settings.ListAsc = itemList_->ascending();
   app::SaveSettings(context_.settings, registry_);
   WriteFramePlacement(registry_, CurrentPlacement());
-  model::SaveChannelList(channelTree_->list());
+  session_.SaveChannels();
   favTree_->SaveList();
 }
 

@@ -6,8 +6,8 @@
 //
 // Created by the application object through CreateMainFrame, which owns it;
 // the frame keeps references to the application's context and tray host,
-// which outlive it. It owns the channel list and favorites (through their
-// trees) and the shown channel's document. GUI thread only. Saving failures at
+// which outlive it. It owns the reading session (channel list, favorites,
+// shown document) that its panes show. GUI thread only. Saving failures at
 // shut-down are not reported, as the files' writers say.
 #pragma once
 
@@ -22,13 +22,14 @@
 
 #include "app/gui/main_window_host.h"
 #include "app/local_search.h"
-#include "app/reading_state.h"
+#include "app/session/reading_session.h"
 #include "fetch/http_fetcher.h"
 #include "model/rss_doc.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/icon_menu_frame.h"
 #include "ui/reading/frame_placement.h"
 #include "ui/reading/main_frame_resources.h"
+#include "ui/reading/session_signals.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::platform {
@@ -105,8 +106,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   CBiSplitterWnd* leftColumn() const { return leftColumn_; }
   CBiSplitterWnd* rightSide() const { return rightSide_; }
   const MainMenus& menus() const { return menus_; }
-  model::RssDoc& shownDoc() { return reading_.shownDoc; }
-  app::ReadingState& readingState() { return reading_; }
+  app::ReadingSession& session() { return session_; }
   const FrameOptions& options() const { return options_; }
   fetch::UpdateEngine* updateEngine() const { return engine_.get(); }
 
@@ -190,7 +190,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   QPointer<CNewsPopup> newsPopup_;  // deleted at shut-down
 
   std::function<void()> paneDelete_[4];
-  app::ReadingState reading_;
+  SessionSignals sessionSignals_;
+  app::ReadingSession session_;
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
   RecommendedMenus* recommended_ = nullptr;

@@ -27,7 +27,7 @@ constexpr int kChannelTab = 0;
 constexpr int kFavoritesTab = 1;
 
 fetch::HttpFetcher Fetcher(CMainFrame& frame) {
-  app::AppContext& app = frame.readingState().app;
+  app::AppContext& app = frame.session().context();
   return fetch::HttpFetcher(app.updateStopFlag, app.updateStopEvent, frame.options().fetchLimits);
 }
 
@@ -51,22 +51,11 @@ class FavoritesTabOnItemDrag : public QObject {
   CTabWnd* tabs_;
 };
 
-// The shown channel's nodes go when the list is replaced: its document is
-// saved and the list emptied.
-void ForgetShownChannel(CMainFrame& frame) {
-  app::ReadingState& state = frame.readingState();
-  if (!state.shownDoc.address.empty()) state.SaveShownDocument();
-  state.shownDoc.ClearDocument();
-  state.shownNode = model::kNoNode;
-  frame.itemList()->ShowEmptyChannel();
-}
-
 }  // namespace
 
 bool OpenAddChannel(CMainFrame& frame, const std::string& address) {
   const fetch::HttpFetcher fetcher = Fetcher(frame);
-  app::ReadingState& state = frame.readingState();
-  return AddChannelWizard(&frame, *frame.channelTree(), state.settings(), fetcher, state.DataFileLock(), address,
+  return AddChannelWizard(&frame, frame.session(), frame.channelTree()->SelectedGroup(), fetcher, address,
                           frame.options().prompts);
 }
 
@@ -75,43 +64,34 @@ void OpenChannelProperties(CMainFrame& frame) {
   const int index = tree.SelectedChannel();
   if (index < 0) return;
   const model::NodeId node = tree.SelectedNode();
-  CChannelPropsDialog dialog(&frame, tree.list(), index, frame.options().prompts);
+  app::ReadingSession& session = frame.session();
+  CChannelPropsDialog dialog(&frame, session.channels(), index, frame.options().prompts);
   if (dialog.exec() != QDialog::Accepted) return;
-  app::ReadingState& state = frame.readingState();
-  const bool shown = state.shownNode == node;
-  model::RssDoc loaded;
-  const model::ChannelInfo& record = tree.list().Record(index);
-  if (!shown) loaded.LoadDocument(record.link, record.MaxNewsNum, state.DataFileLock());
-  model::RssDoc& doc = shown ? state.shownDoc : loaded;
-  if (ApplyChannelProperties(tree, index, dialog.values(), doc, state.DataFileLock()) && shown) {
-    state.shownNode = model::kNoNode;  // shown anew from the trimmed file
-    frame.itemList()->ShowChannel(node);
-  }
+  if (session.ApplyProperties(index, dialog.values())) frame.itemList()->ShowChannel(node);
 }
 
 void ImportChannel(CMainFrame& frame, bool loadDirectory) {
   frame.leftTabs()->SelectTab(kChannelTab);
   const fetch::HttpFetcher fetcher = Fetcher(frame);
-  app::ReadingState& state = frame.readingState();
+  app::ReadingSession& session = frame.session();
+  const app::AppContext& app = session.context();
   ImportChannelsContext context;
   context.fetcher = &fetcher;
-  context.directoryAddress = ChannelDirectoryAddress(state.app.servers.recommendHost);
-  context.defaults = {state.settings().TTU, state.settings().MaxSave};
+  context.directoryAddress = ChannelDirectoryAddress(app.servers.recommendHost);
+  context.defaults = {app.settings.TTU, app.settings.MaxSave};
   context.prompts = frame.options().prompts;
-  CImportChannelsDialog dialog(&frame, *frame.channelTree(), state, context);
+  CImportChannelsDialog dialog(&frame, session, context);
   if (loadDirectory) dialog.FetchDirectory();
-  // The tree's nodes are replaced on confirming: the shown channel goes first.
-  QObject::connect(&dialog, &QDialog::accepted, &frame, [&frame] { ForgetShownChannel(frame); });
   dialog.exec();
 }
 
 void ExportChannels(CMainFrame& frame) {
   frame.leftTabs()->SelectTab(kChannelTab);
-  ExportChannelList(&frame, *frame.channelTree(), FileChoosers::Dialogs());
+  ExportChannelList(&frame, frame.session(), frame.channelTree()->SelectedNode(), FileChoosers::Dialogs());
 }
 
 void AddToFavorites(CMainFrame& frame, const QString& title, const QString& link) {
-  CAddFavoriteDialog dialog(&frame, *frame.favoritesTree(), title, link, frame.options().prompts);
+  CAddFavoriteDialog dialog(&frame, frame.session().favorites(), title, link, frame.options().prompts);
   dialog.exec();
 }
 

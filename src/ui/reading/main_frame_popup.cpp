@@ -12,14 +12,14 @@
 namespace lanternix::ui {
 
 void CMainFrame::CreateNewsPopup(FrameUpdateHandlers& handlers) {
-  newsPopup_ = new CNewsPopup(this, channelTree_->list(), context_.settings);
+  newsPopup_ = new CNewsPopup(this, session_.channels(), context_.settings);
   newsPopup_->SetRestoreMainWindow([this] { tray_.RestoreFromTray(); });
   newsPopup_->SetOpenInNewTab([this](const std::string& link) {
     browser_->NewWindow(QString::fromStdString(platform::CodePageToUtf8(link)), true);
   });
 
   handlers.newItemsForPopup = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
-    const model::ChannelList& list = channelTree_->list();
+    const model::ChannelList& list = session_.channels();
     if (newsPopup_ && list.Contains(node) && !list.IsGroup(node)) {
       newsPopup_->state().AddNews(items, list.Payload(node));
     }

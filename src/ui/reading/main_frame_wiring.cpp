@@ -29,10 +29,10 @@ void CMainFrame::WireReadingPanes() {
 
   connect(channelTree_, &CTreeViewEx::nodeSelected, this,
           [this] { itemList_->ShowChannel(channelTree_->SelectedNode()); });
-  connect(channelTree_, &CChannelTree::shownChannelCleared, itemList_,
-          &CLanternixView::ShowEmptyChannel);
-  connect(itemList_, &CLanternixView::recount, channelTree_,
-          [this](const model::RssDoc& doc, model::NodeId node) { channelTree_->Recount(doc, node); });
+  connect(&sessionSignals_, &SessionSignals::shownChannelCleared, itemList_, &CLanternixView::ShowEmptyChannel);
+  connect(&sessionSignals_, &SessionSignals::shownItemsAdded, itemList_, &CLanternixView::ShowAddedItems);
+  connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, itemList_,
+          &CLanternixView::ShowReloadedDocument);
   connect(itemList_, &CLanternixView::statusText, this, &CMainFrame::SetStatusText);
   connect(itemList_, &CLanternixView::navigate, browser_, &CHtmlFrame::NavigateUrl);
   connect(itemList_, &CLanternixView::openInNewTab, this,
@@ -43,9 +43,8 @@ void CMainFrame::WireReadingPanes() {
   const auto markChannels = [this](bool read) {
     // The shown channel's rows are marked in the list even when the tree's
     // selection is gone, so that its document does not undo the marks later.
-    engine_->MarkChannels(channelTree_->SelectedNode(), read, reading_.shownNode,
+    engine_->MarkChannels(channelTree_->SelectedNode(), read, session_.shownNode(),
                           [this, read] { itemList_->MarkAll(read); });
-    channelTree_->CountsChanged();
   };
   commands_.Map(cmd::kMarkAllRead, [markChannels] { markChannels(true); });
   commands_.Map(cmd::kMarkAllUnread, [markChannels] { markChannels(false); });
@@ -59,14 +58,14 @@ void CMainFrame::WireBrowserPages() {
   connect(browser_->external(), &CExternalObject::setReadRequested, this,
           [this](const QByteArray& link, quint32 key) {
             if (itemList_->SetReadFromPage(std::string_view(link.constData(), link.size()), key))
-              channelTree_->Recount(reading_.shownDoc, reading_.shownNode);
+              session_.Recount(session_.shownDoc(), session_.shownNode());
           });
   connect(browser_, &CHtmlFrame::previousItemRequested, itemList_, &CLanternixView::PreviousItem);
   connect(browser_, &CHtmlFrame::nextItemRequested, itemList_, &CLanternixView::NextItem);
   connect(browser_, &CHtmlFrame::styleChosen, this, [this](int style) {
     context_.settings.CssStyle = style;
     ApplyPaperSettings();
-    if (!reading_.searchResults && reading_.shownNode != model::kNoNode) BuildPaper(true);
+    if (!session_.state().searchResults && session_.shownNode() != model::kNoNode) BuildPaper(true);
   });
 }
 
@@ -82,8 +81,8 @@ void CMainFrame::BuildPaper(bool channelPage) {
   QString error;
   if (channelPage) {
     const int selected = channelTree_->SelectedChannel();
-    const model::ChannelInfo* record = selected >= 0 ? &channelTree_->list().Record(selected) : nullptr;
-    error = browser_->ShowChannelPage(rows, PaperTitle(reading_.shownDoc, record));
+    const model::ChannelInfo* record = selected >= 0 ? &session_.channels().Record(selected) : nullptr;
+    error = browser_->ShowChannelPage(rows, PaperTitle(session_.shownDoc(), record));
   } else if (!rows.empty()) {
     error = browser_->ShowItemPage(rows.front());
   }
@@ -96,11 +95,9 @@ FrameUpdateHandlers CMainFrame::UpdateHandlers() {
   // The shown document takes the new items of its channel even when the tree's
   // selection has gone, or its next save would drop them from the file.
   handlers.newItemsForShown = [this](const std::vector<model::RssItem>& items, model::NodeId node) {
-    itemList_->AddNewItems(items, node);
+    session_.TakeNewItems(items, node);
   };
-  handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) {
-    channelTree_->Recount(doc, node);
-  };
+  handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) { session_.Recount(doc, node); };
   handlers.statusText = [this](const std::string& text) {
     SetStatusText(QString::fromStdString(platform::CodePageToUtf8(text)));
   };

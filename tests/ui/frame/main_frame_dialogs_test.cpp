@@ -99,8 +99,7 @@ TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows)
   AddChannel(list, "新闻", 300, 0);
   list.Record(0).MaxNewsNum = 500;
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
-  frame_->channelTree()->LoadList();
-  frame_->channelTree()->ListReplaced();
+  frame_->session().LoadChannels();
   CChannelTree& tree = *frame_->channelTree();
   const model::NodeId node = tree.list().Children(model::kTopLevel).front();
   tree.SelectNode(node);
@@ -122,8 +121,7 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   AddChannel(list, "新闻", 3, 0);
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
   CChannelTree& tree = *frame_->channelTree();
-  tree.LoadList();
-  tree.ListReplaced();
+  frame_->session().LoadChannels();
   tree.SelectNode(tree.list().Children(model::kTopLevel).front());
   ASSERT_EQ(frame_->itemList()->model()->rowCount(), 3);
   QTimer::singleShot(0, [] {
@@ -134,7 +132,7 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kImportChannels));
   EXPECT_EQ(frame_->itemList()->model()->rowCount(), 0);
-  EXPECT_EQ(frame_->readingState().shownNode, model::kNoNode);
+  EXPECT_EQ(frame_->session().state().shownNode, model::kNoNode);
   ASSERT_EQ(tree.list().Children(model::kTopLevel).size(), 1u);
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
 }

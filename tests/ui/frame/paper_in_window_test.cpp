@@ -92,9 +92,9 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
                  QStringLiteral("for (const a of document.querySelectorAll('[data-read-link]'))"
                                 "  if (a.getAttribute('data-read-link') === '%1') { a.click(); break; }")
                      .arg(QString::fromStdString(target)));
-  ASSERT_TRUE(testing::WaitUntil([&] { return frame.shownDoc().items[1].read == 1; }));
-  EXPECT_EQ(frame.shownDoc().items[0].read, 0);
-  EXPECT_EQ(frame.shownDoc().items[2].read, 0);
+  ASSERT_TRUE(testing::WaitUntil([&] { return frame.session().shownDoc().items[1].read == 1; }));
+  EXPECT_EQ(frame.session().shownDoc().items[0].read, 0);
+  EXPECT_EQ(frame.session().shownDoc().items[2].read, 0);
   EXPECT_EQ(tree->list().Record(0).UnReadNewsNum, 2);
   model::DataFileLocks locks;
   model::RssDoc saved;

@@ -213,7 +213,7 @@ TEST_F(ReadingLoopTest, MarkingWholeChannelsChangesTheShownRowsAndEveryLabel) {
   EXPECT_EQ(Label(tree, 1), "feed1(0/2)");
   EXPECT_EQ(ReadDoc(feeds_.Url(0)).UnreadCount(), 0);
   EXPECT_EQ(list->rows().row(0).image, kImageRead);  // the shown rows follow
-  EXPECT_EQ(frame->shownDoc().UnreadCount(), 0);
+  EXPECT_EQ(frame->session().shownDoc().UnreadCount(), 0);
 
   tree->SelectNode(tree->list().Record(1).item);  // the shown channel: its rows
   ASSERT_TRUE(frame->commands().Execute(cmd::kMarkAllUnread));

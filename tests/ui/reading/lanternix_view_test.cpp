@@ -16,6 +16,7 @@
 
 #include "../reading_files.h"
 #include "app/app_context.h"
+#include "ui/reading/session_signals.h"
 #include "model/deleted_links.h"
 
 namespace lanternix::ui {
@@ -33,7 +34,11 @@ class ItemListTest : public testing::ReadingFilesTest {
   }
 
   void MakeList(int column = 1, int ascending = 1) {
-    view_ = std::make_unique<CLanternixView>(nullptr, state_, channels_);
+    view_ = std::make_unique<CLanternixView>(nullptr, session_);
+    QObject::connect(&host_, &SessionSignals::shownItemsAdded, view_.get(), &CLanternixView::ShowAddedItems);
+    QObject::connect(&host_, &SessionSignals::shownDocumentReloaded, view_.get(),
+                     &CLanternixView::ShowReloadedDocument);
+    QObject::connect(&host_, &SessionSignals::shownChannelCleared, view_.get(), &CLanternixView::ShowEmptyChannel);
     tester_ = std::make_unique<QAbstractItemModelTester>(
         &view_->rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     view_->ApplySortSettings(column, ascending);
@@ -60,8 +65,10 @@ class ItemListTest : public testing::ReadingFilesTest {
   const std::string& Link(NodeId node) { return channels_.Record(channels_.Payload(node)).link; }
 
   app::AppContext context_;
-  app::ReadingState state_{context_};
-  model::ChannelList channels_;
+  SessionSignals host_;
+  app::ReadingSession session_{context_, host_};
+  app::ReadingState& state_ = session_.state();
+  model::ChannelList& channels_ = session_.channels();
   std::unique_ptr<CLanternixView> view_;
   std::unique_ptr<QAbstractItemModelTester> tester_;
 };
@@ -242,10 +249,11 @@ TEST_F(ItemListTest, NewItemsAppendRowsAndLeaveReadMarksTheChannelLeft) {
   MakeList(2, 1);
   view_->ShowChannel(node);
   model::RssDoc feed = MakeDoc(Link(node), 4);
-  view_->AddNewItems({feed.items[1], feed.items[2], feed.items[3]}, node);
-  EXPECT_EQ(view_->rows().size(), 4);  // item 1 was known already
+  // What the update's merge added: item 1 was known already.
+  session_.TakeNewItems({feed.items[2], feed.items[3]}, node);
+  EXPECT_EQ(view_->rows().size(), 4);
   EXPECT_EQ(view_->rows().row(3).key, ShownRowKey(3));
-  view_->AddNewItems(feed.items, other);  // not shown: nothing
+  session_.TakeNewItems(feed.items, other);  // not shown: nothing
   EXPECT_EQ(view_->rows().size(), 4);
 
   view_->ShowChannel(node);  // the same channel again: nothing is marked
