@@ -31,8 +31,8 @@
 #include "platform/registry.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/session_signals.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/session_signals.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 
 namespace {

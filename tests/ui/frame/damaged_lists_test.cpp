@@ -16,7 +16,7 @@
 #include "model/favorites_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "whole_files.h"

@@ -1,7 +1,7 @@
 // The management tools as the window offers them: commands, the hand-over of
 // an address, favorites opened and dropped, the status tip.
 #include "no_tray.h"
-#include "ui/reading/main_frame_dialogs.h"
+#include "ui/frame/main_frame_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include "model/favorites_file.h"
 #include "platform/registry.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/reading/lanternix_view.h"

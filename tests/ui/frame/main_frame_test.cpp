@@ -18,7 +18,7 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/new_ch_page1.h"

@@ -15,7 +15,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/html_view_ex.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {

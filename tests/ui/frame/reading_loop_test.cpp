@@ -19,8 +19,8 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {

@@ -19,7 +19,7 @@
 #include "platform/registry.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 
 namespace lanternix::ui {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/news_popup.h"
 #include "ui/tools/channel_tree.h"
 

@@ -16,7 +16,7 @@
 
 #include "../reading_files.h"
 #include "app/app_context.h"
-#include "ui/reading/session_signals.h"
+#include "ui/frame/session_signals.h"
 #include "model/deleted_links.h"
 
 namespace lanternix::ui {

@@ -28,8 +28,8 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "app/app_context.h"
 #include "model/deleted_links.h"
 #include "ui/infra/command_table.h"
-#include "ui/reading/session_signals.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {

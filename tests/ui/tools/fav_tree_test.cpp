@@ -7,7 +7,7 @@
 
 #include "../reading_files.h"
 #include "model/favorites_file.h"
-#include "ui/reading/session_signals.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/channel_tree_model.h"
 
 namespace lanternix::ui {

@@ -18,7 +18,7 @@
 #include "fetch/http_fetcher.h"
 #include "local_http_server.h"
 #include "ui/tools/channel_tree.h"
-#include "ui/reading/session_signals.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::ui::testing {

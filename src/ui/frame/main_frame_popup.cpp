@@ -1,11 +1,12 @@
 // The main window's side of the new-item popup: it creates the popup hidden,
 // hands it the engine's new items and the start of each update run, and says
 // what a click on a title does.
+#include "ui/infra/code_page_text.h"
 #include "app/app_context.h"
 #include "platform/codepage.h"
-#include "ui/reading/frame_update_sink.h"
+#include "ui/frame/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/news_popup.h"
 #include "ui/tools/channel_tree.h"
 
@@ -15,7 +16,7 @@ void CMainFrame::CreateNewsPopup(FrameUpdateHandlers& handlers) {
   newsPopup_ = new CNewsPopup(this, session_.channels(), context_.settings);
   newsPopup_->SetRestoreMainWindow([this] { tray_.RestoreFromTray(); });
   newsPopup_->SetOpenInNewTab([this](const std::string& link) {
-    browser_->NewWindow(QString::fromStdString(platform::CodePageToUtf8(link)), true);
+    browser_->NewWindow(Shown(link), true);
   });
 
   handlers.newItemsForPopup = [this](const std::vector<model::RssItem>& items, model::NodeId node) {

@@ -1,15 +1,16 @@
 // The one place where the main window connects its reading panes to each
 // other and to the update engine's reports. Each pane carries out its own
 // commands; this file only says who hears whom.
+#include "ui/infra/code_page_text.h"
 #include "fetch/update_engine.h"
 #include "platform/codepage.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/frame_update_sink.h"
+#include "ui/frame/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/paper_page.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/search_view.h"
@@ -99,7 +100,7 @@ FrameUpdateHandlers CMainFrame::UpdateHandlers() {
   };
   handlers.recount = [this](const model::RssDoc& doc, model::NodeId node) { session_.Recount(doc, node); };
   handlers.statusText = [this](const std::string& text) {
-    SetStatusText(QString::fromStdString(platform::CodePageToUtf8(text)));
+    SetStatusText(Shown(text));
   };
   handlers.allDone = [this] {
     if (engine_) engine_->EndRun();

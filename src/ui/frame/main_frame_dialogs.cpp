@@ -1,4 +1,4 @@
-#include "ui/reading/main_frame_dialogs.h"
+#include "ui/frame/main_frame_dialogs.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -8,7 +8,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/add_channel_wizard.h"
 #include "ui/tools/add_favorite_dialog.h"

@@ -1,4 +1,4 @@
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_status_bar.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -1,4 +1,5 @@
-#include "ui/reading/main_frame.h"
+#include "ui/infra/code_page_text.h"
+#include "ui/frame/main_frame.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -22,13 +23,13 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/damaged_lists_notice.h"
-#include "ui/reading/frame_update_sink.h"
+#include "ui/frame/damaged_lists_notice.h"
+#include "ui/frame/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame_dialogs.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame_dialogs.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
@@ -172,7 +173,7 @@ bool CMainFrame::CreateBars() {
   browser_->SetProgressBar(status_->progressBar());
   connect(browser_, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
   connect(browser_, &CHtmlFrame::addChannelRequested, this,
-          [this](const QString& address) { OpenAddChannelWizard(platform::Utf8ToCodePage(address.toStdString())); });
+          [this](const QString& address) { OpenAddChannelWizard(Stored(address)); });
   connect(browser_, &CHtmlFrame::maximiseRequested, this, [this] { ToggleBrowserMaximised(); });
   CExternalObject* external = browser_->external();
   connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });

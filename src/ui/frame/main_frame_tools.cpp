@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "ui/infra/code_page_text.h"
 #include "app/daily_check.h"
 #include "app/proxy_choice.h"
 #include "app/server_settings.h"
@@ -15,7 +16,7 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/config_sheet.h"
 #include "ui/tools/recommended_menus.h"
 
@@ -40,7 +41,7 @@ void CMainFrame::MapToolCommands() {
   commands_.Map(cmd::kOptions, [this] { OpenOptions(); });
   commands_.MapRange(cmd::kRecommendedFirst, cmd::kRecommendedLast, [this](int command) {
     if (const auto address = recommended_ ? recommended_->AddressOf(command) : std::nullopt)
-      browser_->NavigateUrl(QString::fromStdString(platform::CodePageToUtf8(*address)));
+      browser_->NavigateUrl(Shown(*address));
   });
   // The maker's pages live on the web site; without one configured they are off.
   for (const FixedPage& page : kFixedPages) {

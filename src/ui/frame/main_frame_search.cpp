@@ -4,7 +4,7 @@
 #include "platform/codepage.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/search_view.h"
 

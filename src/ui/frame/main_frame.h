@@ -27,9 +27,9 @@
 #include "model/rss_doc.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/icon_menu_frame.h"
-#include "ui/reading/frame_placement.h"
-#include "ui/reading/main_frame_resources.h"
-#include "ui/reading/session_signals.h"
+#include "ui/frame/frame_placement.h"
+#include "ui/frame/main_frame_resources.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::platform {

@@ -1,4 +1,4 @@
-#include "ui/reading/frame_update_sink.h"
+#include "ui/frame/frame_update_sink.h"
 
 #include <QMetaObject>
 #include <QThread>
