@@ -88,8 +88,9 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
 void CLanternixView::MapCommands(CommandTable& commands) {
   const std::pair<int, int> columns[] = {{cmd::kSortByState, 0}, {cmd::kSortByTitle, 1},
                                          {cmd::kSortByDate, 2}, {cmd::kSortByAuthor, 3}};
-  for (const auto& [command, column] : columns) {
-    commands.Map(command, [this, column] { SortItems(SortMode::Column, column); }, {},
+  for (const auto& entry : columns) {
+    const int column = entry.second;  // a named copy: lambdas cannot capture a structured binding in C++20
+    commands.Map(entry.first, [this, column] { SortItems(SortMode::Column, column); }, {},
                  [this, column] { return sortColumn_ == column; });
   }
   commands.Map(cmd::kSortAscending, [this] { SortItems(SortMode::Order, 0, 1); }, {},
@@ -337,7 +338,7 @@ void CLanternixView::ShowItem() {
   if (!ref.item->description.empty() && state_.settings().ReadType != 1) {
     emit itemPageWanted();
   } else {
-    Navigate(QString::fromStdString(ref.item->link));
+    Navigate(Shown(ref.item->link));
   }
 }
 
@@ -388,7 +389,7 @@ void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  if (ref.item) Navigate(QString::fromStdString(ref.item->link));
+  if (ref.item) Navigate(Shown(ref.item->link));
 }
 
 void CLanternixView::paintEvent(QPaintEvent* event) {

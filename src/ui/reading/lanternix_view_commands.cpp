@@ -94,7 +94,7 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
     (model_.row(row).image == kImageUnread ? anyUnread : anyRead) = true;
   }
   const bool single = selected.size() == 1;
-  const auto link = [this, &selected] { return QString::fromStdString(model_.row(selected.front()).link); };
+  const auto link = [this, &selected] { return Shown(model_.row(selected.front()).link); };
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("ItemListMenu"));
   menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] {
