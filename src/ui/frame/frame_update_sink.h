@@ -1,15 +1,15 @@
-// The main window's side of the update engine's reports. Worker threads call
-// the sink; each call is carried to the GUI thread as a blocking queued
-// invocation, so the job waits until the window has handled it, as for a sent
-// message. Calls made on the GUI thread run at once.
+// The main window's side of the update engine's reports: each report becomes
+// a Qt signal of this object, which the frame's wiring connects. Worker
+// threads call the sink; each call is carried to the GUI thread as a blocking
+// queued invocation, so the job waits until the signal has been handled, as
+// for a sent message. Calls made on the GUI thread emit at once.
 //
-// The handlers run on the GUI thread; empty handlers do nothing. Lists and
-// documents passed by reference are valid only during the handler. The sink
-// must outlive the engine that reports to it.
+// Lives on the GUI thread. Lists and documents passed by reference are valid
+// only while the signal is handled (connect directly). The sink must outlive
+// the engine that reports to it.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -19,19 +19,11 @@
 
 namespace lanternix::ui {
 
-struct FrameUpdateHandlers {
-  std::function<void(model::NodeId node, bool ended)> jobMark;
-  std::function<void(const std::vector<model::RssItem>&, model::NodeId)> newItemsForPopup;
-  std::function<void(const std::vector<model::RssItem>&, model::NodeId)> newItemsForShown;
-  std::function<void(const model::RssDoc&, model::NodeId)> recount;
-  std::function<void(const std::string& codePageText)> statusText;
-  std::function<void()> allDone;
-  std::function<void(bool updating)> runState;
-};
+class CFrameUpdateSink : public QObject, public fetch::UpdateSink {
+  Q_OBJECT
 
-class CFrameUpdateSink : public fetch::UpdateSink {
  public:
-  CFrameUpdateSink(QObject* receiver, FrameUpdateHandlers handlers);
+  using QObject::QObject;
 
   void OnJobStarted(model::NodeId node) override;
   void OnNewItemsForPopup(const std::vector<model::RssItem>& items, model::NodeId node) override;
@@ -42,12 +34,20 @@ class CFrameUpdateSink : public fetch::UpdateSink {
   void OnAllDone() override;
   void OnRunStateChanged(bool updating) override;
 
- private:
-  // Runs the call on the receiver's thread and waits for it.
-  void OnGuiThread(const std::function<void()>& call);
+ signals:
+  void jobStarted(lanternix::model::NodeId node);
+  void jobEnded(lanternix::model::NodeId node);
+  void newItemsForPopup(const std::vector<lanternix::model::RssItem>& items, lanternix::model::NodeId node);
+  void newItemsForShown(const std::vector<lanternix::model::RssItem>& items, lanternix::model::NodeId node);
+  void recount(const lanternix::model::RssDoc& stored, lanternix::model::NodeId node);
+  // Code-page text for the first pane of the status bar.
+  void statusText(const std::string& codePageText);
+  void allDone();
+  void runStateChanged(bool updating);
 
-  QPointer<QObject> receiver_;
-  FrameUpdateHandlers handlers_;
+ private:
+  // Runs the call on this object's thread and waits for it.
+  void OnGuiThread(const std::function<void()>& call);
 };
 
 }  // namespace lanternix::ui

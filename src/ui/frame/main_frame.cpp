@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 
@@ -116,7 +115,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   leftColumn_->ClosePane(1);
 
   LoadData();
-  WireReadingPanes();
+  MapPaneCommands();
   ApplyPaperSettings();
   browser_->SetWebSiteHost(QUrl(QString::fromStdString(context_.servers.webSite)).host());
   WireManagementTools(*this);
@@ -137,8 +136,7 @@ void CMainFrame::LoadData() {
   HandleDamagedLists(session_.channels(), channels, session_.favorites(), favorites,
                      {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
                       [this](const QString& title, const QString& text) {
-                        if (options_.questionBox) return options_.questionBox(title, text);
-                        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+                        return options_.prompts.ask(this, title, text);
                       }});
   session_.ListsReplaced(channels == model::ListFileState::kDamaged,
                          favorites == model::ListFileState::kDamaged);
@@ -171,17 +169,6 @@ bool CMainFrame::CreateBars() {
   status_ = new CMainStatusBar(this);
   setStatusBar(status_);
   browser_->SetProgressBar(status_->progressBar());
-  connect(browser_, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
-  connect(browser_, &CHtmlFrame::addChannelRequested, this,
-          [this](const QString& address) { OpenAddChannelWizard(Stored(address)); });
-  connect(browser_, &CHtmlFrame::maximiseRequested, this, [this] { ToggleBrowserMaximised(); });
-  CExternalObject* external = browser_->external();
-  connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });
-  connect(external, &CExternalObject::aboutRequested, this, [this] { ShowAbout(); });
-  connect(external, &CExternalObject::addChannelRequested, this,
-          [this] { commands_.Execute(cmd::kAddChannel); });
-  connect(external, &CExternalObject::importChannelRequested, this,
-          [this] { commands_.Execute(cmd::kImportChannels); });
   commands_.AddIdleHook([this] { status_->RefreshDate(); });
   return true;
 }
@@ -192,14 +179,14 @@ void CMainFrame::StartBackgroundWork() {
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
   CreateRecommendedMenus();
 
-  FrameUpdateHandlers handlers = UpdateHandlers();
-  CreateNewsPopup(handlers);
-  sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
+  CreateNewsPopup();
+  sink_ = std::make_unique<CFrameUpdateSink>();
   engine_ = std::make_unique<fetch::UpdateEngine>(
       fetch::UpdateContext{session_.channels(), context_.dataFileLock, context_.updateStopFlag,
                            context_.updateStopEvent},
       *sink_, options_.fetchLimits);
   engine_->SetSaveShownDocument([this] { SaveShownDocument(); });
+  WirePanes();
   engine_->Start(fetch::UpdateEngine::kPoolThreads);
   if (context_.settings.UpdateAll) engine_->UpdateAll();
 
@@ -228,11 +215,7 @@ void CMainFrame::SetStatusText(const QString& text) {
 }
 
 void CMainFrame::ShowMessage(const QString& title, const QString& text) {
-  if (options_.messageBox) {
-    options_.messageBox(title, text);
-  } else {
-    QMessageBox::information(this, title, text);
-  }
+  options_.prompts.tell(this, title, text);
 }
 
 void CMainFrame::OpenAddChannelWizard(const std::string& address) { OpenAddChannel(*this, address); }

@@ -47,14 +47,12 @@ namespace lanternix::ui {
 class CBiSplitterWnd;
 class CChannelTree;
 class CFrameUpdateSink;
-struct FrameUpdateHandlers;
 class CFavTree;
 class CHtmlFrame;
 class CImageToolBar;
 class CLanternixView;
 class CMainStatusBar;
 class CNewsPopup;
-struct FrameUpdateHandlers;
 class CSearchView;
 class CTabWnd;
 class RecommendedMenus;
@@ -64,12 +62,9 @@ struct FrameOptions {
   platform::Registry* registry = nullptr;
   // Host an embedded browser in the browser pane (tests mostly go without).
   bool withBrowser = true;
-  // Shows a message to the user; a QMessageBox when empty.
-  std::function<void(const QString& title, const QString& text)> messageBox;
-  // The panes' questions and warnings; message boxes unless replaced.
+  // Every question, warning and notice of the window and its panes; message
+  // boxes unless replaced. A replacement leaves no part of it empty.
   Prompts prompts = Prompts::MessageBoxes();
-  // Asks a yes/no question (true: yes); a QMessageBox when empty.
-  std::function<bool(const QString& title, const QString& text)> questionBox;
   // Time limits of the channel downloads.
   fetch::FetchLimits fetchLimits;
 };
@@ -136,11 +131,12 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
 
  private:
   void CreateClientArea(const InitialGeometry& geometry);
-  // Connects the channel tree, the item list and the browser pane.
-  void WireReadingPanes();
-  void WireBrowserPages();
+  // The commands the panes carry out, mapped once they exist.
+  void MapPaneCommands();
+  // The one place that connects the panes to each other and to the update
+  // engine's reports (main_frame_wiring.cpp).
+  void WirePanes();
   void MapToolCommands();
-  void WireSearchPane();
   void ShowSearchResults(const std::vector<app::SearchHit>& hits, int total);
   void AddWebSearchChannel(const std::string& keyword);
   void OpenOptions();
@@ -151,14 +147,13 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void ApplyPaperSettings();
   // The shown channel's newspaper page, or the selected item's own page.
   void BuildPaper(bool channelPage);
-  FrameUpdateHandlers UpdateHandlers();
   void LoadData();
   bool CreateBars();
   void MapCommands();
   void MapEditCommand(int command, const char* method);
   void StartBackgroundWork();
-  // The new-item popup, hidden, fed by the engine's handlers (main_frame_popup.cpp).
-  void CreateNewsPopup(FrameUpdateHandlers& handlers);
+  // The new-item popup, hidden, with what a click on a title does (main_frame_popup.cpp).
+  void CreateNewsPopup();
   void MapUpdateCommands();
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();

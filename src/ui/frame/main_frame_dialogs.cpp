@@ -117,15 +117,8 @@ void WireManagementTools(CMainFrame& frame) {
 
   frame.SetPaneDelete(FocusPane::FavoritesTree, [favorites] { favorites->DeleteSelected(); });
   favorites->SetOpenLink([&frame](const QString& link) { frame.browserPane()->NavigateUrl(link); });
-  const auto addFavorite = [&frame](const QString& title, const QString& link) { AddToFavorites(frame, title, link); };
-  QObject::connect(frame.itemList(), &CLanternixView::addToFavorites, &frame, addFavorite);
-  QObject::connect(frame.browserPane(), &CHtmlFrame::addFavoriteRequested, &frame, addFavorite);
   channels->setAcceptDrops(true);
   channels->viewport()->installEventFilter(new FavoritesTabOnItemDrag(tabs, channels));
-  QObject::connect(tabs, &CTabWnd::currentChanged, &frame, [&frame, tabs, favorites](int) {
-    frame.SetStatusText(tabs->activeView() == favorites ? QStringLiteral("提示：您可以拖动文章标题将其添加到收藏夹中")
-                                                        : QString());
-  });
 }
 
 }  // namespace lanternix::ui

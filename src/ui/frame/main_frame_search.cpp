@@ -10,12 +10,6 @@
 
 namespace lanternix::ui {
 
-void CMainFrame::WireSearchPane() {
-  connect(searchView_, &CSearchView::resultsReady, this,
-          [this](const std::vector<app::SearchHit>& hits, int total, bool) { ShowSearchResults(hits, total); });
-  connect(searchView_, &CSearchView::webSearchChannelWanted, this, &CMainFrame::AddWebSearchChannel);
-}
-
 void CMainFrame::ShowSearchResults(const std::vector<app::SearchHit>& hits, int total) {
   std::vector<ItemListModel::Row> rows;
   rows.reserve(hits.size());

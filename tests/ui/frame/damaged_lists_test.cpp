@@ -70,10 +70,10 @@ class DamagedListsAtStart : public ::testing::Test {
     FrameOptions options;
     options.registry = registry_.get();
     options.withBrowser = false;
-    options.messageBox = [this](const QString& title, const QString& text) {
+    options.prompts.tell = [this](QWidget*, const QString& title, const QString& text) {
       boxes_.push_back({title, text, false});
     };
-    options.questionBox = [this, answer](const QString& title, const QString& text) {
+    options.prompts.ask = [this, answer](QWidget*, const QString& title, const QString& text) {
       boxes_.push_back({title, text, true});
       return answer;
     };

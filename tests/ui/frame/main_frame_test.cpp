@@ -61,7 +61,7 @@ class MainFrameTest : public testing::Test {
     FrameOptions options;
     options.registry = registry_.get();
     options.withBrowser = false;
-    options.messageBox = [this](const QString&, const QString& text) { messages_.push_back(text); };
+    options.prompts.tell = [this](QWidget*, const QString&, const QString& text) { messages_.push_back(text); };
     auto frame = std::make_unique<CMainFrame>(context_, tray_, options);
     frame->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
