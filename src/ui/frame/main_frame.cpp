@@ -77,7 +77,6 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
     setWindowState(Qt::WindowMinimized);
   }
   StartBackgroundWork();
-  commands_.RefreshWhenIdle();
   commands_.RefreshStates();
   connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainFrame::ShutDown);
 }
@@ -123,7 +122,6 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   outer_->SetPosition(geometry.leftWidth);
   rightSide_->SetPosition(geometry.listHeight);
   leftColumn_->SetPositionFromEnd(kSearchPaneHeight);
-  commands_.AddIdleHook([this] { tabs_->LayoutViews(); });
 }
 
 void CMainFrame::LoadData() {
@@ -169,7 +167,6 @@ bool CMainFrame::CreateBars() {
   status_ = new CMainStatusBar(this);
   setStatusBar(status_);
   browser_->SetProgressBar(status_->progressBar());
-  commands_.AddIdleHook([this] { status_->RefreshDate(); });
   return true;
 }
 
@@ -196,6 +193,7 @@ void CMainFrame::StartBackgroundWork() {
 }
 
 void CMainFrame::OnRunStateChanged(bool updating) {
+  commands_.RefreshStates();
   if (updating) {
     toolbar_->ReplaceButton(cmd::kUpdateAll, cmd::kStopUpdating, kStopUpdatingImage,
                             QStringLiteral("停止更新"), commands_);

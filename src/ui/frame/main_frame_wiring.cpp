@@ -1,6 +1,8 @@
 // The one place where the main window connects its panes to each other and
 // to the update engine's reports. Each pane carries out its own commands and
 // the reading session holds the data; this file only says who hears whom.
+#include <QApplication>
+
 #include "ui/infra/code_page_text.h"
 #include "fetch/update_engine.h"
 #include "ui/reading/command_ids.h"
@@ -40,6 +42,18 @@ void CMainFrame::MapPaneCommands() {
 }
 
 void CMainFrame::WirePanes() {
+  // Command states follow what they depend on: the selections, the focus and
+  // the tab (run state and menus refresh them where they change or open).
+  // Not while the window goes: its panes leave the focus as they are deleted.
+  const auto refresh = [this] {
+    if (!shutDown_) commands_.RefreshStates();
+  };
+  for (QAbstractItemView* pane : std::initializer_list<QAbstractItemView*>{channelTree_, itemList_, favTree_}) {
+    connect(pane->selectionModel(), &QItemSelectionModel::selectionChanged, this, refresh);
+  }
+  connect(qApp, &QApplication::focusChanged, this, refresh);
+  connect(tabs_, &CTabWnd::currentChanged, this, refresh);
+
   // The tree shows a node; the session tells the list what became of the shown document.
   connect(channelTree_, &CTreeViewEx::nodeSelected, this,
           [this] { itemList_->ShowChannel(channelTree_->SelectedNode()); });
