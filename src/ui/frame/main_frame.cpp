@@ -93,6 +93,9 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   setCentralWidget(outer_);
   leftColumn_ = outer_->CreateSplitter(0, 0, {}, kSplitStacked);
   rightSide_ = outer_->CreateSplitter(1, 0, {}, kSplitStacked);
+  outer_->setObjectName(QStringLiteral("MainSplitter"));
+  leftColumn_->setObjectName(QStringLiteral("LeftColumn"));
+  rightSide_->setObjectName(QStringLiteral("RightSide"));
 
   tabs_ = new CTabWnd(leftColumn_);
   leftColumn_->SetPane(0, 0, {}, tabs_);

@@ -89,17 +89,6 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void RequestExit() override;
 
   CommandTable& commands() { return commands_; }
-  CChannelTree* channelTree() const { return channelTree_; }
-  CFavTree* favoritesTree() const { return favTree_; }
-  CSearchView* searchView() const { return searchView_; }
-  CLanternixView* itemList() const { return itemList_; }
-  CHtmlFrame* browserPane() const { return browser_; }
-  CTabWnd* leftTabs() const { return tabs_; }
-  CMainStatusBar* mainStatusBar() const { return status_; }
-  CImageToolBar* mainToolBar() const { return toolbar_; }
-  CBiSplitterWnd* mainSplitter() const { return outer_; }
-  CBiSplitterWnd* leftColumn() const { return leftColumn_; }
-  CBiSplitterWnd* rightSide() const { return rightSide_; }
   const MainMenus& menus() const { return menus_; }
   app::ReadingSession& session() { return session_; }
   const FrameOptions& options() const { return options_; }

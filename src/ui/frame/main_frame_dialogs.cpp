@@ -23,6 +23,12 @@ namespace {
 
 static_assert(std::string_view(CFavTree::kItemMimeType) == std::string_view(ItemListModel::kItemMimeType));
 
+// The frame's panes, each the only one of its type in the window.
+template <class Pane>
+Pane* PaneOf(CMainFrame& frame) {
+  return frame.findChild<Pane*>();
+}
+
 constexpr int kChannelTab = 0;
 constexpr int kFavoritesTab = 1;
 
@@ -55,23 +61,23 @@ class FavoritesTabOnItemDrag : public QObject {
 
 bool OpenAddChannel(CMainFrame& frame, const std::string& address) {
   const fetch::HttpFetcher fetcher = Fetcher(frame);
-  return AddChannelWizard(&frame, frame.session(), frame.channelTree()->SelectedGroup(), fetcher, address,
+  return AddChannelWizard(&frame, frame.session(), PaneOf<CChannelTree>(frame)->SelectedGroup(), fetcher, address,
                           frame.options().prompts);
 }
 
 void OpenChannelProperties(CMainFrame& frame) {
-  CChannelTree& tree = *frame.channelTree();
+  CChannelTree& tree = *PaneOf<CChannelTree>(frame);
   const int index = tree.SelectedChannel();
   if (index < 0) return;
   const model::NodeId node = tree.SelectedNode();
   app::ReadingSession& session = frame.session();
   CChannelPropsDialog dialog(&frame, session.channels(), index, frame.options().prompts);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (session.ApplyProperties(index, dialog.values())) frame.itemList()->ShowChannel(node);
+  if (session.ApplyProperties(index, dialog.values())) PaneOf<CLanternixView>(frame)->ShowChannel(node);
 }
 
 void ImportChannel(CMainFrame& frame, bool loadDirectory) {
-  frame.leftTabs()->SelectTab(kChannelTab);
+  PaneOf<CTabWnd>(frame)->SelectTab(kChannelTab);
   const fetch::HttpFetcher fetcher = Fetcher(frame);
   app::ReadingSession& session = frame.session();
   const app::AppContext& app = session.context();
@@ -86,8 +92,8 @@ void ImportChannel(CMainFrame& frame, bool loadDirectory) {
 }
 
 void ExportChannels(CMainFrame& frame) {
-  frame.leftTabs()->SelectTab(kChannelTab);
-  ExportChannelList(&frame, frame.session(), frame.channelTree()->SelectedNode(), FileChoosers::Dialogs());
+  PaneOf<CTabWnd>(frame)->SelectTab(kChannelTab);
+  ExportChannelList(&frame, frame.session(), PaneOf<CChannelTree>(frame)->SelectedNode(), FileChoosers::Dialogs());
 }
 
 void AddToFavorites(CMainFrame& frame, const QString& title, const QString& link) {
@@ -97,9 +103,9 @@ void AddToFavorites(CMainFrame& frame, const QString& title, const QString& link
 
 void WireManagementTools(CMainFrame& frame) {
   CommandTable& commands = frame.commands();
-  CChannelTree* channels = frame.channelTree();
-  CFavTree* favorites = frame.favoritesTree();
-  CTabWnd* tabs = frame.leftTabs();
+  CChannelTree* channels = PaneOf<CChannelTree>(frame);
+  CFavTree* favorites = PaneOf<CFavTree>(frame);
+  CTabWnd* tabs = PaneOf<CTabWnd>(frame);
   commands.Map(cmd::kAddChannel, [&frame] { OpenAddChannel(frame, {}); });
   commands.Map(cmd::kProperties, [&frame] { OpenChannelProperties(frame); },
                [channels] { return channels->SelectedChannel() >= 0; });
@@ -116,7 +122,7 @@ void WireManagementTools(CMainFrame& frame) {
   });
 
   frame.SetPaneDelete(FocusPane::FavoritesTree, [favorites] { favorites->DeleteSelected(); });
-  favorites->SetOpenLink([&frame](const QString& link) { frame.browserPane()->NavigateUrl(link); });
+  favorites->SetOpenLink([&frame](const QString& link) { PaneOf<CHtmlFrame>(frame)->NavigateUrl(link); });
   channels->setAcceptDrops(true);
   channels->viewport()->installEventFilter(new FavoritesTabOnItemDrag(tabs, channels));
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
@@ -78,7 +79,7 @@ TEST_F(AccessibilityTest, PanesRowsCellsAndButtonsReachTheScreenReader) {
   EXPECT_NE(FindNamed(listAccess, "未读"), nullptr);
 
   auto* button = qobject_cast<QToolButton*>(
-      frame.mainToolBar()->widgetForAction(frame.mainToolBar()->ActionOf(cmd::kUpdateAll)));
+      PaneOf<CImageToolBar>(frame, "MainToolBar")->widgetForAction(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll)));
   ASSERT_NE(button, nullptr);
   QAccessibleInterface* buttonAccess = QAccessible::queryAccessibleInterface(button);
   ASSERT_NE(buttonAccess, nullptr);

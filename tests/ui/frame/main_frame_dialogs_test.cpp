@@ -1,5 +1,6 @@
 // The management tools as the window offers them: commands, the hand-over of
 // an address, favorites opened and dropped, the status tip.
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "ui/frame/main_frame_dialogs.h"
 
@@ -84,13 +85,13 @@ TEST_F(MainFrameDialogsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kAddChannel));
   ASSERT_TRUE(fetched);
-  const model::ChannelList& list = frame_->channelTree()->list();
+  const model::ChannelList& list = PaneOf<CChannelTree>(frame_.get())->list();
   ASSERT_EQ(list.RecordCount(), 1);
   EXPECT_EQ(list.Record(0).link, address);
   model::ChannelList saved;
   model::LoadChannelList(saved, ConfigFile());
   EXPECT_EQ(saved.RecordCount(), 1);
-  frame_->channelTree()->SelectNode(list.Record(0).item);
+  PaneOf<CChannelTree>(frame_.get())->SelectNode(list.Record(0).item);
   EXPECT_TRUE(frame_->commands().IsEnabled(cmd::kProperties));
 }
 
@@ -100,10 +101,10 @@ TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows)
   list.Record(0).MaxNewsNum = 500;
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
   frame_->session().LoadChannels();
-  CChannelTree& tree = *frame_->channelTree();
+  CChannelTree& tree = *PaneOf<CChannelTree>(frame_.get());
   const model::NodeId node = tree.list().Children(model::kTopLevel).front();
   tree.SelectNode(node);
-  ASSERT_EQ(frame_->itemList()->model()->rowCount(), 300);
+  ASSERT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 300);
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<CChannelPropsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -111,7 +112,7 @@ TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows)
     dialog->accept();
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kProperties));
-  EXPECT_EQ(frame_->itemList()->model()->rowCount(), 100);
+  EXPECT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 100);
   EXPECT_EQ(tree.treeModel().IndexOf(node).data().toString(), "新闻(100/100)");
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 100);
 }
@@ -120,10 +121,10 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   model::ChannelList list;
   AddChannel(list, "新闻", 3, 0);
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
-  CChannelTree& tree = *frame_->channelTree();
+  CChannelTree& tree = *PaneOf<CChannelTree>(frame_.get());
   frame_->session().LoadChannels();
   tree.SelectNode(tree.list().Children(model::kTopLevel).front());
-  ASSERT_EQ(frame_->itemList()->model()->rowCount(), 3);
+  ASSERT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 3);
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<CImportChannelsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -131,7 +132,7 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
     dialog->accept();
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kImportChannels));
-  EXPECT_EQ(frame_->itemList()->model()->rowCount(), 0);
+  EXPECT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 0);
   EXPECT_EQ(frame_->session().state().shownNode, model::kNoNode);
   ASSERT_EQ(tree.list().Children(model::kTopLevel).size(), 1u);
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
@@ -146,7 +147,7 @@ TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
     address = dialog->addressField()->text();
     dialog->accept();
   });
-  emit frame_->browserPane()->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
+  emit PaneOf<CHtmlFrame>(frame_.get())->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
   EXPECT_EQ(name, "网页");
   EXPECT_EQ(address, "http://127.0.0.1/page");
   model::FavoriteList saved;
@@ -156,12 +157,12 @@ TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
 }
 
 TEST_F(MainFrameDialogsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {
-  CTabWnd& tabs = *frame_->leftTabs();
+  CTabWnd& tabs = *PaneOf<CTabWnd>(frame_.get());
   tabs.SelectTab(1);
-  EXPECT_EQ(frame_->mainStatusBar()->message(), "提示：您可以拖动文章标题将其添加到收藏夹中");
+  EXPECT_EQ(PaneOf<CMainStatusBar>(frame_.get())->message(), "提示：您可以拖动文章标题将其添加到收藏夹中");
   tabs.SelectTab(0);
-  EXPECT_EQ(frame_->mainStatusBar()->message(), "");
-  EXPECT_EQ(frame_->favoritesTree()->acceptDrops(), true);
+  EXPECT_EQ(PaneOf<CMainStatusBar>(frame_.get())->message(), "");
+  EXPECT_EQ(PaneOf<CFavTree>(frame_.get())->acceptDrops(), true);
   for (int command : {cmd::kImportFavorites, cmd::kExportFavorites}) {
     SCOPED_TRACE(command);
     tabs.SelectTab(0);

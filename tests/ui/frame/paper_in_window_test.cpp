@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "../reading/browser_fixture.h"
 #include "../reading_files.h"
@@ -58,7 +59,7 @@ class PaperInWindowTest : public testing::ReadingFilesTest {
   }
 
   QWebEnginePage* CurrentPage(CMainFrame& frame) {
-    CHtmlViewEx* view = frame.browserPane()->currentView();
+    CHtmlViewEx* view = PaneOf<CHtmlFrame>(frame)->currentView();
     return view ? view->browser()->page() : nullptr;
   }
 
@@ -73,7 +74,7 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
   options.registry = registry_.get();
   CMainFrame frame(context_, tray_, options);
   frame.show();
-  CChannelTree* tree = frame.channelTree();
+  CChannelTree* tree = PaneOf<CChannelTree>(frame);
   tree->SelectNode(tree->list().Record(0).item);
   const auto pageHas = [&](const char* selector) {
     QWebEnginePage* page = CurrentPage(frame);
@@ -83,7 +84,7 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
   ASSERT_TRUE(testing::WaitUntil([&] { return pageHas("[data-read-link]"); }));
 
   // Sorted by title now, so list order and document order differ.
-  CLanternixView* list = frame.itemList();
+  CLanternixView* list = PaneOf<CLanternixView>(frame);
   list->header()->setSortIndicator(1, Qt::AscendingOrder);
   QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
                     QPoint(list->header()->sectionViewportPosition(1) + 5, 5));

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../frame/frame_panes.h"
 #include "app/app_context.h"
 #include "model/channel_list.h"
 #include "model/channel_list_file.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
   frame.show();
 
   int status = 1;
-  QTimer::singleShot(400, [&] { SelectFirstChannel(*frame.channelTree()); });
+  QTimer::singleShot(400, [&] { SelectFirstChannel(*lanternix::ui::PaneOf<lanternix::ui::CChannelTree>(frame)); });
   QTimer::singleShot(3000, [&] {
     if (std::getenv("LANTERNIX_SHOT_MENU")) frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
   });
