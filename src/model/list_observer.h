@@ -8,7 +8,9 @@
 // the list. Inside a Reshape the single changes are not reported; the
 // observers hear WillClear before and Cleared after the whole change.
 //
-// GUI thread only, like the lists; an observer must detach before it goes.
+// GUI thread only, like the lists. An observer detaches before it goes; a
+// list that goes first says so (ListGone), and its observers must neither use
+// nor detach from it afterwards (a widget's children outlive its members).
 #pragma once
 
 #include <algorithm>
@@ -34,6 +36,8 @@ class ListObserver {
   // Every node may change: a clear, a load, a copy of a subtree.
   virtual void WillClear() = 0;
   virtual void Cleared() = 0;
+  // The list is being destroyed.
+  virtual void ListGone() {}
 };
 
 class ListNotifier {
@@ -42,6 +46,9 @@ class ListNotifier {
   // A copied list starts with no observers.
   ListNotifier(const ListNotifier&) {}
   ListNotifier& operator=(const ListNotifier&) { return *this; }
+  ~ListNotifier() {
+    for (ListObserver* observer : std::vector<ListObserver*>(observers_)) observer->ListGone();
+  }
 
   void Attach(ListObserver* observer) { observers_.push_back(observer); }
   void Detach(ListObserver* observer) {

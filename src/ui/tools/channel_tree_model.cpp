@@ -62,7 +62,9 @@ ChannelTreeModel::ChannelTreeModel(model::ChannelList& list, QObject* parent)
   list_.Attach(this);
 }
 
-ChannelTreeModel::~ChannelTreeModel() { list_.Detach(this); }
+ChannelTreeModel::~ChannelTreeModel() {
+  if (!listGone_) list_.Detach(this);
+}
 
 bool ChannelTreeModel::MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) {
   if (!list_.Contains(node)) return false;

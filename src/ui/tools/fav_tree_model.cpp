@@ -10,7 +10,9 @@ FavTreeModel::FavTreeModel(model::FavoriteList& list, QObject* parent)
   list_.Attach(this);
 }
 
-FavTreeModel::~FavTreeModel() { list_.Detach(this); }
+FavTreeModel::~FavTreeModel() {
+  if (!listGone_) list_.Detach(this);
+}
 
 bool FavTreeModel::MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) {
   if (!list_.Contains(node) || node == parent || list_.tree().IsInSubtree(parent, node)) return false;

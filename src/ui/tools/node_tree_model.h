@@ -53,8 +53,14 @@ class NodeTreeModel : public QAbstractItemModel, public model::ListObserver {
   void Moved(model::NodeId) override { endResetModel(); }
   void WillClear() override { beginResetModel(); }
   void Cleared() override { endResetModel(); }
+  void ListGone() override { listGone_ = true; }
   // Row of a node among its parent's children (-1 when missing).
   int RowOf(model::NodeId node) const;
+
+ protected:
+  // The list went first (its owner's members die before the owner's child
+  // widgets): the model no longer detaches from it.
+  bool listGone_ = false;
 };
 
 }  // namespace lanternix::ui

@@ -37,6 +37,7 @@ class RecordingObserver : public model::ListObserver {
   void Changed(model::NodeId node) override { Say("changed " + N(node)); }
   void WillClear() override { Say("will clear"); }
   void Cleared() override { Say("cleared"); }
+  void ListGone() override { Say("gone"); }
   std::vector<std::string> calls;
 
  private:

@@ -127,6 +127,19 @@ TEST_F(SessionTest, TheChannelListTellsItsObserverEveryChange) {
                                 "will clear", "cleared"}));
 }
 
+// A list that goes before its observer says so, so that the observer does
+// not detach from freed memory later.
+TEST_F(SessionTest, AListThatGoesFirstTellsItsObservers) {
+  RecordingObserver observer;
+  {
+    model::ChannelList channels;
+    model::FavoriteList favorites;
+    channels.Attach(&observer);
+    favorites.Attach(&observer);
+  }
+  EXPECT_EQ(observer.calls, (std::vector<std::string>{"gone", "gone"}));
+}
+
 TEST_F(SessionTest, TheFavoritesTellTheirObserverEveryChange) {
   model::FavoriteList& list = session_.favorites();
   RecordingObserver observer;
