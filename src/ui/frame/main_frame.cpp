@@ -302,6 +302,7 @@ void CMainFrame::SaveEverything() {
 void CMainFrame::ShutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  for (const QMetaObject::Connection& connection : refreshConnections_) disconnect(connection);
   SaveEverything();
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();

@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/gui/main_window_host.h"
 #include "app/local_search.h"
@@ -185,6 +186,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   // Declared in this order so that the engine goes before the sink it reports to.
   std::unique_ptr<CFrameUpdateSink> sink_;
   std::unique_ptr<fetch::UpdateEngine> engine_;
+  // The command-state refreshes that WirePanes connects; cut at shut-down.
+  std::vector<QMetaObject::Connection> refreshConnections_;
   bool aboutOpen_ = false;
   bool shutDown_ = false;
 };

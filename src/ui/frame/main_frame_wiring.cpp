@@ -44,15 +44,15 @@ void CMainFrame::MapPaneCommands() {
 void CMainFrame::WirePanes() {
   // Command states follow what they depend on: the selections, the focus and
   // the tab (run state and menus refresh them where they change or open).
-  // Not while the window goes: its panes leave the focus as they are deleted.
-  const auto refresh = [this] {
-    if (!shutDown_) commands_.RefreshStates();
-  };
+  // Cut at shut-down: the panes leave the focus and their selections as they
+  // are deleted, after the frame itself has gone.
+  const auto refresh = [this] { commands_.RefreshStates(); };
   for (QAbstractItemView* pane : std::initializer_list<QAbstractItemView*>{channelTree_, itemList_, favTree_}) {
-    connect(pane->selectionModel(), &QItemSelectionModel::selectionChanged, this, refresh);
+    refreshConnections_.push_back(
+        connect(pane->selectionModel(), &QItemSelectionModel::selectionChanged, this, refresh));
   }
-  connect(qApp, &QApplication::focusChanged, this, refresh);
-  connect(tabs_, &CTabWnd::currentChanged, this, refresh);
+  refreshConnections_.push_back(connect(qApp, &QApplication::focusChanged, this, refresh));
+  refreshConnections_.push_back(connect(tabs_, &CTabWnd::currentChanged, this, refresh));
 
   // The tree shows a node; the session tells the list what became of the shown document.
   connect(channelTree_, &CTreeViewEx::nodeSelected, this,
