@@ -107,8 +107,12 @@ class AccessiblePaintedHost : public QAccessibleWidget {
 };
 
 QAccessibleInterface* PaintedHostFactory(const QString&, QObject* object) {
-  auto* widget = qobject_cast<QWidget*>(object);
-  if (!widget || !dynamic_cast<PaintedButtonHost*>(widget)) return nullptr;
+  // Asked about every object, also the browser engine's own items, whose
+  // classes carry no type information: only widgets are looked at, through
+  // the flag QObject keeps, before any virtual call.
+  if (!object || !object->isWidgetType()) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (!dynamic_cast<PaintedButtonHost*>(widget)) return nullptr;
   return new AccessiblePaintedHost(widget);
 }
 
