@@ -14,19 +14,27 @@ bool FitsUnder(const NodeTree& parentTree, NodeId parent, const NodeTree& tree, 
 }  // namespace
 
 NodeId ChannelList::AppendChannel(const ChannelInfo& record, NodeId parent, NodeId after) {
+  const int row = tree_.InsertRow(parent, after);
+  if (row < 0) return kNoNode;
+  notifier_.Tell([&](ListObserver& o) { o.WillAdd(parent, row); });
   const int index = RecordCount();
   const NodeId node = tree_.Insert(parent, after, index, {});
-  if (node == kNoNode) return kNoNode;
   ChannelInfo copy = record;
   copy.Deleted = 0;
   copy.item = node;
   records_.push_back(std::move(copy));
+  notifier_.Tell([&](ListObserver& o) { o.Added(node); });
   return node;
 }
 
 NodeId ChannelList::AddGroup(std::string_view name, bool unique, NodeId parent, NodeId after) {
+  const int row = tree_.InsertRow(parent, after);
+  if (row < 0) return kNoNode;
   std::string groupName = unique ? MakeUniqueGroupName(name, parent) : std::string(name);
-  return tree_.Insert(parent, after, kGroupPayload, std::move(groupName));
+  notifier_.Tell([&](ListObserver& o) { o.WillAdd(parent, row); });
+  const NodeId node = tree_.Insert(parent, after, kGroupPayload, std::move(groupName));
+  notifier_.Tell([&](ListObserver& o) { o.Added(node); });
+  return node;
 }
 
 std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId parent,
@@ -35,7 +43,8 @@ std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId paren
 }
 
 void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, DataFileLocks& dataFileLock) {
-  if (!tree_.Contains(node)) return;
+  if (!Contains(node)) return;
+  notifier_.Tell([&](ListObserver& o) { o.WillRemove(node); });
   for (int index : ChannelsInSubtree(node)) {
     ChannelInfo& record = records_[static_cast<std::size_t>(index)];
     record.Deleted = 1;
@@ -43,15 +52,19 @@ void ChannelList::RemoveSubtree(NodeId node, bool deleteFiles, DataFileLocks& da
     if (deleteFiles) DeleteDataFile(record.link, dataFileLock);
   }
   tree_.Remove(node);
+  notifier_.Tell([&](ListObserver& o) { o.Removed(node); });
 }
 
 bool ChannelList::MoveNode(NodeId node, NodeId newParent, NodeId after) {
   if (!Contains(node) || !FitsUnder(tree_, newParent, tree_, node)) return false;
+  if (node == newParent || tree_.IsInSubtree(newParent, node) || !tree_.IsGroup(newParent)) return false;
   const bool rename = tree_.IsGroup(node);
   std::string name = rename ? MakeUniqueGroupName(tree_.Find(node)->name, newParent, node) : "";
-  if (!tree_.Move(node, newParent, after)) return false;
-  if (rename) tree_.Find(node)->name = std::move(name);
-  return true;
+  notifier_.Tell([&](ListObserver& o) { o.WillMove(node); });
+  const bool moved = tree_.Move(node, newParent, after);
+  if (moved && rename) tree_.Find(node)->name = std::move(name);
+  notifier_.Tell([&](ListObserver& o) { o.Moved(node); });
+  return moved;
 }
 
 NodeId ChannelList::CopySubtree(const ChannelList& source, NodeId sourceNode, NodeId parent,
@@ -59,7 +72,9 @@ NodeId ChannelList::CopySubtree(const ChannelList& source, NodeId sourceNode, No
   if (!source.Contains(sourceNode) || !tree_.IsGroup(parent) ||
       !FitsUnder(tree_, parent, source.tree_, sourceNode))
     return kNoNode;
-  return CopyNode(source, sourceNode, parent, after);
+  NodeId copy = kNoNode;
+  notifier_.Reshape([&] { copy = CopyNode(source, sourceNode, parent, after); });
+  return copy;
 }
 
 NodeId ChannelList::CopyNode(const ChannelList& source, NodeId sourceNode, NodeId parent,
@@ -80,8 +95,10 @@ NodeId ChannelList::CopyNode(const ChannelList& source, NodeId sourceNode, NodeI
 }
 
 void ChannelList::Clear() {
-  records_.clear();
-  tree_.Clear();
+  notifier_.Reshape([this] {
+    records_.clear();
+    tree_.Clear();
+  });
 }
 
 void ChannelList::SetCounts(int index, int allCount, int unreadCount) {
@@ -89,7 +106,17 @@ void ChannelList::SetCounts(int index, int allCount, int unreadCount) {
   ChannelInfo& record = records_[static_cast<std::size_t>(index)];
   record.AllNewsNum = allCount;
   record.UnReadNewsNum = unreadCount;
-  SetBold(record.item, unreadCount != 0);
+  if (NodeTree::Node* found = Contains(record.item) ? tree_.Find(record.item) : nullptr)
+    found->bold = unreadCount != 0;
+  TellChanged(record.item);
+}
+
+void ChannelList::RecordChanged(int index) {
+  if (index >= 0 && index < RecordCount()) TellChanged(records_[static_cast<std::size_t>(index)].item);
+}
+
+void ChannelList::TellChanged(NodeId node) {
+  if (Contains(node)) notifier_.Tell([node](ListObserver& o) { o.Changed(node); });
 }
 
 int ChannelList::Payload(NodeId node) const {
@@ -108,6 +135,7 @@ std::string ChannelList::RenameGroup(NodeId group, std::string_view name) {
   if (!IsGroup(group)) return {};
   std::string unique = MakeUniqueGroupName(name, Parent(group), group);
   tree_.Find(group)->name = unique;
+  TellChanged(group);
   return unique;
 }
 
@@ -117,7 +145,10 @@ bool ChannelList::IsOpen(NodeId node) const {
 }
 
 void ChannelList::SetOpen(NodeId node, bool open) {
-  if (NodeTree::Node* found = Contains(node) ? tree_.Find(node) : nullptr) found->open = open;
+  NodeTree::Node* found = Contains(node) ? tree_.Find(node) : nullptr;
+  if (!found || found->open == open) return;
+  found->open = open;
+  TellChanged(node);
 }
 
 bool ChannelList::IsBold(NodeId node) const {
@@ -126,7 +157,10 @@ bool ChannelList::IsBold(NodeId node) const {
 }
 
 void ChannelList::SetBold(NodeId node, bool bold) {
-  if (NodeTree::Node* found = Contains(node) ? tree_.Find(node) : nullptr) found->bold = bold;
+  NodeTree::Node* found = Contains(node) ? tree_.Find(node) : nullptr;
+  if (!found || found->bold == bold) return;
+  found->bold = bold;
+  TellChanged(node);
 }
 
 std::vector<int> ChannelList::ChannelsInSubtree(NodeId node) const {

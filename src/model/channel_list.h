@@ -6,17 +6,20 @@
 // list rows, popup entries) stay valid. Only Clear() empties the table. A group
 // node's label is its name; a channel node's label is ChannelLabel of its record.
 //
-// Owned by the main window (through the channel tree); the GUI thread reads and
-// changes it. Other threads work on copies of records. Errors: operations on a
-// missing node do nothing and return kNoNode / false.
+// Owned by the reading session (app/session); the GUI thread reads and changes
+// it, and every change is told to the attached observers (list_observer.h).
+// Other threads work on copies of records. Errors: operations on a missing
+// node do nothing and return kNoNode / false.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 #include "model/data_file_locks.h"
 #include "model/channel_info.h"
+#include "model/list_observer.h"
 #include "model/node_tree.h"
 #include "platform/xml_guard.h"
 
@@ -59,14 +62,23 @@ class ChannelList {
                      NodeId after = kInsertLast);
   // Removes every node and empties the table.
   void Clear();
+  // Runs change() (a load, several copies) as one change the observers hear
+  // as a clear.
+  template <class Change>
+  void Reshape(Change&& change) { notifier_.Reshape(std::forward<Change>(change)); }
+  void Attach(ListObserver* observer) { notifier_.Attach(observer); }
+  void Detach(ListObserver* observer) { notifier_.Detach(observer); }
 
   int RecordCount() const { return static_cast<int>(records_.size()); }
-  // Callers check the index against RecordCount() and Deleted before use.
+  // Callers check the index against RecordCount() and Deleted before use, and
+  // call RecordChanged after changing a record in place.
   ChannelInfo& Record(int index) { return records_.at(static_cast<std::size_t>(index)); }
   const ChannelInfo& Record(int index) const { return records_.at(static_cast<std::size_t>(index)); }
   // Stores a document's counts in the record and makes the node bold while
   // unread items remain.
   void SetCounts(int index, int allCount, int unreadCount);
+  // Tells the observers that the record at the index (its name, counts) changed.
+  void RecordChanged(int index);
 
   const NodeTree& tree() const { return tree_; }
   const std::vector<NodeId>& Children(NodeId node) const { return tree_.Children(node); }
@@ -88,9 +100,11 @@ class ChannelList {
 
  private:
   NodeId CopyNode(const ChannelList& source, NodeId sourceNode, NodeId parent, NodeId after);
+  void TellChanged(NodeId node);
 
   std::vector<ChannelInfo> records_;
   NodeTree tree_;
+  ListNotifier notifier_;
 };
 
 }  // namespace lanternix::model

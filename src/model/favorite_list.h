@@ -3,13 +3,16 @@
 // (payload kGroupPayload, name, expanded flag, children) and favorites (payload
 // = index into the link table, label = name).
 //
-// Owned by the main window (through the favorites tree); GUI thread only.
+// Owned by the reading session (app/session); GUI thread only. Every change is
+// told to the attached observers (list_observer.h).
 #pragma once
 
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
+#include "model/list_observer.h"
 #include "model/node_tree.h"
 
 namespace lanternix::model {
@@ -32,8 +35,15 @@ class FavoriteList {
   // favorite as given. Returns the name given.
   std::string Rename(NodeId node, std::string_view name);
   // Removes the node with its subtree; link table entries stay.
-  void Remove(NodeId node) { if (node != kTopLevel) tree_.Remove(node); }
+  void Remove(NodeId node);
   bool Move(NodeId node, NodeId newParent, NodeId after = kInsertLast);
+  // Removes every node; link table entries stay.
+  void Clear() { notifier_.Reshape([this] { tree_.Clear(); }); }
+  // Runs change() (a load) as one change the observers hear as a clear.
+  template <class Change>
+  void Reshape(Change&& change) { notifier_.Reshape(std::forward<Change>(change)); }
+  void Attach(ListObserver* observer) { notifier_.Attach(observer); }
+  void Detach(ListObserver* observer) { notifier_.Detach(observer); }
 
   const NodeTree& tree() const { return tree_; }
   const std::vector<NodeId>& Children(NodeId node) const { return tree_.Children(node); }
@@ -50,8 +60,11 @@ class FavoriteList {
   const std::vector<std::string>& links() const { return links_; }
 
  private:
+  NodeId InsertNode(NodeId parent, NodeId after, int payload, std::string name);
+
   std::vector<std::string> links_;
   NodeTree tree_;
+  ListNotifier notifier_;
 };
 
 }  // namespace lanternix::model

@@ -82,6 +82,15 @@ void NodeTree::InsertChild(Node& parent, NodeId child, NodeId after) {
   siblings.insert(at == siblings.end() ? siblings.end() : at + 1, child);
 }
 
+int NodeTree::InsertRow(NodeId parent, NodeId after) const {
+  const Node* parentNode = Find(parent);
+  if (!parentNode || parentNode->payload != kGroupPayload) return -1;
+  const auto& siblings = parentNode->children;
+  if (after == kInsertFirst) return 0;
+  const auto at = std::find(siblings.begin(), siblings.end(), after);
+  return static_cast<int>(at == siblings.end() ? siblings.size() : at - siblings.begin() + 1);
+}
+
 NodeId NodeTree::Insert(NodeId parent, NodeId after, int payload, std::string name) {
   Node* parentNode = Find(parent);
   if (!parentNode || parentNode->payload != kGroupPayload) return kNoNode;

@@ -65,6 +65,9 @@ class NodeTree {
   // The node and all its descendants, depth first in tree order.
   std::vector<NodeId> Subtree(NodeId node) const;
   bool Empty() const { return Children(kTopLevel).empty(); }
+  // The row among the parent's children that Insert(parent, after, ...) gives
+  // the new node; -1 when the parent is missing or not a group.
+  int InsertRow(NodeId parent, NodeId after) const;
 
   // The sibling-unique naming rule: walk the parent's children once; each child
   // other than `exclude` whose label equals the candidate makes the candidate

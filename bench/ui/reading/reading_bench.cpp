@@ -31,7 +31,8 @@
 #include "platform/registry.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/session_signals.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 
 namespace {
@@ -108,14 +109,13 @@ void BM_ShowChannel(benchmark::State& state) {
   context.settings.bReadTimer = 0;
   WriteChannels(2, 1000, context.dataFileLock,
                 [](int c) { return "http://news.example.cn/rss/" + std::to_string(c) + ".xml"; });
-  app::ReadingState reading(context);
-  ui::CChannelTree tree(nullptr, reading);
-  ui::CLanternixView list(nullptr, reading, tree.list());
+  ui::SessionSignals host;
+  app::ReadingSession session(context, host);
+  ui::CChannelTree tree(nullptr, session);
+  ui::CLanternixView list(nullptr, session);
   QObject::connect(&tree, &ui::CTreeViewEx::nodeSelected, &list,
                    [&] { list.ShowChannel(tree.SelectedNode()); });
-  QObject::connect(&list, &ui::CLanternixView::recount, &tree,
-                   [&](const model::RssDoc& doc, model::NodeId node) { tree.Recount(doc, node); });
-  tree.LoadList();
+  session.LoadChannels();
   list.ApplySortSettings(2, 0);
   list.resize(800, 400);
   list.show();

@@ -8,12 +8,13 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 #include "platform/codepage.h"
 
 namespace lanternix::ui {
 
-inline QString Shown(const std::string& codePage) {
+inline QString Shown(std::string_view codePage) {
   return QString::fromStdString(platform::CodePageToUtf8(codePage));
 }
 

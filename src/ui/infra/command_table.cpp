@@ -1,5 +1,7 @@
 #include "ui/infra/command_table.h"
 
+#include <QPointer>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
@@ -72,14 +74,19 @@ bool CommandTable::IsChecked(int command) const {
 
 bool CommandTable::Execute(int command) {
   if (!IsEnabled(command)) return false;
+  // A command may change what others can do: the states follow it, unless
+  // the command took the table away.
+  const QPointer<CommandTable> self(this);
   if (const Entry* entry = Find(command)) {
     Handler handler = entry->handler;  // the handler may remap commands
     if (handler) handler();
+    if (self) RefreshStates();
     return true;
   }
   if (const Range* range = FindRange(command)) {
     auto handler = range->handler;
     if (handler) handler(command);
+    if (self) RefreshStates();
     return true;
   }
   return false;

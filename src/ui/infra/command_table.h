@@ -53,7 +53,8 @@ class CommandTable : public QObject {
   void RefreshStates();
   // Also run on every idle refresh (the status bar's date, pane layouts).
   void AddIdleHook(std::function<void()> hook);
-  // Starts refreshing whenever the event loop is about to wait.
+  // Starts refreshing whenever the event loop is about to wait (the window
+  // does not: it refreshes on the signals the states depend on).
   void RefreshWhenIdle();
 
  private:

@@ -8,6 +8,8 @@
 #include <QStyleOptionFocusRect>
 #include <QWidget>
 
+#include <unordered_set>
+
 namespace lanternix::ui {
 namespace {
 
@@ -106,9 +108,19 @@ class AccessiblePaintedHost : public QAccessibleWidget {
   mutable std::vector<QAccessible::Id> buttonIds_;
 };
 
+// The hosts with painted buttons, by address. The factory is asked about
+// every object, also the browser engine's own items, whose classes carry no
+// type information: it touches none of them before knowing it is one of ours.
+// GUI thread only.
+std::unordered_set<const QObject*>& Hosts() {
+  static std::unordered_set<const QObject*> hosts;
+  return hosts;
+}
+
 QAccessibleInterface* PaintedHostFactory(const QString&, QObject* object) {
-  auto* widget = qobject_cast<QWidget*>(object);
-  if (!widget || !dynamic_cast<PaintedButtonHost*>(widget)) return nullptr;
+  if (!Hosts().count(object)) return nullptr;
+  auto* widget = static_cast<QWidget*>(object);
+  if (!dynamic_cast<PaintedButtonHost*>(widget)) return nullptr;
   return new AccessiblePaintedHost(widget);
 }
 
@@ -124,9 +136,12 @@ void InstallPaintedButtonAccessibility() {
 
 PaintedButtonFocus::PaintedButtonFocus(QWidget* host) : QObject(host), host_(host) {
   // Before anything that could make Qt create the host's accessible object.
+  Hosts().insert(host);
   InstallPaintedButtonAccessibility();
   host->installEventFilter(this);
 }
+
+PaintedButtonFocus::~PaintedButtonFocus() { Hosts().erase(host_); }
 
 std::vector<PaintedButton> PaintedButtonFocus::Buttons() const { return ButtonsOf(host_); }
 

@@ -48,6 +48,7 @@ void InstallPaintedButtonAccessibility();
 class PaintedButtonFocus : public QObject {
  public:
   explicit PaintedButtonFocus(QWidget* host);
+  ~PaintedButtonFocus() override;
 
   int focused(std::size_t count) const;
   // Draws the focus frame around the focused button while the host has the focus.

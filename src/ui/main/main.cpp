@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/gui/program_main.h"
-#include "ui/reading/main_frame_factory.h"
+#include "ui/frame/main_frame_factory.h"
 
 int main(int argc, char** argv) {
   // The embedded browser's sandbox cannot run for root and would end the program.

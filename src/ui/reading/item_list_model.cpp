@@ -184,7 +184,7 @@ QMimeData* ItemListModel::mimeData(const QModelIndexList& indexes) const {
   const Row& row = rows_[static_cast<std::size_t>(indexes.first().row())];
   auto* mime = new QMimeData;
   const QString title = Shown(row.title);
-  const QString link = QString::fromStdString(row.link);
+  const QString link = Shown(row.link);
   mime->setData(QString::fromLatin1(kItemMimeType), (title + QLatin1Char('\n') + link).toUtf8());
   mime->setUrls({QUrl(link)});
   mime->setText(title);

@@ -57,9 +57,9 @@ class ListColoursDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-CLanternixView::CLanternixView(QWidget* parent, app::ReadingState& state,
-                               model::ChannelList& channels)
-    : QTreeView(parent), state_(state), channels_(channels), model_(this) {
+CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
+    : QTreeView(parent), session_(session), state_(session.state()), channels_(session.channels()),
+      model_(this) {
   setObjectName(QStringLiteral("ItemList"));
   setAccessibleName(QStringLiteral("新闻列表"));
   setRootIsDecorated(false);
@@ -88,8 +88,9 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingState& state,
 void CLanternixView::MapCommands(CommandTable& commands) {
   const std::pair<int, int> columns[] = {{cmd::kSortByState, 0}, {cmd::kSortByTitle, 1},
                                          {cmd::kSortByDate, 2}, {cmd::kSortByAuthor, 3}};
-  for (const auto& [command, column] : columns) {
-    commands.Map(command, [this, column] { SortItems(SortMode::Column, column); }, {},
+  for (const auto& entry : columns) {
+    const int column = entry.second;  // a named copy: lambdas cannot capture a structured binding in C++20
+    commands.Map(entry.first, [this, column] { SortItems(SortMode::Column, column); }, {},
                  [this, column] { return sortColumn_ == column; });
   }
   commands.Map(cmd::kSortAscending, [this] { SortItems(SortMode::Order, 0, 1); }, {},
@@ -128,17 +129,11 @@ std::vector<int> CLanternixView::SelectedRows() const {
 }
 
 void CLanternixView::ShowChannel(model::NodeId node) {
-  const bool channel = channels_.Contains(node) && !channels_.IsGroup(node);
-  const int index = channel ? channels_.Payload(node) : -1;
   // After search results the list holds no channel's rows: it is filled anew.
-  const bool leavingSearch = state_.searchResults;
-  if (leavingSearch) {
-    model_.SetSearchHeader(false);
-    state_.searchResults = false;
-  }
-  if (!leavingSearch && node == state_.shownNode && node != model::kNoNode) {
+  if (state_.searchResults) model_.SetSearchHeader(false);
+  if (session_.ShowsAlready(node)) {
     // The same channel again keeps its rows; only the selection goes.
-    if (state_.settings().bShowMemo && channel) {
+    if (state_.settings().bShowMemo && channels_.Contains(node) && !channels_.IsGroup(node)) {
       selectionModel()->clearSelection();
       emit channelPageWanted();
     }
@@ -147,40 +142,23 @@ void CLanternixView::ShowChannel(model::NodeId node) {
   emptyText_.clear();
   readTimer_.stop();
   if (state_.settings().LeaveRead) MarkAll(true);
-  if (node == model::kNoNode || !channels_.Contains(node)) {
-    state_.shownNode = model::kNoNode;
-    return;
-  }
-  if (!channel) {
-    state_.shownDoc.ClearDocument();
-    model_.Clear();
-    state_.shownNode = node;
+  if (!channels_.Contains(node) || channels_.IsGroup(node)) {
+    if (session_.ShowChannel(node) == app::ShowOutcome::Group) model_.Clear();
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const model::NodeId shown = state_.shownNode;
-  if (channels_.Contains(shown) && !channels_.IsGroup(shown) &&
-      !channels_.Record(channels_.Payload(shown)).Deleted) {
-    state_.SaveShownDocument();
-  }
-  const model::ChannelInfo& record = channels_.Record(index);
-  state_.shownDoc.ClearDocument();
-  const std::string result =
-      state_.shownDoc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock());
-  if (result.empty()) {
+  const app::ShowOutcome shown = session_.ShowChannel(node);
+  if (shown == app::ShowOutcome::Loaded) {
     FillList(state_.shownDoc);
     emit recount(state_.shownDoc, node);
-  } else if (result != model::kResultEmpty) {
-    // An unreadable file is not written over with what was read of it.
-    state_.shownDoc.ClearDocument();
   }
-  if (!result.empty() || state_.shownDoc.items.empty()) ShowEmptyChannel();
+  if (shown != app::ShowOutcome::Loaded || state_.shownDoc.items.empty()) ShowEmptyChannel();
+  const model::ChannelInfo& record = channels_.Record(channels_.Payload(node));
   emit statusText(QStringLiteral("频道\"%1\"共有%2条新闻，其中%3条未读")
                       .arg(Shown(record.name))
                       .arg(record.AllNewsNum)
                       .arg(record.UnReadNewsNum));
   QApplication::restoreOverrideCursor();
-  state_.shownNode = node;
   if (state_.settings().bShowMemo) emit channelPageWanted();
 }
 
@@ -226,31 +204,21 @@ void CLanternixView::ApplyDocumentOrder(const model::RssDoc& doc) {
   }
 }
 
-void CLanternixView::AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node) {
-  if (node != state_.shownNode || !channels_.Contains(node) || channels_.IsGroup(node)) return;
-  model::RssDoc& doc = state_.shownDoc;
-  if (doc.items.empty()) {
-    const model::ChannelInfo& record = channels_.Record(channels_.Payload(node));
-    doc.ClearDocument();
-    if (doc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock()).empty()) {
-      emptyText_.clear();
-      FillList(doc);
-    } else {
-      doc.items.clear();
-    }
-    emit recount(doc, node);
-    return;
-  }
-  const std::vector<model::RssItem> added = doc.MergeFeed(doc, doc.channel, items);
-  if (added.empty()) return;
-  const int first = doc.TotalCount() - static_cast<int>(added.size());
+void CLanternixView::ShowAddedItems(int first) {
+  const model::RssDoc& doc = state_.shownDoc;
   std::vector<ItemListModel::Row> rows;
-  for (std::size_t i = 0; i < added.size(); ++i) {
-    rows.push_back(ItemListModel::MakeRow(ShownRowKey(first + static_cast<int>(i)), added[i]));
+  for (int i = std::max(first, 0); i < doc.TotalCount(); ++i) {
+    rows.push_back(ItemListModel::MakeRow(ShownRowKey(i), doc.items[static_cast<std::size_t>(i)]));
   }
+  if (rows.empty()) return;
   emptyText_.clear();
   model_.AppendRows(std::move(rows));
   ApplyDocumentOrder(doc);
+}
+
+void CLanternixView::ShowReloadedDocument() {
+  emptyText_.clear();
+  FillList(state_.shownDoc);
 }
 
 void CLanternixView::SortItems(SortMode mode, int column, int ascending) {
@@ -308,34 +276,30 @@ CLanternixView::DocRef CLanternixView::DocForRow(int row) {
 
 void CLanternixView::SetRowRead(int row, bool read) { MarkRows({row}, read); }
 
-// Each document is marked once: the shown channel's in memory (its caller
-// saves it), another channel's (search results) loaded, marked and saved.
+// Each document is marked once, by the session: the shown channel's in
+// memory, another channel's (search results) loaded, marked and saved.
 void CLanternixView::MarkRows(const std::vector<int>& rows, bool read) {
   const int image = read ? kImageRead : kImageUnread;
-  bool shownMarked = false;
+  std::vector<int> shownItems;
   std::map<std::uint32_t, std::vector<int>> otherChannels;
   for (int row : rows) {
     const RowKey key = model_.row(row).key;
     if (KeyChannel(key) != kShownChannel) {
       otherChannels[KeyChannel(key)].push_back(row);
     } else if (KeyItem(key) < state_.shownDoc.TotalCount()) {
-      state_.shownDoc.SetItemRead(KeyItem(key), read ? 1 : 0);
+      shownItems.push_back(KeyItem(key));
       model_.SetImage(row, image);
-      shownMarked = true;
     }
   }
-  if (shownMarked) emit recount(state_.shownDoc, model::kNoNode);
+  session_.MarkShownItems(shownItems, read);
+  if (!shownItems.empty()) emit recount(state_.shownDoc, model::kNoNode);
   for (const auto& [channel, channelRows] : otherChannels) {
-    DocRef ref = DocForRow(channelRows.front());
-    if (!ref.loaded) continue;
+    std::vector<int> items;
+    for (int row : channelRows) items.push_back(KeyItem(model_.row(row).key));
+    const int count = session_.MarkStoredItems(static_cast<int>(channel), items, read);
     for (int row : channelRows) {
-      const int index = KeyItem(model_.row(row).key);
-      if (index >= ref.loaded->TotalCount()) continue;
-      ref.loaded->SetItemRead(index, read ? 1 : 0);
-      model_.SetImage(row, image);
+      if (KeyItem(model_.row(row).key) < count) model_.SetImage(row, image);
     }
-    emit recount(*ref.loaded, model::kNoNode);
-    ref.loaded->SaveDocument(state_.DataFileLock());
   }
 }
 
@@ -363,7 +327,6 @@ void CLanternixView::MarkRememberedRead() {
   const int row = rememberedRow_;
   if (row < 0 || row >= model_.size() || model_.row(row).image != kImageUnread) return;
   SetRowRead(row, true);
-  if (KeyChannel(model_.row(row).key) == kShownChannel) state_.SaveShownDocument();
 }
 
 void CLanternixView::ShowItem() {
@@ -375,7 +338,7 @@ void CLanternixView::ShowItem() {
   if (!ref.item->description.empty() && state_.settings().ReadType != 1) {
     emit itemPageWanted();
   } else {
-    Navigate(QString::fromStdString(ref.item->link));
+    Navigate(Shown(ref.item->link));
   }
 }
 
@@ -408,8 +371,11 @@ bool CLanternixView::SetReadFromPage(std::string_view link, std::uint32_t key) {
   const std::optional<std::size_t> row = model::FindSetReadRow(RowKeys(), state_.shownDoc, link, key);
   if (!row) return false;
   const int index = static_cast<int>(*row);
-  if (model_.row(index).image == kImageUnread) SetRowRead(index, true);
-  state_.SaveShownDocument();
+  if (model_.row(index).image == kImageUnread) {
+    SetRowRead(index, true);
+  } else {
+    state_.SaveShownDocument();
+  }
   return true;
 }
 
@@ -423,7 +389,7 @@ void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
-  if (ref.item) Navigate(QString::fromStdString(ref.item->link));
+  if (ref.item) Navigate(Shown(ref.item->link));
 }
 
 void CLanternixView::paintEvent(QPaintEvent* event) {

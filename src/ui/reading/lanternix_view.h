@@ -1,13 +1,13 @@
 // CLanternixView: the item list, a report-style view over an ItemListModel of
 // the shown channel's items (or search results), with the read-state icon,
-// "标题", "发布时间" and "作者" columns. It carries out the reading
-// operations on the shared reading state: ShowChannel, FillList, appending
-// rows for new items, sorting, marking read (with the read timer), showing,
-// deleting, previous and next item, recommending by mail and dragging a row.
+// "标题", "发布时间" and "作者" columns. It shows what the reading session
+// holds and hands the reading rules to it: ShowChannel, FillList, the rows of
+// new items, sorting, marking read (with the read timer), showing, deleting,
+// previous and next item, recommending by mail and dragging a row.
 //
-// GUI thread only. The reading state and the channel list belong to the main
-// window and outlive the view. Documents are saved synchronously; file errors
-// are not reported, as the files' writers say.
+// GUI thread only. The session outlives the view. Documents are saved
+// synchronously by the session; file errors are not reported, as the files'
+// writers say.
 #pragma once
 
 #include <QTimer>
@@ -16,7 +16,7 @@
 #include <array>
 #include <memory>
 
-#include "app/reading_state.h"
+#include "app/session/reading_session.h"
 #include "model/newspaper_page.h"
 #include "model/channel_list.h"
 #include "ui/reading/item_list_model.h"
@@ -44,7 +44,7 @@ class CLanternixView : public QTreeView {
     int index = -1;
   };
 
-  CLanternixView(QWidget* parent, app::ReadingState& state, model::ChannelList& channels);
+  CLanternixView(QWidget* parent, app::ReadingSession& session);
 
   void MapCommands(CommandTable& commands);
   std::array<int, 4> ColumnWidths() const;
@@ -61,8 +61,11 @@ class CLanternixView : public QTreeView {
   // The tree selected this node (also the same node again).
   void ShowChannel(model::NodeId node);
   void FillList(const model::RssDoc& doc);
-  // New items of the channel after an update; acts only for the shown channel.
-  void AddNewItems(const std::vector<model::RssItem>& items, model::NodeId node);
+  // The session's shown document took new items from `first` on: their rows
+  // are appended.
+  void ShowAddedItems(int first);
+  // The session read the shown document anew: every row anew.
+  void ShowReloadedDocument();
   // Items found in stored channels (keys: channel slot, item index; the author
   // column holds the channel's name and reads "频道"); cleared by ShowChannel.
   void ShowSearchResults(std::vector<ItemListModel::Row> rows);
@@ -90,7 +93,8 @@ class CLanternixView : public QTreeView {
   bool readTimerRunning() const { return readTimer_.isActive(); }
 
  signals:
-  // Counts of the document's channel changed (node, or kNoNode: by address).
+  // The session stored new counts of the shown document's channel (node, or
+  // kNoNode: by address).
   void recount(const lanternix::model::RssDoc& doc, lanternix::model::NodeId node);
   void statusText(const QString& text);
   // Show the address in the current browser tab, a new tab, or favorites.
@@ -120,6 +124,7 @@ class CLanternixView : public QTreeView {
   void UpdateHeaderArrow(bool shown);
   bool CanRecommend() const;
 
+  app::ReadingSession& session_;
   app::ReadingState& state_;
   model::ChannelList& channels_;
   ItemListModel model_;

@@ -9,22 +9,17 @@
 #include <functional>
 #include <numeric>
 
-#include "model/deleted_links.h"
 #include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
-void CLanternixView::MarkSelected(bool read) {
-  MarkRows(SelectedRows(), read);
-  state_.SaveShownDocument();
-}
+void CLanternixView::MarkSelected(bool read) { MarkRows(SelectedRows(), read); }
 
 void CLanternixView::MarkAll(bool read) {
   std::vector<int> rows(static_cast<std::size_t>(model_.size()));
   std::iota(rows.begin(), rows.end(), 0);
   MarkRows(rows, read);
-  state_.SaveShownDocument();
   viewport()->update();
 }
 
@@ -38,19 +33,8 @@ void CLanternixView::DeleteSelectedItems() {
     if (KeyChannel(key) != kShownChannel) return;  // search results are not deleted here
     items.push_back(KeyItem(key));
   }
-  model::RssDoc& doc = state_.shownDoc;
-  std::sort(items.begin(), items.end(), std::greater<>());
-  items.erase(std::unique(items.begin(), items.end()), items.end());
-  std::vector<model::RssItem> removed;
-  for (int item : items) {
-    if (item >= doc.TotalCount()) continue;
-    removed.push_back(doc.items[static_cast<std::size_t>(item)]);
-    doc.RemoveItem(item);
-  }
-  model::DataFileLocks& lock = state_.DataFileLock();
-  // The next update must not bring them back as new.
-  model::RecordDeletedItems(doc.address, removed, lock);
-  doc.SaveDocument(lock);
+  session_.DeleteShownItems(std::move(items));
+  const model::RssDoc& doc = state_.shownDoc;
   setUpdatesEnabled(false);
   FillList(doc);
   if (model_.size() > 0) SelectRow(std::min(first, model_.size() - 1));
@@ -110,7 +94,7 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
     (model_.row(row).image == kImageUnread ? anyUnread : anyRead) = true;
   }
   const bool single = selected.size() == 1;
-  const auto link = [this, &selected] { return QString::fromStdString(model_.row(selected.front()).link); };
+  const auto link = [this, &selected] { return Shown(model_.row(selected.front()).link); };
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("ItemListMenu"));
   menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] {

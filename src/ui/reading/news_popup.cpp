@@ -44,7 +44,7 @@ PopupRect ToPopupRect(const QRect& rect) {
 // local file that a hostile feed put in as a link.
 bool IsWebLink(const std::string& link) {
   const QString scheme =
-      QUrl(QString::fromStdString(platform::CodePageToUtf8(link))).scheme().toLower();
+      QUrl(Shown(link)).scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 

@@ -1,3 +1,4 @@
+#include "ui/infra/code_page_text.h"
 #include "ui/reading/tab_caption.h"
 
 #include <QList>
@@ -8,9 +9,9 @@ namespace lanternix::ui {
 namespace {
 
 QString CutBytes(const QString& text, int maxBytes) {
-  const std::string bytes = platform::Utf8ToCodePage(text.toStdString());
+  const std::string bytes = Stored(text);
   const std::string_view cut = platform::CutWithoutSplitting(bytes, static_cast<std::size_t>(maxBytes));
-  return QString::fromStdString(platform::CodePageToUtf8(cut));
+  return Shown(cut);
 }
 
 }  // namespace

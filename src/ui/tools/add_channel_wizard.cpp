@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ui/tools/channel_tree.h"
 #include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
@@ -38,33 +37,32 @@ void SetWaitingText(CNewChSheet& sheet, std::size_t count) {
 constexpr std::string_view kTopLevelText = "(\xB8\xF9\xC4\xBF\xC2\xBC)";  // (根目录)
 
 // The group of the new channel, made when the text names none chosen.
-model::NodeId ChooseParent(const NewChannelValues& values, CChannelTree& tree) {
-  model::ChannelList& list = tree.list();
+model::NodeId ChooseParent(const NewChannelValues& values, model::ChannelList& list) {
   if (list.IsGroup(values.groupNode) && list.Label(values.groupNode) == values.groupText) return values.groupNode;
   if (values.groupText.empty() || values.groupText == kTopLevelText) return model::kTopLevel;
-  return tree.treeModel().AppendUnder(model::kTopLevel,
-                                      [&] { return list.AddGroup(values.groupText, true, model::kTopLevel); });
+  return list.AddGroup(values.groupText, true, model::kTopLevel);
 }
 
 }  // namespace
 
-NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppSettings& settings,
-                                       const fetch::HttpFetcher& fetcher, Prompts prompts) {
+NewChannelContext NewChannelContextFor(const model::ChannelList& list, model::NodeId selectedGroup,
+                                       const app::AppSettings& settings, const fetch::HttpFetcher& fetcher,
+                                       Prompts prompts) {
   NewChannelContext context;
   context.fetcher = &fetcher;
-  context.channels = &tree.list();
+  context.channels = &list;
   context.prompts = std::move(prompts);
   context.TTU = settings.TTU;
   context.MaxSave = settings.MaxSave;
-  const model::NodeId group = tree.SelectedGroup();
-  if (tree.list().IsGroup(group)) {
-    context.initialGroup = group;
-    context.initialGroupText = tree.list().Label(group);
+  if (list.IsGroup(selectedGroup)) {
+    context.initialGroup = selectedGroup;
+    context.initialGroupText = list.Label(selectedGroup);
   }
   return context;
 }
 
-model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock) {
+model::NodeId FinishAddChannel(CNewChSheet& sheet, app::ReadingSession& session,
+                               model::DataFileLocks& dataFileLock) {
   const NewChannelValues& values = sheet.values();
   model::RssDoc& doc = sheet.fetchedDoc();
   doc.address = values.address;
@@ -78,14 +76,12 @@ model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::Da
   record.TTU = values.TTU;
   record.MaxNewsNum = values.MaxNewsNum;
 
-  const model::NodeId parent = ChooseParent(values, tree);
-  model::ChannelList& list = tree.list();
-  ChannelTreeModel& model = tree.treeModel();
-  const model::NodeId node = model.AppendUnder(parent, [&] { return list.AppendChannel(record, parent); });
+  model::ChannelList& list = session.channels();
+  const model::NodeId parent = ChooseParent(values, list);
+  const model::NodeId node = list.AppendChannel(record, parent);
   list.SetCounts(list.Payload(node), kept, kept);
-  model.Changed(node);
-  if (parent != model::kTopLevel) tree.expand(model.IndexOf(parent));
-  tree.SaveList();
+  if (parent != model::kTopLevel) list.SetOpen(parent, true);
+  session.SaveChannels();
   return node;
 }
 
@@ -102,14 +98,16 @@ bool AddChannelWizardOpen(const QWidget* owner) {
   return false;
 }
 
-bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
-                      const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
-                      const std::string& address, Prompts prompts) {
-  CNewChSheet sheet(owner, NewChannelContextFor(tree, settings, fetcher, std::move(prompts)),
+bool AddChannelWizard(QWidget* owner, app::ReadingSession& session, model::NodeId selectedGroup,
+                      const fetch::HttpFetcher& fetcher, const std::string& address, Prompts prompts) {
+  app::AppContext& context = session.context();
+  CNewChSheet sheet(owner,
+                    NewChannelContextFor(session.channels(), selectedGroup, context.settings, fetcher,
+                                         std::move(prompts)),
                     Shown(address));
   if (owner) SetWaitingText(sheet, owner->property(kWaitingProperty).toULongLong());
   if (sheet.exec() != QDialog::Accepted) return false;
-  return FinishAddChannel(sheet, tree, dataFileLock) != model::kNoNode;
+  return FinishAddChannel(sheet, session, context.dataFileLock) != model::kNoNode;
 }
 
 }  // namespace lanternix::ui

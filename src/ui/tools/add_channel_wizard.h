@@ -3,8 +3,8 @@
 // fetched feed as the channel's data file, appends the record under the
 // chosen (or a new top-level) group and saves the channel list.
 //
-// GUI thread only. The fetcher's stop flag and event and the tree outlive the
-// wizard. A data file that cannot be written is not reported.
+// GUI thread only. The fetcher's stop flag and event and the session outlive
+// the wizard. A data file that cannot be written is not reported.
 #pragma once
 
 #include "model/data_file_locks.h"
@@ -12,19 +12,21 @@
 #include <string>
 
 #include "app/app_settings.h"
+#include "app/session/reading_session.h"
 #include "ui/tools/new_ch_sheet.h"
 
 namespace lanternix::ui {
 
-class CChannelTree;
+// The wizard's context for the selected group of the list (or nothing): the
+// group and its label, the settings' interval and maximum.
+NewChannelContext NewChannelContextFor(const model::ChannelList& list, model::NodeId selectedGroup,
+                                       const app::AppSettings& settings, const fetch::HttpFetcher& fetcher,
+                                       Prompts prompts);
 
-// The wizard's context for the tree's selection: its group (a channel's
-// parent) and label, the settings' interval and maximum.
-NewChannelContext NewChannelContextFor(const CChannelTree& tree, const app::AppSettings& settings,
-                                       const fetch::HttpFetcher& fetcher, Prompts prompts);
-
-// The finishing steps after an accepted wizard; returns the new channel's node.
-model::NodeId FinishAddChannel(CNewChSheet& sheet, CChannelTree& tree, model::DataFileLocks& dataFileLock);
+// The finishing steps after an accepted wizard; returns the new channel's
+// node. Its group is opened to show it.
+model::NodeId FinishAddChannel(CNewChSheet& sheet, app::ReadingSession& session,
+                               model::DataFileLocks& dataFileLock);
 
 // Addresses handed over by other programs wait while a wizard is open: the
 // owner's wizard shows "N 个地址等待添加" in its button row (nothing for 0),
@@ -34,8 +36,8 @@ void ShowWaitingAddresses(QWidget* owner, std::size_t count);
 bool AddChannelWizardOpen(const QWidget* owner);
 
 // Shows the wizard modally; true when a channel was added.
-bool AddChannelWizard(QWidget* owner, CChannelTree& tree, const app::AppSettings& settings,
-                      const fetch::HttpFetcher& fetcher, model::DataFileLocks& dataFileLock,
-                      const std::string& address, Prompts prompts = Prompts::MessageBoxes());
+bool AddChannelWizard(QWidget* owner, app::ReadingSession& session, model::NodeId selectedGroup,
+                      const fetch::HttpFetcher& fetcher, const std::string& address,
+                      Prompts prompts = Prompts::MessageBoxes());
 
 }  // namespace lanternix::ui

@@ -13,10 +13,10 @@
 #include "ui/tools/new_folder_dialog.h"
 
 namespace lanternix::ui {
-CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, CFavTree& favorites, const QString& name,
+CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, model::FavoriteList& favorites, const QString& name,
                                        const QString& address, Prompts prompts)
     : QDialog(parent), favorites_(favorites), prompts_(std::move(prompts)), name_(new QLineEdit(name, this)),
-      address_(new QLineEdit(address, this)), chooser_(new CFavTree(this, prompts_)) {
+      address_(new QLineEdit(address, this)), chooser_(new CFavTree(this, folders_, prompts_)) {
   setObjectName(QStringLiteral("AddFavoriteDialog"));
   setWindowTitle(QStringLiteral("添加到收藏夹"));
   address_->setReadOnly(true);
@@ -24,7 +24,7 @@ CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, CFavTree& favorites, con
   chooser_->SetPicker(true);
   chooser_->setRootIsDecorated(true);
   chooser_->setMouseTracking(true);
-  chooser_->treeModel().Restructure([this] { CopyFolders(model::kTopLevel, model::kTopLevel); });
+  folders_.Reshape([this] { CopyFolders(model::kTopLevel, model::kTopLevel); });
 
   auto* add = new QPushButton(QStringLiteral("收藏"), this);
   auto* cancel = new QPushButton(QStringLiteral("取消"), this);
@@ -50,7 +50,7 @@ CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, CFavTree& favorites, con
 }
 
 void CAddFavoriteDialog::CopyFolders(model::NodeId from, model::NodeId into) {
-  const model::FavoriteList& source = favorites_.list();
+  const model::FavoriteList& source = favorites_;
   for (model::NodeId node : source.Children(from)) {
     if (!source.IsFolder(node)) continue;
     const model::NodeId copy = chooser_->list().AddFolder(source.Label(node), false, into);
@@ -62,7 +62,7 @@ void CAddFavoriteDialog::CopyFolders(model::NodeId from, model::NodeId into) {
 
 model::NodeId CAddFavoriteDialog::Original(model::NodeId chooserFolder) const {
   const auto found = originals_.find(chooserFolder);
-  return found == originals_.end() || !favorites_.list().IsFolder(found->second) ? model::kTopLevel : found->second;
+  return found == originals_.end() || !favorites_.IsFolder(found->second) ? model::kTopLevel : found->second;
 }
 
 void CAddFavoriteDialog::NewFolder() {
@@ -76,13 +76,10 @@ model::NodeId CAddFavoriteDialog::AddFolder(const std::string& name) {
   const model::NodeId chooserParent = chooser_->list().IsFolder(chooser_->SelectedNode()) ? chooser_->SelectedNode()
                                                                                           : model::kTopLevel;
   const model::NodeId parent = Original(chooserParent);
-  const model::NodeId folder =
-      favorites_.treeModel().AppendUnder(parent, [&] { return favorites_.list().AddFolder(name, true, parent); });
-  FavTreeModel& chooserModel = chooser_->treeModel();
-  const model::NodeId copy =
-      chooserModel.AppendUnder(chooserParent, [&] { return chooser_->list().AddFolder(name, true, chooserParent); });
+  const model::NodeId folder = favorites_.AddFolder(name, true, parent);
+  const model::NodeId copy = folders_.AddFolder(name, true, chooserParent);
   originals_[copy] = folder;
-  if (chooserParent != model::kTopLevel) chooser_->expand(chooserModel.IndexOf(chooserParent));
+  if (chooserParent != model::kTopLevel) chooser_->expand(chooser_->treeModel().IndexOf(chooserParent));
   return copy;
 }
 
@@ -98,12 +95,9 @@ void CAddFavoriteDialog::accept() {
   }
   chooser_->setFocus(Qt::OtherFocusReason);
   const model::NodeId folder = Original(chooser_->SelectedNode());
-  FavTreeModel& model = favorites_.treeModel();
-  model.AppendUnder(folder, [&] {
-    return model::AddFavorite(favorites_.list(), Stored(name_->text()), Stored(address_->text()), folder,
-                              model::kInsertLast);
-  });
-  if (folder != model::kTopLevel) favorites_.expand(model.IndexOf(folder));
+  model::AddFavorite(favorites_, Stored(name_->text()), Stored(address_->text()), folder, model::kInsertLast);
+  // The folder opens in the favorites tree to show the new favorite.
+  if (folder != model::kTopLevel) favorites_.SetOpen(folder, true);
   QDialog::accept();
 }
 

@@ -3,7 +3,7 @@
 // "新建文件夹" creating a folder both in the chooser and in the favorites.
 // "收藏" adds the favorite (which writes favorite.xml) and closes.
 //
-// GUI thread only; the favorites tree outlives the dialog. User errors are
+// GUI thread only; the favorites list outlives the dialog. User errors are
 // warnings with the dialog kept open.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include <map>
 
+#include "model/favorite_list.h"
 #include "model/node_tree.h"
 #include "ui/tools/prompts.h"
 
@@ -24,7 +25,7 @@ class CAddFavoriteDialog : public QDialog {
   Q_OBJECT
 
  public:
-  CAddFavoriteDialog(QWidget* parent, CFavTree& favorites, const QString& name, const QString& address,
+  CAddFavoriteDialog(QWidget* parent, model::FavoriteList& favorites, const QString& name, const QString& address,
                      Prompts prompts = Prompts::MessageBoxes());
 
   QLineEdit* nameField() const { return name_; }
@@ -43,8 +44,9 @@ class CAddFavoriteDialog : public QDialog {
  private:
   void CopyFolders(model::NodeId from, model::NodeId into);
 
-  CFavTree& favorites_;
+  model::FavoriteList& favorites_;
   Prompts prompts_;
+  model::FavoriteList folders_;  // the chooser's copy of the folders
   QLineEdit* name_;
   QLineEdit* address_;
   CFavTree* chooser_;

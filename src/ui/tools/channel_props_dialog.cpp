@@ -8,25 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/interval_table.h"
-#include "model/data_file.h"
-#include "model/deleted_links.h"
 #include "ui/tools/channel_address.h"
-#include "ui/tools/channel_tree.h"
 #include "ui/infra/code_page_text.h"
 #include "ui/tools/interval_box.h"
 #include "ui/tools/range_spin_box.h"
 
 namespace lanternix::ui {
-namespace {
-
-// Never over an existing file: the channel that owns it keeps it.
-void MoveDataFile(const std::string& from, const std::string& to, model::DataFileLocks& dataFileLock) {
-  if (!model::DataFileExists(to)) model::RenameDataFile(from, to, dataFileLock);
-  model::MoveDeletedLinks(from, to, dataFileLock);
-}
-
-}  // namespace
-
 CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelList& list, int index, Prompts prompts)
     : QDialog(parent), list_(list), index_(index), name_(new QLineEdit(Shown(list.Record(index).name), this)),
       address_(new QLineEdit(Shown(list.Record(index).link), this)), interval_(new QComboBox(this)),
@@ -76,31 +63,6 @@ void CChannelPropsDialog::accept() {
   }
   values_ = {Stored(name_->text()), link, app::IntervalMinutes(interval_->currentIndex()), maximum_->value()};
   QDialog::accept();
-}
-
-bool ApplyChannelProperties(CChannelTree& tree, int index, const ChannelProperties& values,
-                            model::RssDoc& doc, model::DataFileLocks& dataFileLock) {
-  model::ChannelList& list = tree.list();
-  model::ChannelInfo& record = list.Record(index);
-  const bool sameAddress = values.link == record.link;
-  bool trimmed = false;
-  if (sameAddress && values.MaxNewsNum < doc.TotalCount()) {
-    while (doc.TotalCount() > values.MaxNewsNum) doc.RemoveItem(0);
-    list.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
-    trimmed = true;
-  }
-  doc.SetMaxItems(values.MaxNewsNum);
-  if (!sameAddress) {
-    MoveDataFile(record.link, values.link, dataFileLock);
-    doc.address = values.link;
-  }
-  doc.SaveDocument(dataFileLock);
-  record.name = values.name;
-  record.link = values.link;
-  record.MaxNewsNum = values.MaxNewsNum;
-  record.TTU = values.TTU;
-  tree.treeModel().ChannelChanged(index);
-  return trimmed;
 }
 
 }  // namespace lanternix::ui

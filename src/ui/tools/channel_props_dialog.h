@@ -1,6 +1,7 @@
 // The channel properties dialog "频道属性": name, address, interval and the
-// number of items kept, and ApplyChannelProperties, which carries a change
-// over to the channel's document, its data file and its record. A new address
+// number of items kept; the reading session carries a change over to the
+// channel's document, its data file and its record
+// (app::ApplyChannelProperties). A new address
 // that another live channel has is refused: both would share one data file,
 // and saving this channel's document would write over the other's.
 //
@@ -11,12 +12,8 @@
 
 #include <QDialog>
 
-#include <cstdint>
-#include "model/data_file_locks.h"
-#include <string>
-
+#include "app/session/reading_session.h"
 #include "model/channel_list.h"
-#include "model/rss_doc.h"
 #include "ui/tools/prompts.h"
 
 class QComboBox;
@@ -24,16 +21,9 @@ class QLineEdit;
 
 namespace lanternix::ui {
 
-class CChannelTree;
 class RangeSpinBox;
 
-// Texts are code-page bytes.
-struct ChannelProperties {
-  std::string name;
-  std::string link;
-  std::int32_t TTU = 60;
-  std::int32_t MaxNewsNum = 500;
-};
+using app::ChannelProperties;
 
 class CChannelPropsDialog : public QDialog {
   Q_OBJECT
@@ -61,14 +51,5 @@ class CChannelPropsDialog : public QDialog {
   Prompts prompts_;
   ChannelProperties values_;
 };
-
-// The apply steps, in order: with the address unchanged, the document's oldest
-// items go until it holds the new maximum; the document takes the maximum; a
-// new address moves the data file and its deleted-items record to the new
-// address's names; the document is saved; the record takes the values and
-// the node its label (old counts, or the trimmed document's). The channel list
-// file is not written. True when items were trimmed (the list shows them anew).
-bool ApplyChannelProperties(CChannelTree& tree, int index, const ChannelProperties& values,
-                            model::RssDoc& doc, model::DataFileLocks& dataFileLock);
 
 }  // namespace lanternix::ui

@@ -3,17 +3,21 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
-#include "fetch/update_engine.h"
-#include "model/channel_list_file.h"
-#include "model/deleted_links.h"
 #include "ui/infra/command_table.h"
 #include "ui/reading/command_ids.h"
 #include "ui/infra/code_page_text.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
-CChannelTree::CChannelTree(QWidget* parent, app::ReadingState& state, Prompts prompts)
-    : CTreeViewEx(parent), state_(state), prompts_(std::move(prompts)), model_(list_, this) {
+CChannelTree::CChannelTree(QWidget* parent, app::ReadingSession& session, Prompts prompts)
+    : CChannelTree(parent, &session, session.channels(), std::move(prompts)) {}
+
+CChannelTree::CChannelTree(QWidget* parent, model::ChannelList& list, Prompts prompts)
+    : CChannelTree(parent, nullptr, list, std::move(prompts)) {}
+
+CChannelTree::CChannelTree(QWidget* parent, app::ReadingSession* session, model::ChannelList& list,
+                           Prompts prompts)
+    : CTreeViewEx(parent), session_(session), list_(list), prompts_(std::move(prompts)), model_(list_, this) {
   setObjectName(QStringLiteral("ChannelTree"));
   setAccessibleName(QStringLiteral("频道列表"));
   SetNodeModel(&model_);
@@ -37,22 +41,9 @@ void CChannelTree::MapCommands(CommandTable& commands) {
   commands.Map(cmd::kCollapseAll, [this] { ExpandAll(false); });
 }
 
-model::ListFileState CChannelTree::LoadList() {
-  model::ListFileState state{};
-  model_.Restructure([this, &state] {
-    list_.Clear();
-    state = model::LoadChannelList(list_);
-  });
-  return state;
-}
-
-void CChannelTree::ListReplaced() {
-  model_.Restructure([] {});
-}
-
 // A picker tree holds a copy: only the main tree's list is config.xml.
 void CChannelTree::SaveList() const {
-  if (!picker_) model::SaveChannelList(list_);
+  if (session_ && !picker_) session_->SaveChannels();
 }
 
 int CChannelTree::SelectedChannel() const {
@@ -69,7 +60,7 @@ void CChannelTree::NewGroup() {
 
 model::NodeId CChannelTree::AddGroupHere(const std::string& name) {
   const model::NodeId parent = SelectedGroup();
-  const model::NodeId group = model_.AppendUnder(parent, [&] { return list_.AddGroup(name, true, parent); });
+  const model::NodeId group = list_.AddGroup(name, true, parent);
   SelectNode(group);
   return group;
 }
@@ -88,73 +79,12 @@ void CChannelTree::DeleteSelected() {
                    .arg(Shown(list_.Record(list_.Payload(node)).name));
   }
   if (!prompts_.ask(this, QStringLiteral("提示"), question)) return;
-  // The deleted-items records go with the channels' data files.
-  for (int index : list_.ChannelsInSubtree(node)) {
-    model::ForgetDeletedLinks(list_.Record(index).link, state_.DataFileLock());
-  }
-  // A shown channel that goes must not be written back to its deleted file.
-  const bool shownGoes = state_.shownNode != model::kNoNode &&
-                         (state_.shownNode == node || list_.tree().IsInSubtree(state_.shownNode, node));
-  if (shownGoes) {
-    state_.shownDoc.ClearDocument();
-    state_.shownNode = model::kNoNode;
-    emit shownChannelCleared();
-  }
-  model_.BeginRemove(node);
-  list_.RemoveSubtree(node, true, state_.DataFileLock());
-  model_.EndRemove();
+  if (session_) session_->DeleteNode(node);
   setFocus(Qt::OtherFocusReason);
 }
 
 void CChannelTree::ClearContent() {
-  const model::NodeId node = SelectedNode();
-  const std::vector<int> scope =
-      list_.Contains(node) ? list_.ChannelsInSubtree(node) : list_.ChannelsInSubtree(model::kTopLevel);
-  for (int index : scope) ClearChannel(index);
-}
-
-void CChannelTree::ClearChannel(int index) {
-  model::ChannelInfo& record = list_.Record(index);
-  if (record.Deleted) return;
-  model::DataFileLocks& lock = state_.DataFileLock();
-  // Cleared items stay cleared: their links are remembered as deleted. The
-  // shown channel is cleared through its document, also when the selection
-  // is gone, so that a later save does not bring the items back.
-  if (state_.shownNode == record.item) {
-    model::RecordDeletedItems(record.link, state_.shownDoc.items, lock);
-    state_.shownDoc.items.clear();
-    state_.shownDoc.SaveDocument(lock);
-    emit shownChannelCleared();
-  } else {
-    model::RssDoc doc;
-    if (doc.LoadDocument(record.link, record.MaxNewsNum, lock).empty()) {
-      model::RecordDeletedItems(record.link, doc.items, lock);
-      doc.items.clear();
-      doc.SaveDocument(lock);
-    }
-  }
-  list_.SetCounts(index, 0, 0);
-  model_.ChannelChanged(index);
-}
-
-void CChannelTree::Recount(const model::RssDoc& doc, model::NodeId node) {
-  if (node != model::kNoNode) {
-    fetch::RecountNode(list_, node, doc);
-    model_.Changed(node);
-    return;
-  }
-  for (int index = 0; index < list_.RecordCount(); ++index) {
-    const model::ChannelInfo& record = list_.Record(index);
-    if (record.Deleted || record.link != doc.address) continue;
-    list_.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
-    model_.ChannelChanged(index);
-  }
-}
-
-void CChannelTree::CountsChanged() {
-  for (int index = 0; index < list_.RecordCount(); ++index) {
-    if (!list_.Record(index).Deleted) model_.ChannelChanged(index);
-  }
+  if (session_) session_->ClearContent(SelectedNode());
 }
 
 void CChannelTree::contextMenuEvent(QContextMenuEvent* event) {
@@ -195,8 +125,7 @@ void CChannelTree::DropFromOtherTree(CTreeViewEx* source, model::NodeId node,
                                      const DropTarget& target) {
   auto* from = qobject_cast<CChannelTree*>(source);
   if (!from || !from->list().Contains(node) || !target.valid) return;
-  model::NodeId copy = model::kNoNode;
-  model_.Restructure([&] { copy = list_.CopySubtree(from->list(), node, target.parent, target.after); });
+  const model::NodeId copy = list_.CopySubtree(from->list(), node, target.parent, target.after);
   if (copy != model::kNoNode) SelectNode(copy);
 }
 

@@ -58,20 +58,22 @@ const QIcon& NodeIcon(int image) {
 }
 
 ChannelTreeModel::ChannelTreeModel(model::ChannelList& list, QObject* parent)
-    : NodeTreeModel(parent), list_(list) {}
+    : NodeTreeModel(parent), list_(list) {
+  list_.Attach(this);
+}
+
+ChannelTreeModel::~ChannelTreeModel() {
+  if (!listGone_) list_.Detach(this);
+}
 
 bool ChannelTreeModel::MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) {
   if (!list_.Contains(node)) return false;
   if (node == parent || list_.tree().IsInSubtree(parent, node)) return false;
-  bool moved = false;
-  Restructure([&] { moved = list_.MoveNode(node, parent, after); });
-  return moved;
+  return list_.MoveNode(node, parent, after);
 }
 
 void ChannelTreeModel::SetOpen(model::NodeId node, bool open) {
-  if (!list_.IsGroup(node) || list_.IsOpen(node) == open) return;
-  list_.SetOpen(node, open);
-  Changed(node);
+  if (list_.IsGroup(node)) list_.SetOpen(node, open);
 }
 
 model::NodeId ChannelTreeModel::HighestCollapsedAncestor(model::NodeId node) const {
@@ -112,10 +114,6 @@ int ChannelTreeModel::ImageOf(model::NodeId node) const {
   return updating_.count(node) ? kImageUpdating : kImageChannel;
 }
 
-void ChannelTreeModel::ChannelChanged(int index) {
-  if (index >= 0 && index < list_.RecordCount()) Changed(list_.Record(index).item);
-}
-
 QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
   const model::NodeId node = NodeOf(index);
   if (!list_.Contains(node)) return {};
@@ -152,8 +150,8 @@ bool ChannelTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     list_.RenameGroup(node, text);
   } else {
     list_.Record(list_.Payload(node)).name = text;
+    list_.RecordChanged(list_.Payload(node));
   }
-  Changed(node);
   emit renamed(node);
   return true;
 }

@@ -6,7 +6,8 @@
 // highest collapsed ancestor shows image 3 as well. The edit text of a channel
 // is its bare name.
 //
-// GUI thread only; the list must outlive the model.
+// GUI thread only; the list must outlive the model, which follows it as its
+// observer from construction on.
 #pragma once
 
 #include <QIcon>
@@ -29,6 +30,7 @@ class ChannelTreeModel : public NodeTreeModel {
 
  public:
   explicit ChannelTreeModel(model::ChannelList& list, QObject* parent = nullptr);
+  ~ChannelTreeModel() override;
 
   model::ChannelList& list() { return list_; }
   const model::NodeTree& nodes() const override { return list_.tree(); }
@@ -42,9 +44,6 @@ class ChannelTreeModel : public NodeTreeModel {
   // that are gone.
   void SetUpdating(model::NodeId node, bool updating);
   int ImageOf(model::NodeId node) const;
-
-  // Counts of a channel changed (label, bold).
-  void ChannelChanged(int index);
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;

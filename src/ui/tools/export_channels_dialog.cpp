@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "model/opml.h"
-#include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {
 
@@ -37,11 +36,10 @@ AskExportPart AskExportPartByDialog() {
   };
 }
 
-bool ExportChannelList(QWidget* owner, const CChannelTree& tree, const FileChoosers& files,
-                       const AskExportPart& askPart) {
-  const model::NodeId selected = tree.SelectedNode();
+bool ExportChannelList(QWidget* owner, const app::ReadingSession& session, model::NodeId selected,
+                       const FileChoosers& files, const AskExportPart& askPart) {
   bool whole = true;
-  if (tree.list().Contains(selected)) {
+  if (session.channels().Contains(selected)) {
     const std::optional<bool> part = askPart(owner);
     if (!part) return false;
     whole = *part;
@@ -50,7 +48,7 @@ bool ExportChannelList(QWidget* owner, const CChannelTree& tree, const FileChoos
                                           QStringLiteral("opml文件;xml文件 (*.opml *.xml);;所有文件 (*)"),
                                           QStringLiteral("opml")});
   if (path.isEmpty()) return false;
-  return model::WriteOpml(tree.list(), selected, whole, std::filesystem::path(path.toStdString()));
+  return session.ExportList(selected, whole, std::filesystem::path(path.toStdString()));
 }
 
 }  // namespace lanternix::ui

@@ -9,13 +9,12 @@
 #include <functional>
 #include <optional>
 
+#include "app/session/reading_session.h"
 #include "ui/tools/file_choosers.h"
 
 class QRadioButton;
 
 namespace lanternix::ui {
-
-class CChannelTree;
 
 class CExportDialog : public QDialog {
   Q_OBJECT
@@ -36,7 +35,8 @@ class CExportDialog : public QDialog {
 // writes the file. True when a file was written.
 using AskExportPart = std::function<std::optional<bool>(QWidget* owner)>;
 AskExportPart AskExportPartByDialog();
-bool ExportChannelList(QWidget* owner, const CChannelTree& tree, const FileChoosers& files,
-                       const AskExportPart& askPart = AskExportPartByDialog());
+// `selected` is the node selected in the channel tree (kNoNode for none).
+bool ExportChannelList(QWidget* owner, const app::ReadingSession& session, model::NodeId selected,
+                       const FileChoosers& files, const AskExportPart& askPart = AskExportPartByDialog());
 
 }  // namespace lanternix::ui

@@ -4,8 +4,9 @@
 
 namespace lanternix::ui {
 
-CFavTree::CFavTree(QWidget* parent, Prompts prompts, FileChoosers files)
-    : CTreeViewEx(parent), prompts_(std::move(prompts)), files_(std::move(files)), model_(list_, this) {
+CFavTree::CFavTree(QWidget* parent, model::FavoriteList& list, Prompts prompts, FileChoosers files)
+    : CTreeViewEx(parent), prompts_(std::move(prompts)), files_(std::move(files)), list_(list),
+      model_(list_, this) {
   setObjectName(QStringLiteral("FavoritesTree"));
   setAccessibleName(QStringLiteral("收藏夹"));
   SetNodeModel(&model_);
@@ -14,19 +15,6 @@ CFavTree::CFavTree(QWidget* parent, Prompts prompts, FileChoosers files)
   connect(this, &CTreeViewEx::nodeSelected, this, &CFavTree::OpenSelected);
   setAcceptDrops(true);
   setAutoExpandDelay(kHoverMilliseconds);
-}
-
-model::ListFileState CFavTree::LoadList() {
-  model::ListFileState state{};
-  model_.Restructure([this, &state] {
-    list_ = model::FavoriteList();
-    state = model::LoadFavorites(list_);
-  });
-  return state;
-}
-
-void CFavTree::ListReplaced() {
-  model_.Restructure([] {});
 }
 
 // A picker holds a copy of the folders: only the main tree's is favorite.xml.

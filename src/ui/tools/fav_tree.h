@@ -1,17 +1,18 @@
 // CFavTree: the favorites tree of the left tab window, a CTreeViewEx over a
-// FavTreeModel of the favorites it holds for the main window. Moving by drag
+// FavTreeModel of the reading session's favorites. Moving by drag
 // and renaming by command are the shared view's. Its own commands (new folder,
 // rename, delete, import, export; fav_tree_commands.cpp) sit in its context
 // menu; selecting a favorite opens its address through the frame's opener; an
 // item row of the list dropped on it becomes a favorite. A picker tree (the add
-// dialog's folder chooser) has none of these and never writes the file.
-// GUI thread only; file write failures are not reported.
+// dialog's folder chooser, over a list of the dialog's) has none of these and
+// never writes the file.
+// GUI thread only; the list outlives the tree; file write failures are not
+// reported.
 #pragma once
 
 #include <functional>
 
 #include "model/favorite_list.h"
-#include "model/list_file_safety.h"
 #include "ui/tools/fav_tree_model.h"
 #include "ui/tools/file_choosers.h"
 #include "ui/tools/prompts.h"
@@ -25,16 +26,13 @@ class CFavTree : public CTreeViewEx {
  public:
   static constexpr const char* kItemMimeType = "application/x-lanternix-item";
 
-  explicit CFavTree(QWidget* parent, Prompts prompts = Prompts::MessageBoxes(),
-                    FileChoosers files = FileChoosers::Dialogs());
+  CFavTree(QWidget* parent, model::FavoriteList& list, Prompts prompts = Prompts::MessageBoxes(),
+           FileChoosers files = FileChoosers::Dialogs());
 
   model::FavoriteList& list() { return list_; }
   const model::FavoriteList& list() const { return list_; }
   FavTreeModel& treeModel() { return model_; }
-  // Loads favorite.xml into the tree and says how the file was found.
-  model::ListFileState LoadList();
-  // The list was changed behind the tree's back (a backup restored): show it anew.
-  void ListReplaced();
+  // Writes favorite.xml (not for a picker).
   void SaveList();
 
   void SetPicker(bool picker);
@@ -67,7 +65,7 @@ class CFavTree : public CTreeViewEx {
   FileChoosers files_;
   std::function<void(const QString&)> openLink_;
   bool picker_ = false;
-  model::FavoriteList list_;
+  model::FavoriteList& list_;
   FavTreeModel model_;
 };
 

@@ -47,7 +47,7 @@ void CFavTree::NewFolder() {
 
 model::NodeId CFavTree::AddFolderHere(const std::string& name) {
   const model::NodeId parent = SelectedGroup();
-  const model::NodeId folder = model_.AppendUnder(parent, [&] { return list_.AddFolder(name, true, parent); });
+  const model::NodeId folder = list_.AddFolder(name, true, parent);
   if (parent != model::kTopLevel) {
     expand(model_.IndexOf(parent));
     SelectNode(parent);
@@ -63,9 +63,7 @@ void CFavTree::DeleteSelected() {
                     QStringLiteral("您确定要将文件夹\"%1\"及其中内容删除吗？").arg(Shown(list_.Label(node))))) {
     return;
   }
-  model_.BeginRemove(node);
   list_.Remove(node);
-  model_.EndRemove();
 }
 
 void CFavTree::ImportFavorites() {
@@ -91,7 +89,7 @@ bool CFavTree::ImportFavoritesFrom(const QString& path) {
   }
   const bool keep = prompts_.ask(this, QStringLiteral("提示"), QStringLiteral("您是否要保留当前收藏夹中的内容？"));
   int added = 0;
-  model_.Restructure([&] {
+  list_.Reshape([&] {
     if (!keep) {
       for (const model::NodeId node : std::vector<model::NodeId>(list_.Children(model::kTopLevel))) list_.Remove(node);
     }
@@ -106,7 +104,7 @@ void CFavTree::ExportFavorites() {
                                           QStringLiteral("xml文件 (*.xml);;所有文件 (*)"), QStringLiteral("xml")});
   if (path.isEmpty()) return;
   if (list_.Empty()) {
-    model_.Restructure([this] { list_.AddFolder(model::kDefaultFavoritesFolder, true); });
+    list_.AddFolder(model::kDefaultFavoritesFolder, true);
   }
   model::WriteFavorites(list_, std::filesystem::path(path.toStdString()));
 }
@@ -115,8 +113,7 @@ model::NodeId CFavTree::DropItem(const QString& title, const QString& link, QPoi
   if (title.isEmpty() || link.isEmpty() || !viewport()->rect().contains(point)) return model::kNoNode;
   const model::NodeId parent = TargetAt(point, model::kNoNode).parent;
   const model::NodeId folder = list_.IsFolder(parent) ? parent : model::kTopLevel;
-  const model::NodeId node =
-      model_.AppendUnder(folder, [&] { return list_.AppendFavorite(Stored(title), Stored(link), folder); });
+  const model::NodeId node = list_.AppendFavorite(Stored(title), Stored(link), folder);
   SaveList();
   if (folder != model::kTopLevel) expand(model_.IndexOf(folder));
   return node;

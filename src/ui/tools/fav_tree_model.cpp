@@ -6,19 +6,21 @@
 namespace lanternix::ui {
 
 FavTreeModel::FavTreeModel(model::FavoriteList& list, QObject* parent)
-    : NodeTreeModel(parent), list_(list) {}
+    : NodeTreeModel(parent), list_(list) {
+  list_.Attach(this);
+}
+
+FavTreeModel::~FavTreeModel() {
+  if (!listGone_) list_.Detach(this);
+}
 
 bool FavTreeModel::MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) {
   if (!list_.Contains(node) || node == parent || list_.tree().IsInSubtree(parent, node)) return false;
-  bool moved = false;
-  Restructure([&] { moved = list_.Move(node, parent, after); });
-  return moved;
+  return list_.Move(node, parent, after);
 }
 
 void FavTreeModel::SetOpen(model::NodeId node, bool open) {
-  if (!list_.IsFolder(node) || list_.IsOpen(node) == open) return;
-  list_.SetOpen(node, open);
-  Changed(node);
+  if (list_.IsFolder(node)) list_.SetOpen(node, open);
 }
 
 QVariant FavTreeModel::data(const QModelIndex& index, int role) const {
@@ -32,7 +34,7 @@ QVariant FavTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
       return Shown(list_.Label(node));
     case Qt::ToolTipRole:
-      return folder ? QVariant() : QString::fromStdString(list_.Address(node));
+      return folder ? QVariant() : Shown(list_.Address(node));
     case Qt::DecorationRole: return NodeIcon(image);
     case kImageRole: return image;
     case kOpenRole: return list_.IsOpen(node);
@@ -46,7 +48,6 @@ bool FavTreeModel::setData(const QModelIndex& index, const QVariant& value, int 
   const std::string text = Stored(value.toString());
   if (role != Qt::EditRole || !list_.Contains(node) || text.empty()) return false;
   list_.Rename(node, text);
-  Changed(node);
   emit renamed(node);
   return true;
 }

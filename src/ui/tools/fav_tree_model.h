@@ -13,7 +13,9 @@ class FavTreeModel : public NodeTreeModel {
   Q_OBJECT
 
  public:
+  // Follows the list from now on (it attaches as the list's observer).
   explicit FavTreeModel(model::FavoriteList& list, QObject* parent = nullptr);
+  ~FavTreeModel() override;
 
   const model::NodeTree& nodes() const override { return list_.tree(); }
   bool MoveNode(model::NodeId node, model::NodeId parent, model::NodeId after) override;

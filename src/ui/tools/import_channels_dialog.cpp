@@ -20,9 +20,10 @@ namespace {
 constexpr const char* kDirectoryPath = "/home/yfb/rsschannel.opml";
 constexpr const char* kReading = "正在从网络读取数据,请耐心等待...";
 
-// Copies every top-level node of the source, in order, last under the parent.
+// Copies every top-level node of the source, in order, last under the parent,
+// as one change.
 void CopyLevel(const model::ChannelList& from, model::ChannelList& to, model::NodeId parent) {
-  for (model::NodeId node : from.Children(model::kTopLevel)) to.CopySubtree(from, node, parent);
+  to.Reshape([&] { app::CopyTopLevel(from, to, parent); });
 }
 
 }  // namespace
@@ -34,11 +35,11 @@ std::string ChannelDirectoryAddress(const std::string& recommendHost) {
   return CompleteAddress(host) + kDirectoryPath;
 }
 
-CImportChannelsDialog::CImportChannelsDialog(QWidget* parent, CChannelTree& channels,
-                                             app::ReadingState& state, ImportChannelsContext context)
-    : QDialog(parent), channels_(channels), context_(std::move(context)),
-      source_(new CChannelTree(this, state, context_.prompts)),
-      working_(new CChannelTree(this, state, context_.prompts)),
+CImportChannelsDialog::CImportChannelsDialog(QWidget* parent, app::ReadingSession& session,
+                                             ImportChannelsContext context)
+    : QDialog(parent), session_(session), context_(std::move(context)),
+      source_(new CChannelTree(this, sourceList_, context_.prompts)),
+      working_(new CChannelTree(this, workingList_, context_.prompts)),
       directory_(new QPushButton(QStringLiteral("获取更多频道"), this)) {
   setObjectName(QStringLiteral("ImportChannelsDialog"));
   setWindowTitle(QStringLiteral("导入频道列表"));
@@ -47,7 +48,7 @@ CImportChannelsDialog::CImportChannelsDialog(QWidget* parent, CChannelTree& chan
   source_->SetPartner(working_);
   source_->SetPicker(true);
   working_->SetPicker(true);
-  working_->treeModel().Restructure([this] { CopyLevel(channels_.list(), working_->list(), model::kTopLevel); });
+  CopyLevel(session_.channels(), workingList_, model::kTopLevel);
 
   auto* importOne = new QPushButton(QStringLiteral("导入->"), this);
   auto* importAll = new QPushButton(QStringLiteral("全部导入->"), this);
@@ -100,8 +101,8 @@ void CImportChannelsDialog::LoadSource(const QString& address) {
     return;
   }
   bool ok = false;
-  source_->treeModel().Restructure([&] {
-    ok = model::ReadOpml(address.toStdString(), true, source_->list(), model::kTopLevel, context_.defaults);
+  sourceList_.Reshape([&] {
+    ok = model::ReadOpml(address.toStdString(), true, sourceList_, model::kTopLevel, context_.defaults);
   });
   if (ok) {
     SourceFilled();
@@ -125,8 +126,8 @@ void CImportChannelsDialog::OnDownloaded(const DownloadResult& result) {
   bool ok = false;
   if (result.ok) {
     ClearSource();
-    source_->treeModel().Restructure([&] {
-      ok = model::ReadOpml(result.text, false, source_->list(), model::kTopLevel, context_.defaults);
+    sourceList_.Reshape([&] {
+      ok = model::ReadOpml(result.text, false, sourceList_, model::kTopLevel, context_.defaults);
     });
     if (ok) {
       SourceFilled();
@@ -148,7 +149,7 @@ void CImportChannelsDialog::SourceFilled() {
 }
 
 void CImportChannelsDialog::ClearSource() {
-  source_->treeModel().Restructure([this] { source_->list().Clear(); });
+  sourceList_.Clear();
 }
 
 bool CImportChannelsDialog::SourceEmpty() {
@@ -163,20 +164,20 @@ void CImportChannelsDialog::ImportSelected() {
     Warn(QStringLiteral("请您先选择一个要导入的频道或频道组。"));
     return;
   }
-  model::ChannelList& list = working_->list();
+  model::ChannelList& list = workingList_;
   const model::NodeId target = working_->SelectedGroup();
-  working_->treeModel().Restructure([&] { list.CopySubtree(source_->list(), node, target); });
+  list.CopySubtree(sourceList_, node, target);
   const auto& children = list.Children(target);
   if (!children.empty()) working_->scrollTo(working_->treeModel().IndexOf(children.back()));
 }
 
 void CImportChannelsDialog::ImportAll() {
   if (SourceEmpty()) return;
-  model::ChannelList& list = working_->list();
+  model::ChannelList& list = workingList_;
   model::NodeId group = model::kNoNode;
-  working_->treeModel().Restructure([&] {
+  list.Reshape([&] {
     group = list.AddGroup(platform::Utf8ToCodePage("导入频道"), true, model::kTopLevel);
-    CopyLevel(source_->list(), list, group);
+    CopyLevel(sourceList_, list, group);
   });
   const QModelIndex index = working_->treeModel().IndexOf(group);
   working_->expand(index);
@@ -189,18 +190,14 @@ void CImportChannelsDialog::OverwriteAll() {
                             QStringLiteral("此操作将覆盖当前频道列表，您确定要继续吗？"))) {
     return;
   }
-  working_->treeModel().Restructure([this] {
-    working_->list().Clear();
-    CopyLevel(source_->list(), working_->list(), model::kTopLevel);
+  workingList_.Reshape([this] {
+    workingList_.Clear();
+    CopyLevel(sourceList_, workingList_, model::kTopLevel);
   });
 }
 
 void CImportChannelsDialog::accept() {
-  channels_.treeModel().Restructure([this] {
-    channels_.list().Clear();
-    CopyLevel(working_->list(), channels_.list(), model::kTopLevel);
-  });
-  channels_.SaveList();
+  session_.ImportList(workingList_);
   QDialog::accept();
 }
 

@@ -5,7 +5,7 @@
 // replaces the channel list by the working copy and saves it; cancelling
 // changes nothing. Channel data files are neither copied nor deleted.
 //
-// GUI thread only. The channel tree and the fetcher outlive the dialog; a
+// GUI thread only. The reading session and the fetcher outlive the dialog; a
 // download still running when the dialog closes is dropped. Read failures are
 // reported in the dialog and leave the working copy as it was.
 #pragma once
@@ -14,7 +14,8 @@
 
 #include <string>
 
-#include "app/reading_state.h"
+#include "app/session/reading_session.h"
+#include "model/channel_list.h"
 #include "model/opml.h"
 #include "ui/tools/background_download.h"
 #include "ui/tools/file_choosers.h"
@@ -46,8 +47,7 @@ class CImportChannelsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  CImportChannelsDialog(QWidget* parent, CChannelTree& channels, app::ReadingState& state,
-                        ImportChannelsContext context);
+  CImportChannelsDialog(QWidget* parent, app::ReadingSession& session, ImportChannelsContext context);
 
   CChannelTree* sourceTree() const { return source_; }
   CChannelTree* workingTree() const { return working_; }
@@ -62,7 +62,8 @@ class CImportChannelsDialog : public QDialog {
   void ImportSelected();
   void ImportAll();
   void OverwriteAll();
-  // "确定": the channel list becomes the working copy and is saved.
+  // "确定": the channel list becomes the working copy and is saved (the
+  // session forgets the shown channel first).
   void accept() override;
 
  signals:
@@ -77,8 +78,10 @@ class CImportChannelsDialog : public QDialog {
   bool SourceEmpty();
   void Warn(const QString& text);
 
-  CChannelTree& channels_;
+  app::ReadingSession& session_;
   ImportChannelsContext context_;
+  model::ChannelList sourceList_;
+  model::ChannelList workingList_;
   CChannelTree* source_;
   CChannelTree* working_;
   QPushButton* directory_;

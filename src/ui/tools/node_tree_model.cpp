@@ -50,17 +50,9 @@ void NodeTreeModel::Changed(model::NodeId node) {
   if (at.isValid()) emit dataChanged(at, at);
 }
 
-void NodeTreeModel::Restructure(const std::function<void()>& change) {
-  beginResetModel();
-  change();
-  endResetModel();
-}
+void NodeTreeModel::WillAdd(model::NodeId parent, int row) { beginInsertRows(IndexOf(parent), row, row); }
 
-void NodeTreeModel::BeginInsert(model::NodeId parent, int row) {
-  beginInsertRows(IndexOf(parent), row, row);
-}
-
-void NodeTreeModel::BeginRemove(model::NodeId node) {
+void NodeTreeModel::WillRemove(model::NodeId node) {
   const int row = RowOf(node);
   beginRemoveRows(IndexOf(nodes().Parent(node)), row, row);
 }

@@ -1,22 +1,21 @@
 // NodeTreeModel: the Qt item model shape shared by the channel tree and the
 // favorites tree. It mirrors a model::NodeTree owned by the core: each index
 // carries its node id, rows are the children in tree order, one column. The
-// core stays the owner; whoever changes the tree tells the model through the
-// Begin/End calls or Changed(), so that the views follow.
+// core stays the owner and announces its changes (model::ListObserver); the
+// model turns them into Qt's row notifications, so that the views follow.
+// Adds and removals go row by row; moves and clears start the views again.
 //
 // GUI thread only. Indexes of nodes that are gone are never handed out.
 #pragma once
 
 #include <QAbstractItemModel>
 
-#include <functional>
-#include <utility>
-
+#include "model/list_observer.h"
 #include "model/node_tree.h"
 
 namespace lanternix::ui {
 
-class NodeTreeModel : public QAbstractItemModel {
+class NodeTreeModel : public QAbstractItemModel, public model::ListObserver {
   Q_OBJECT
 
  public:
@@ -42,27 +41,26 @@ class NodeTreeModel : public QAbstractItemModel {
   // Every node can be selected and renamed in place.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // The node's text, font or images changed.
-  void Changed(model::NodeId node);
-  // A change of shape that the views cannot follow row by row (a move, a
-  // reload): the views start again from the tree.
-  void Restructure(const std::function<void()>& change);
-  // A node is about to be inserted as the row-th child of the parent.
-  void BeginInsert(model::NodeId parent, int row);
-  void EndInsert() { endInsertRows(); }
-  // Runs add(), which appends one node as the parent's last child in the core
-  // tree and returns its id, inside the insert notification; returns the id.
-  template <class Add>
-  model::NodeId AppendUnder(model::NodeId parent, Add&& add) {
-    BeginInsert(parent, static_cast<int>(nodes().Children(parent).size()));
-    const model::NodeId node = std::forward<Add>(add)();
-    EndInsert();
-    return node;
-  }
-  void BeginRemove(model::NodeId node);
-  void EndRemove() { endRemoveRows(); }
+  // The node's text, font or images changed (also what the model itself
+  // shows beyond the list, such as the updating image).
+  void Changed(model::NodeId node) override;
+
+  void WillAdd(model::NodeId parent, int row) override;
+  void Added(model::NodeId) override { endInsertRows(); }
+  void WillRemove(model::NodeId node) override;
+  void Removed(model::NodeId) override { endRemoveRows(); }
+  void WillMove(model::NodeId) override { beginResetModel(); }
+  void Moved(model::NodeId) override { endResetModel(); }
+  void WillClear() override { beginResetModel(); }
+  void Cleared() override { endResetModel(); }
+  void ListGone() override { listGone_ = true; }
   // Row of a node among its parent's children (-1 when missing).
   int RowOf(model::NodeId node) const;
+
+ protected:
+  // The list went first (its owner's members die before the owner's child
+  // widgets): the model no longer detaches from it.
+  bool listGone_ = false;
 };
 
 }  // namespace lanternix::ui

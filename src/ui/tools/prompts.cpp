@@ -13,6 +13,9 @@ Prompts Prompts::MessageBoxes() {
   prompts.warn = [](QWidget* owner, const QString& title, const QString& text) {
     QMessageBox::warning(owner, title, text);
   };
+  prompts.tell = [](QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox::information(owner, title, text);
+  };
   return prompts;
 }
 

@@ -1,6 +1,7 @@
-// How the panes ask and warn: a Yes/No question (No is the default) and a
-// warning, both with a warning icon. Defaults to message boxes; tests and the
-// frame may answer in their place. GUI thread only.
+// The one way the window and its panes ask and tell the user: a Yes/No
+// question (No is the default) and a warning, both with a warning icon, and a
+// notice with an information icon. Defaults to message boxes; tests answer in
+// their place. GUI thread only.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,7 @@ namespace lanternix::ui {
 struct Prompts {
   std::function<bool(QWidget* owner, const QString& title, const QString& text)> ask;
   std::function<void(QWidget* owner, const QString& title, const QString& text)> warn;
+  std::function<void(QWidget* owner, const QString& title, const QString& text)> tell;
 
   static Prompts MessageBoxes();
 };

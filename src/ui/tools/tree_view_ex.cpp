@@ -70,6 +70,11 @@ void CTreeViewEx::SetNodeModel(NodeTreeModel* model) {
   connect(model, &QAbstractItemModel::modelReset, this, [this] { RestoreExpansion(); });
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex& parent, int, int) { RestoreExpansion(parent); });
+  // A node opened in the list (by a dialog) opens in the view.
+  connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& at) {
+    if (nodeModel_->rowCount(at) > 0 && at.data(NodeTreeModel::kOpenRole).toBool() != isExpanded(at))
+      setExpanded(at, at.data(NodeTreeModel::kOpenRole).toBool());
+  });
   RestoreExpansion();
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
@@ -16,7 +17,7 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 
@@ -78,7 +79,7 @@ TEST_F(AccessibilityTest, PanesRowsCellsAndButtonsReachTheScreenReader) {
   EXPECT_NE(FindNamed(listAccess, "未读"), nullptr);
 
   auto* button = qobject_cast<QToolButton*>(
-      frame.mainToolBar()->widgetForAction(frame.mainToolBar()->ActionOf(cmd::kUpdateAll)));
+      PaneOf<CImageToolBar>(frame, "MainToolBar")->widgetForAction(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll)));
   ASSERT_NE(button, nullptr);
   QAccessibleInterface* buttonAccess = QAccessible::queryAccessibleInterface(button);
   ASSERT_NE(buttonAccess, nullptr);

@@ -16,7 +16,7 @@
 #include "model/favorites_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "whole_files.h"
@@ -70,10 +70,10 @@ class DamagedListsAtStart : public ::testing::Test {
     FrameOptions options;
     options.registry = registry_.get();
     options.withBrowser = false;
-    options.messageBox = [this](const QString& title, const QString& text) {
+    options.prompts.tell = [this](QWidget*, const QString& title, const QString& text) {
       boxes_.push_back({title, text, false});
     };
-    options.questionBox = [this, answer](const QString& title, const QString& text) {
+    options.prompts.ask = [this, answer](QWidget*, const QString& title, const QString& text) {
       boxes_.push_back({title, text, true});
       return answer;
     };

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/registry.h"
-#include "ui/reading/frame_placement.h"
+#include "ui/frame/frame_placement.h"
 
 namespace lanternix::ui {
 namespace {

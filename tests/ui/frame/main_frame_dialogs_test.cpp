@@ -1,7 +1,8 @@
 // The management tools as the window offers them: commands, the hand-over of
 // an address, favorites opened and dropped, the status tip.
+#include "frame_panes.h"
 #include "no_tray.h"
-#include "ui/reading/main_frame_dialogs.h"
+#include "ui/frame/main_frame_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,8 @@
 #include "model/favorites_file.h"
 #include "platform/registry.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/reading/lanternix_view.h"
@@ -84,13 +85,13 @@ TEST_F(MainFrameDialogsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kAddChannel));
   ASSERT_TRUE(fetched);
-  const model::ChannelList& list = frame_->channelTree()->list();
+  const model::ChannelList& list = PaneOf<CChannelTree>(frame_.get())->list();
   ASSERT_EQ(list.RecordCount(), 1);
   EXPECT_EQ(list.Record(0).link, address);
   model::ChannelList saved;
   model::LoadChannelList(saved, ConfigFile());
   EXPECT_EQ(saved.RecordCount(), 1);
-  frame_->channelTree()->SelectNode(list.Record(0).item);
+  PaneOf<CChannelTree>(frame_.get())->SelectNode(list.Record(0).item);
   EXPECT_TRUE(frame_->commands().IsEnabled(cmd::kProperties));
 }
 
@@ -99,12 +100,11 @@ TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows)
   AddChannel(list, "新闻", 300, 0);
   list.Record(0).MaxNewsNum = 500;
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
-  frame_->channelTree()->LoadList();
-  frame_->channelTree()->ListReplaced();
-  CChannelTree& tree = *frame_->channelTree();
+  frame_->session().LoadChannels();
+  CChannelTree& tree = *PaneOf<CChannelTree>(frame_.get());
   const model::NodeId node = tree.list().Children(model::kTopLevel).front();
   tree.SelectNode(node);
-  ASSERT_EQ(frame_->itemList()->model()->rowCount(), 300);
+  ASSERT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 300);
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<CChannelPropsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -112,7 +112,7 @@ TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows)
     dialog->accept();
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kProperties));
-  EXPECT_EQ(frame_->itemList()->model()->rowCount(), 100);
+  EXPECT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 100);
   EXPECT_EQ(tree.treeModel().IndexOf(node).data().toString(), "新闻(100/100)");
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 100);
 }
@@ -121,11 +121,10 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   model::ChannelList list;
   AddChannel(list, "新闻", 3, 0);
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
-  CChannelTree& tree = *frame_->channelTree();
-  tree.LoadList();
-  tree.ListReplaced();
+  CChannelTree& tree = *PaneOf<CChannelTree>(frame_.get());
+  frame_->session().LoadChannels();
   tree.SelectNode(tree.list().Children(model::kTopLevel).front());
-  ASSERT_EQ(frame_->itemList()->model()->rowCount(), 3);
+  ASSERT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 3);
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<CImportChannelsDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -133,8 +132,8 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
     dialog->accept();
   });
   EXPECT_TRUE(frame_->commands().Execute(cmd::kImportChannels));
-  EXPECT_EQ(frame_->itemList()->model()->rowCount(), 0);
-  EXPECT_EQ(frame_->readingState().shownNode, model::kNoNode);
+  EXPECT_EQ(PaneOf<CLanternixView>(frame_.get())->model()->rowCount(), 0);
+  EXPECT_EQ(frame_->session().state().shownNode, model::kNoNode);
   ASSERT_EQ(tree.list().Children(model::kTopLevel).size(), 1u);
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
 }
@@ -148,7 +147,7 @@ TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
     address = dialog->addressField()->text();
     dialog->accept();
   });
-  emit frame_->browserPane()->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
+  emit PaneOf<CHtmlFrame>(frame_.get())->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
   EXPECT_EQ(name, "网页");
   EXPECT_EQ(address, "http://127.0.0.1/page");
   model::FavoriteList saved;
@@ -158,12 +157,12 @@ TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
 }
 
 TEST_F(MainFrameDialogsTest, FavoritesTabShowsTheTipAndTheMenuCommandsSwitchToIt) {
-  CTabWnd& tabs = *frame_->leftTabs();
+  CTabWnd& tabs = *PaneOf<CTabWnd>(frame_.get());
   tabs.SelectTab(1);
-  EXPECT_EQ(frame_->mainStatusBar()->message(), "提示：您可以拖动文章标题将其添加到收藏夹中");
+  EXPECT_EQ(PaneOf<CMainStatusBar>(frame_.get())->message(), "提示：您可以拖动文章标题将其添加到收藏夹中");
   tabs.SelectTab(0);
-  EXPECT_EQ(frame_->mainStatusBar()->message(), "");
-  EXPECT_EQ(frame_->favoritesTree()->acceptDrops(), true);
+  EXPECT_EQ(PaneOf<CMainStatusBar>(frame_.get())->message(), "");
+  EXPECT_EQ(PaneOf<CFavTree>(frame_.get())->acceptDrops(), true);
   for (int command : {cmd::kImportFavorites, cmd::kExportFavorites}) {
     SCOPED_TRACE(command);
     tabs.SelectTab(0);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "frame_panes.h"
 #include "app/app_context.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -22,7 +23,7 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/new_ch_page1.h"
@@ -66,7 +67,7 @@ class MainFrameTest : public testing::Test {
     FrameOptions options;
     options.registry = registry_.get();
     options.withBrowser = false;
-    options.messageBox = [this](const QString&, const QString& text) { messages_.push_back(text); };
+    options.prompts.tell = [this](QWidget*, const QString&, const QString& text) { messages_.push_back(text); };
     auto frame = std::make_unique<CMainFrame>(context_, tray_, options);
     frame->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
@@ -92,15 +93,15 @@ TEST_F(MainFrameTest, FirstStartOpensMaximisedWithDefaultSizes) {
   auto frame = MakeFrame();
   EXPECT_TRUE(frame->isMaximized());
   EXPECT_EQ(frame->windowTitle(), QStringLiteral("拓鲁羽帆宝阅读器"));
-  EXPECT_EQ(frame->mainSplitter()->GetPosition(), 200);
-  EXPECT_EQ(frame->rightSide()->GetPosition(), 150);
-  EXPECT_EQ(frame->itemList()->ColumnWidths(), (std::array<int, 4>{25, 450, 100, 200}));
-  EXPECT_EQ(frame->leftColumn()->geometry().width(), 200);
-  EXPECT_EQ(frame->itemList()->geometry().height(), 150);
+  EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->GetPosition(), 200);
+  EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "RightSide")->GetPosition(), 150);
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->ColumnWidths(), (std::array<int, 4>{25, 450, 100, 200}));
+  EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->geometry().width(), 200);
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->geometry().height(), 150);
   // The search pane starts hidden; the channel list is the current tab.
-  EXPECT_FALSE(frame->leftColumn()->IsPaneVisible(1));
-  EXPECT_EQ(frame->leftTabs()->activeView(), frame->channelTree());
-  EXPECT_EQ(frame->leftTabs()->count(), 2);
+  EXPECT_FALSE(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->IsPaneVisible(1));
+  EXPECT_EQ(PaneOf<CTabWnd>(*frame)->activeView(), PaneOf<CChannelTree>(*frame));
+  EXPECT_EQ(PaneOf<CTabWnd>(*frame)->count(), 2);
   EXPECT_TRUE(fs::is_directory(folder_ / "Data"));
 }
 
@@ -114,16 +115,16 @@ TEST_F(MainFrameTest, PlacementRoundTrip) {
     auto frame = MakeFrame();
     EXPECT_FALSE(frame->isMaximized());
     EXPECT_EQ(frame->geometry(), QRect(20, 10, 600, 400));
-    EXPECT_EQ(frame->mainSplitter()->GetPosition(), 180);
-    EXPECT_EQ(frame->rightSide()->GetPosition(), 120);
-    EXPECT_EQ(frame->itemList()->ColumnWidths(), (std::array<int, 4>{30, 300, 90, 150}));
+    EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->GetPosition(), 180);
+    EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "RightSide")->GetPosition(), 120);
+    EXPECT_EQ(PaneOf<CLanternixView>(*frame)->ColumnWidths(), (std::array<int, 4>{30, 300, 90, 150}));
 
     // The user moves things about, then closes the window while maximised.
     frame->setGeometry(40, 50, 500, 350);
     QApplication::processEvents();
-    frame->mainSplitter()->SetPosition(210);
-    frame->rightSide()->SetPosition(130);
-    frame->itemList()->setColumnWidth(1, 333);
+    PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->SetPosition(210);
+    PaneOf<CBiSplitterWnd>(*frame, "RightSide")->SetPosition(130);
+    PaneOf<CLanternixView>(*frame)->setColumnWidth(1, 333);
     frame->showMaximized();
     QApplication::processEvents();
     frame->close();
@@ -140,8 +141,8 @@ TEST_F(MainFrameTest, PlacementRoundTrip) {
 
   auto again = MakeFrame();
   EXPECT_TRUE(again->isMaximized());
-  EXPECT_EQ(again->mainSplitter()->GetPosition(), 210);
-  EXPECT_EQ(again->itemList()->columnWidth(1), 333);
+  EXPECT_EQ(PaneOf<CBiSplitterWnd>(*again, "MainSplitter")->GetPosition(), 210);
+  EXPECT_EQ(PaneOf<CLanternixView>(*again)->columnWidth(1), 333);
   again->showNormal();
   QApplication::processEvents();
   EXPECT_EQ(again->geometry(), QRect(40, 50, 500, 350));
@@ -151,24 +152,24 @@ TEST_F(MainFrameTest, F11TwiceRestoresTheLayout) {
   auto frame = MakeFrame();
   frame->commands().Execute(cmd::kSearch);  // the search pane shown too
   QApplication::processEvents();
-  const QRect browser = frame->browserPane()->geometry();
-  const QRect list = frame->itemList()->geometry();
-  const QRect left = frame->leftColumn()->geometry();
-  const QRect tabs = frame->leftTabs()->geometry();
+  const QRect browser = PaneOf<CHtmlFrame>(*frame)->geometry();
+  const QRect list = PaneOf<CLanternixView>(*frame)->geometry();
+  const QRect left = PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->geometry();
+  const QRect tabs = PaneOf<CTabWnd>(*frame)->geometry();
 
   QTest::keyClick(frame.get(), Qt::Key_F11);
-  EXPECT_TRUE(frame->browserPane()->maximised());
-  EXPECT_TRUE(frame->leftColumn()->isHidden());
-  EXPECT_TRUE(frame->itemList()->isHidden());
-  EXPECT_EQ(frame->browserPane()->size(), frame->mainSplitter()->size());
+  EXPECT_TRUE(PaneOf<CHtmlFrame>(*frame)->maximised());
+  EXPECT_TRUE(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->isHidden());
+  EXPECT_TRUE(PaneOf<CLanternixView>(*frame)->isHidden());
+  EXPECT_EQ(PaneOf<CHtmlFrame>(*frame)->size(), PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->size());
 
   QTest::keyClick(frame.get(), Qt::Key_F11);
-  EXPECT_FALSE(frame->browserPane()->maximised());
-  EXPECT_EQ(frame->browserPane()->geometry(), browser);
-  EXPECT_EQ(frame->itemList()->geometry(), list);
-  EXPECT_EQ(frame->leftColumn()->geometry(), left);
-  EXPECT_EQ(frame->leftTabs()->geometry(), tabs);
-  EXPECT_TRUE(frame->leftColumn()->IsPaneVisible(1));
+  EXPECT_FALSE(PaneOf<CHtmlFrame>(*frame)->maximised());
+  EXPECT_EQ(PaneOf<CHtmlFrame>(*frame)->geometry(), browser);
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->geometry(), list);
+  EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->geometry(), left);
+  EXPECT_EQ(PaneOf<CTabWnd>(*frame)->geometry(), tabs);
+  EXPECT_TRUE(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->IsPaneVisible(1));
 }
 
 TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
@@ -181,27 +182,27 @@ TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
   item.link = "http://a/1";
   item.title = "T";
   doc.items.push_back(item);
-  frame->itemList()->FillList(doc);
+  PaneOf<CLanternixView>(*frame)->FillList(doc);
   frame->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
 
-  frame->browserPane()->currentView()->setFocus();
+  PaneOf<CHtmlFrame>(*frame)->currentView()->setFocus();
   QApplication::processEvents();
   EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));
 
-  frame->itemList()->setFocus();
+  PaneOf<CLanternixView>(*frame)->setFocus();
   QApplication::processEvents();
   EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // nothing selected
-  frame->itemList()->selectionModel()->select(frame->itemList()->model()->index(0, 0),
+  PaneOf<CLanternixView>(*frame)->selectionModel()->select(PaneOf<CLanternixView>(*frame)->model()->index(0, 0),
                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
   RunEventLoop();  // the idle refresh enables the key
   EXPECT_TRUE(frame->commands().IsEnabled(cmd::kDelete));
-  QTest::keyClick(frame->itemList(), Qt::Key_Delete);
+  QTest::keyClick(PaneOf<CLanternixView>(*frame), Qt::Key_Delete);
   EXPECT_EQ(itemDeletes, 1);
   EXPECT_TRUE(frame->commands().Execute(cmd::kDelete));
   EXPECT_EQ(itemDeletes, 2);
 
-  frame->channelTree()->setFocus();
+  PaneOf<CChannelTree>(*frame)->setFocus();
   QApplication::processEvents();
   EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // no node selected
   EXPECT_EQ(channelDeletes, 0);
@@ -364,8 +365,8 @@ TEST_F(MainFrameTest, SortCommandsCarryRadioMarksAndTreeCommandsFollowTheSelecti
       EXPECT_EQ(action->isChecked(), marked);
     }
   }
-  EXPECT_EQ(frame->itemList()->sortColumn(), 2);
-  EXPECT_EQ(frame->itemList()->ascending(), 0);
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->sortColumn(), 2);
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->ascending(), 0);
 
   // Rename needs a selected node; the other tree commands are always there.
   EXPECT_FALSE(commands.IsEnabled(cmd::kRename));

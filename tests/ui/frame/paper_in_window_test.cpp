@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "../reading/browser_fixture.h"
 #include "../reading_files.h"
@@ -15,7 +16,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/html_view_ex.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {
@@ -58,7 +59,7 @@ class PaperInWindowTest : public testing::ReadingFilesTest {
   }
 
   QWebEnginePage* CurrentPage(CMainFrame& frame) {
-    CHtmlViewEx* view = frame.browserPane()->currentView();
+    CHtmlViewEx* view = PaneOf<CHtmlFrame>(frame)->currentView();
     return view ? view->browser()->page() : nullptr;
   }
 
@@ -73,7 +74,7 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
   options.registry = registry_.get();
   CMainFrame frame(context_, tray_, options);
   frame.show();
-  CChannelTree* tree = frame.channelTree();
+  CChannelTree* tree = PaneOf<CChannelTree>(frame);
   tree->SelectNode(tree->list().Record(0).item);
   const auto pageHas = [&](const char* selector) {
     QWebEnginePage* page = CurrentPage(frame);
@@ -83,7 +84,7 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
   ASSERT_TRUE(testing::WaitUntil([&] { return pageHas("[data-read-link]"); }));
 
   // Sorted by title now, so list order and document order differ.
-  CLanternixView* list = frame.itemList();
+  CLanternixView* list = PaneOf<CLanternixView>(frame);
   list->header()->setSortIndicator(1, Qt::AscendingOrder);
   QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {},
                     QPoint(list->header()->sectionViewportPosition(1) + 5, 5));
@@ -92,9 +93,9 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
                  QStringLiteral("for (const a of document.querySelectorAll('[data-read-link]'))"
                                 "  if (a.getAttribute('data-read-link') === '%1') { a.click(); break; }")
                      .arg(QString::fromStdString(target)));
-  ASSERT_TRUE(testing::WaitUntil([&] { return frame.shownDoc().items[1].read == 1; }));
-  EXPECT_EQ(frame.shownDoc().items[0].read, 0);
-  EXPECT_EQ(frame.shownDoc().items[2].read, 0);
+  ASSERT_TRUE(testing::WaitUntil([&] { return frame.session().shownDoc().items[1].read == 1; }));
+  EXPECT_EQ(frame.session().shownDoc().items[0].read, 0);
+  EXPECT_EQ(frame.session().shownDoc().items[2].read, 0);
   EXPECT_EQ(tree->list().Record(0).UnReadNewsNum, 2);
   model::DataFileLocks locks;
   model::RssDoc saved;

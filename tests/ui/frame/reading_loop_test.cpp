@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
@@ -19,8 +20,8 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {
@@ -107,8 +108,8 @@ class ReadingLoopTest : public testing::ReadingFilesTest {
     ASSERT_TRUE(frame.commands().Execute(cmd::kUpdateAll));
     for (int i = 0; i < 500 && frame.updateEngine()->updating(); ++i) QTest::qWait(10);
     ASSERT_FALSE(frame.updateEngine()->updating());
-    EXPECT_NE(frame.mainToolBar()->ActionOf(cmd::kUpdateAll), nullptr);
-    EXPECT_EQ(frame.mainToolBar()->ActionOf(cmd::kStopUpdating), nullptr);
+    EXPECT_NE(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll), nullptr);
+    EXPECT_EQ(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kStopUpdating), nullptr);
   }
 
   QString Label(CChannelTree* tree, int index) {
@@ -136,7 +137,7 @@ TEST_F(ReadingLoopTest, UpdateAllFromTheWindowGrowsCountsLabelsAndTheShownList) 
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                     tree->visualRect(tree->treeModel().IndexOf(tree->list().Record(0).item)).center());
   ASSERT_EQ(list->rows().size(), 3);
-  EXPECT_EQ(frame->mainStatusBar()->message(), "频道\"feed0\"共有3条新闻，其中2条未读");
+  EXPECT_EQ(PaneOf<CMainStatusBar>(*frame)->message(), "频道\"feed0\"共有3条新闻，其中2条未读");
   // Reading one more item before the run.
   list->selectionModel()->setCurrentIndex(list->rows().index(2, 0),
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -213,7 +214,7 @@ TEST_F(ReadingLoopTest, MarkingWholeChannelsChangesTheShownRowsAndEveryLabel) {
   EXPECT_EQ(Label(tree, 1), "feed1(0/2)");
   EXPECT_EQ(ReadDoc(feeds_.Url(0)).UnreadCount(), 0);
   EXPECT_EQ(list->rows().row(0).image, kImageRead);  // the shown rows follow
-  EXPECT_EQ(frame->shownDoc().UnreadCount(), 0);
+  EXPECT_EQ(frame->session().shownDoc().UnreadCount(), 0);
 
   tree->SelectNode(tree->list().Record(1).item);  // the shown channel: its rows
   ASSERT_TRUE(frame->commands().Execute(cmd::kMarkAllUnread));

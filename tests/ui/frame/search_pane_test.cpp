@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
@@ -18,8 +19,8 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/search_view.h"
 
@@ -69,8 +70,8 @@ class SearchPaneTest : public testing::ReadingFilesTest {
 TEST_F(SearchPaneTest, F3ShowsThePaneAtItsHeightAndTheChecksComeFirst) {
   auto frame = MakeFrame({3, 2});
   ASSERT_TRUE(frame->commands().Execute(cmd::kSearch));
-  EXPECT_TRUE(frame->leftColumn()->IsPaneVisible(1));
-  EXPECT_EQ(search_->height(), 328 - frame->leftColumn()->layout().pane(1).caption.height());
+  EXPECT_TRUE(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->IsPaneVisible(1));
+  EXPECT_EQ(search_->height(), 328 - PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->layout().pane(1).caption.height());
   // The keyboard goes through the form top to bottom: the dates before the button.
   const auto after = [](QWidget* widget) {  // the next widget outside its own children
     QWidget* next = widget->nextInFocusChain();
@@ -84,26 +85,26 @@ TEST_F(SearchPaneTest, F3ShowsThePaneAtItsHeightAndTheChecksComeFirst) {
   Search(*frame, "   ", 1);
   Search(*frame, "item", 0);  // no channel selected
   EXPECT_EQ(warnings_, (QStringList{"请输入搜索关键字！", "请您选择一个频道！"}));
-  EXPECT_EQ(frame->itemList()->rows().size(), 0);
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->rows().size(), 0);
 }
 
 TEST_F(SearchPaneTest, ResultsFillTheListWithTheChannelColumnAndTheShownChannelComesBack) {
   auto frame = MakeFrame({3, 2});
-  CChannelTree* tree = frame->channelTree();
+  CChannelTree* tree = PaneOf<CChannelTree>(*frame);
   tree->SelectNode(tree->list().Record(0).item);
-  ASSERT_EQ(frame->itemList()->rows().size(), 3);
+  ASSERT_EQ(PaneOf<CLanternixView>(*frame)->rows().size(), 3);
 
   Search(*frame, "ITEM", 1);
-  ItemListModel& rows = frame->itemList()->rows();
+  ItemListModel& rows = PaneOf<CLanternixView>(*frame)->rows();
   EXPECT_EQ(rows.size(), 5);
   EXPECT_EQ(rows.headerData(3, Qt::Horizontal).toString(), QStringLiteral("频道"));
   EXPECT_FALSE(tree->HasSelectedNode());
-  EXPECT_EQ(frame->mainStatusBar()->message(), QStringLiteral("共找到5条符合要求的新闻"));
+  EXPECT_EQ(PaneOf<CMainStatusBar>(*frame)->message(), QStringLiteral("共找到5条符合要求的新闻"));
   EXPECT_TRUE(warnings_.isEmpty());
 
   Search(*frame, "nothing like it", 1);
   EXPECT_EQ(rows.size(), 0);
-  EXPECT_EQ(frame->mainStatusBar()->message(), QStringLiteral("共找到0条符合要求的新闻"));
+  EXPECT_EQ(PaneOf<CMainStatusBar>(*frame)->message(), QStringLiteral("共找到0条符合要求的新闻"));
 
   // The channel shown before the search is shown again in full.
   tree->SelectNode(tree->list().Record(0).item);
@@ -115,8 +116,8 @@ TEST_F(SearchPaneTest, MoreThanAThousandMatchesStopWithOneMessage) {
   auto frame = MakeFrame({700, 700, 700});
   Search(*frame, "item", 1);
   EXPECT_EQ(warnings_, QStringList{"符合要求的条目多于1000条，只返回部分结果。"});
-  EXPECT_EQ(frame->itemList()->rows().size(), 1400);
-  EXPECT_EQ(frame->mainStatusBar()->message(), QStringLiteral("共找到1400条符合要求的新闻"));
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->rows().size(), 1400);
+  EXPECT_EQ(PaneOf<CMainStatusBar>(*frame)->message(), QStringLiteral("共找到1400条符合要求的新闻"));
 }
 
 TEST_F(SearchPaneTest, TwoWebSearchesMakeTwoChannelsUnderOneGroup) {
@@ -127,7 +128,7 @@ TEST_F(SearchPaneTest, TwoWebSearchesMakeTwoChannelsUnderOneGroup) {
     web->setText(QStringLiteral(" 新闻 "));
     QTest::keyClick(web, Qt::Key_Return);
   }
-  const model::ChannelList& list = frame->channelTree()->list();
+  const model::ChannelList& list = PaneOf<CChannelTree>(*frame)->list();
   std::vector<model::NodeId> groups;
   for (model::NodeId node : list.Children(model::kTopLevel))
     if (list.IsGroup(node)) groups.push_back(node);
@@ -137,7 +138,7 @@ TEST_F(SearchPaneTest, TwoWebSearchesMakeTwoChannelsUnderOneGroup) {
   const model::ChannelInfo& channel = list.Record(list.Payload(list.Children(groups[0])[1]));
   EXPECT_EQ(platform::CodePageToUtf8(channel.name), "搜索：新闻");
   EXPECT_EQ(channel.link.rfind("http://127.0.0.1:9/ns?word=%D0%C2%CE%C5&", 0), 0u);
-  EXPECT_EQ(frame->channelTree()->SelectedNode(), list.Children(groups[0])[1]);
+  EXPECT_EQ(PaneOf<CChannelTree>(*frame)->SelectedNode(), list.Children(groups[0])[1]);
   web->clear();
   QTest::keyClick(web, Qt::Key_Return);
   EXPECT_EQ(warnings_, QStringList{"请输入搜索关键字！"});

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "frame_panes.h"
 #include "no_tray.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
@@ -19,7 +20,7 @@
 #include "platform/registry.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 
 namespace lanternix::ui {
 namespace {
@@ -81,8 +82,8 @@ TEST(MainFrameShutDown, ClosingDuringAnUpdateRunStopsItAndSavesTheChannelList) {
   for (int i = 0; i < 200 && feeds.requests < 3; ++i) QTest::qWait(10);
   ASSERT_GE(feeds.requests.load(), 3);
   ASSERT_TRUE(frame.updateEngine()->updating());
-  EXPECT_NE(frame.mainToolBar()->ActionOf(cmd::kStopUpdating), nullptr);
-  EXPECT_EQ(frame.mainToolBar()->ActionOf(cmd::kUpdateAll), nullptr);
+  EXPECT_NE(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kStopUpdating), nullptr);
+  EXPECT_EQ(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll), nullptr);
   fs::remove(folder / "config.xml");
 
   const auto start = Clock::now();

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QLocale>
 
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/reading/tab_wnd.h"
 
 namespace lanternix::ui {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../frame/frame_panes.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
 #include "local_http_server.h"
@@ -21,7 +22,7 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/news_popup.h"
 #include "ui/tools/channel_tree.h"
 
@@ -170,7 +171,7 @@ TEST_F(NewsPopupTest, AnUpdateRunAnnouncesNewItemsInArrivalOrderAndATitleOpensIt
 
   frame->close();
   EXPECT_FALSE(popup);
-  EXPECT_EQ(frame->channelTree()->list().Record(0).NewCount, 0);
+  EXPECT_EQ(PaneOf<CChannelTree>(*frame)->list().Record(0).NewCount, 0);
 }
 
 TEST_F(NewsPopupTest, ItDragsShowsAHandOverTheTitleAndItsPinAndCloseButtonsAct) {
@@ -204,7 +205,7 @@ TEST_F(NewsPopupTest, ItDragsShowsAHandOverTheTitleAndItsPinAndCloseButtonsAct) 
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_TRUE(popup->isHidden());
   EXPECT_FALSE(popup->state().enabled());
-  EXPECT_EQ(frame->channelTree()->list().Record(1).NewCount, 0);
+  EXPECT_EQ(PaneOf<CChannelTree>(*frame)->list().Record(1).NewCount, 0);
 }
 
 // Feed links are outside input: a title whose link is not a web address only

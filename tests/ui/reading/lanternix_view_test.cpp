@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 
 #include "../reading_files.h"
 #include "app/app_context.h"
+#include "ui/frame/session_signals.h"
 #include "model/deleted_links.h"
 
 namespace lanternix::ui {
@@ -33,7 +35,11 @@ class ItemListTest : public testing::ReadingFilesTest {
   }
 
   void MakeList(int column = 1, int ascending = 1) {
-    view_ = std::make_unique<CLanternixView>(nullptr, state_, channels_);
+    view_ = std::make_unique<CLanternixView>(nullptr, session_);
+    QObject::connect(&host_, &SessionSignals::shownItemsAdded, view_.get(), &CLanternixView::ShowAddedItems);
+    QObject::connect(&host_, &SessionSignals::shownDocumentReloaded, view_.get(),
+                     &CLanternixView::ShowReloadedDocument);
+    QObject::connect(&host_, &SessionSignals::shownChannelCleared, view_.get(), &CLanternixView::ShowEmptyChannel);
     tester_ = std::make_unique<QAbstractItemModelTester>(
         &view_->rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     view_->ApplySortSettings(column, ascending);
@@ -60,8 +66,10 @@ class ItemListTest : public testing::ReadingFilesTest {
   const std::string& Link(NodeId node) { return channels_.Record(channels_.Payload(node)).link; }
 
   app::AppContext context_;
-  app::ReadingState state_{context_};
-  model::ChannelList channels_;
+  SessionSignals host_;
+  app::ReadingSession session_{context_, host_};
+  app::ReadingState& state_ = session_.state();
+  model::ChannelList& channels_ = session_.channels();
   std::unique_ptr<CLanternixView> view_;
   std::unique_ptr<QAbstractItemModelTester> tester_;
 };
@@ -242,10 +250,11 @@ TEST_F(ItemListTest, NewItemsAppendRowsAndLeaveReadMarksTheChannelLeft) {
   MakeList(2, 1);
   view_->ShowChannel(node);
   model::RssDoc feed = MakeDoc(Link(node), 4);
-  view_->AddNewItems({feed.items[1], feed.items[2], feed.items[3]}, node);
-  EXPECT_EQ(view_->rows().size(), 4);  // item 1 was known already
+  // What the update's merge added: item 1 was known already.
+  session_.TakeNewItems({feed.items[2], feed.items[3]}, node);
+  EXPECT_EQ(view_->rows().size(), 4);
   EXPECT_EQ(view_->rows().row(3).key, ShownRowKey(3));
-  view_->AddNewItems(feed.items, other);  // not shown: nothing
+  session_.TakeNewItems(feed.items, other);  // not shown: nothing
   EXPECT_EQ(view_->rows().size(), 4);
 
   view_->ShowChannel(node);  // the same channel again: nothing is marked
@@ -346,6 +355,62 @@ TEST_F(ItemListTest, RowsAreDrawnByReadStateAndShownInTheBrowser) {
   EXPECT_EQ(shown[0][0].toString(), QString::fromStdString(Link(node)) + "/1");
   QTest::mouseDClick(view_->viewport(), Qt::LeftButton, {}, view_->visualRect(rows.index(0, 1)).center());
   EXPECT_EQ(shown.last()[0].toString(), QString::fromStdString(Link(node)) + "/0");
+}
+
+// Links are stored in the code page: opening a row, dragging it, the menu's
+// entries and a copy of its data give the link as the feed wrote it.
+TEST_F(ItemListTest, ALinkWithChineseCharactersReachesQtAsWritten) {
+  const QString written = QStringLiteral("http://127.0.0.1/新闻/1.html");
+  model::ChannelInfo record;
+  record.name = CP("新闻");
+  record.link = "http://127.0.0.1/cn.xml";
+  record.MaxNewsNum = 1000;
+  model::RssDoc doc = MakeDoc(record.link, 1);
+  doc.items[0].link = CP(written.toStdString());
+  doc.items[0].description.clear();  // opened as the article itself
+  WriteDoc(doc);
+  const NodeId node = channels_.AppendChannel(record);
+  MakeList();
+  view_->ShowChannel(node);
+  ASSERT_EQ(view_->rows().size(), 1);
+
+  QSignalSpy opened(view_.get(), &CLanternixView::navigate);
+  Select(0);
+  ASSERT_EQ(opened.count(), 1);
+  EXPECT_EQ(opened[0][0].toString(), written);
+
+  std::unique_ptr<QMimeData> mime(view_->rows().mimeData({view_->rows().index(0, 1)}));
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(QString::fromUtf8(mime->data(ItemListModel::kItemMimeType)), "item 0\n" + written);
+  ASSERT_EQ(mime->urls().size(), 1);
+  EXPECT_EQ(mime->urls()[0], QUrl(written));
+
+  QApplication::clipboard()->setMimeData(view_->rows().mimeData({view_->rows().index(0, 1)}));
+  ASSERT_EQ(QApplication::clipboard()->mimeData()->urls().size(), 1);
+  EXPECT_EQ(QApplication::clipboard()->mimeData()->urls()[0].toString(), written);
+
+  QSignalSpy favorite(view_.get(), &CLanternixView::addToFavorites);
+  QSignalSpy newTab(view_.get(), &CLanternixView::openInNewTab);
+  const QPoint row = view_->visualRect(view_->rows().index(0, 1)).center();
+  for (const QString& entry : {QStringLiteral("添加到收藏夹(&F)..."), QStringLiteral("在新窗口中打开(&B)")}) {
+    QTimer choose;
+    choose.setSingleShot(true);
+    QObject::connect(&choose, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      for (QAction* action : menu->actions()) {
+        if (action->text() == entry) action->trigger();
+      }
+      menu->close();
+    });
+    choose.start(0);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, row, view_->viewport()->mapToGlobal(row));
+    QApplication::sendEvent(view_->viewport(), &event);
+  }
+  ASSERT_EQ(favorite.count(), 1);
+  EXPECT_EQ(favorite[0][1].toString(), written);
+  ASSERT_EQ(newTab.count(), 1);
+  EXPECT_EQ(newTab[0][0].toString(), written);
 }
 
 TEST(ItemLinks, OnlyWebAddressesAreOpened) {

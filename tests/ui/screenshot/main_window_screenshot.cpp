@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "../frame/frame_panes.h"
 #include "app/app_context.h"
 #include "model/channel_list.h"
 #include "model/channel_list_file.h"
@@ -36,8 +37,8 @@
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 
 namespace {
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
   frame.show();
 
   int status = 1;
-  QTimer::singleShot(400, [&] { SelectFirstChannel(*frame.channelTree()); });
+  QTimer::singleShot(400, [&] { SelectFirstChannel(*lanternix::ui::PaneOf<lanternix::ui::CChannelTree>(frame)); });
   QTimer::singleShot(3000, [&] {
     if (std::getenv("LANTERNIX_SHOT_MENU")) frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
   });

@@ -42,7 +42,7 @@ class AddChannelWizardTest : public testing::ToolsTest {
   }
 
   CNewChSheet& OpenSheet(const std::string& address) {
-    NewChannelContext context = NewChannelContextFor(*tree_, context_.settings, fetcher_, prompts_);
+    NewChannelContext context = NewChannelContextFor(session_.channels(), tree_->SelectedGroup(), context_.settings, fetcher_, prompts_);
     context.chooseFeed = [this](QWidget*, const std::vector<DiscoveredFeed>& feeds) {
       offered_ = feeds;
       return static_cast<int>(feeds.size()) - 1;
@@ -85,7 +85,7 @@ TEST_F(AddChannelWizardTest, HappyPathStoresTheFeedUnderTheChosenGroup) {
   sheet.accept();
   ASSERT_EQ(sheet.result(), QDialog::Accepted);
 
-  const model::NodeId node = FinishAddChannel(sheet, *tree_, lock_);
+  const model::NodeId node = FinishAddChannel(sheet, session_, lock_);
   EXPECT_EQ(tree_->list().Parent(node), tech_);
   EXPECT_EQ(tree_->treeModel().IndexOf(node).data().toString(), "我的频道(3/3)");
   EXPECT_EQ(Added(node).link, server_.Url("/feed.xml"));
@@ -154,7 +154,7 @@ TEST_F(AddChannelWizardTest, FinishOnTheFirstPageWaitsForTheFeedAndKeepsTheMaxim
   ASSERT_TRUE(Press(true));
   ASSERT_EQ(sheet_->result(), QDialog::Accepted);
   EXPECT_EQ(sheet_->values().itemCount, 800);  // parsed with no limit
-  const model::NodeId node = FinishAddChannel(*sheet_, *tree_, lock_);
+  const model::NodeId node = FinishAddChannel(*sheet_, session_, lock_);
   EXPECT_EQ(tree_->list().Parent(node), model::kTopLevel);
   EXPECT_EQ(tree_->treeModel().IndexOf(node).data().toString(), "大频道(500/500)");
   const model::RssDoc stored = ReadDoc(server_.Url("/big.xml"));
@@ -174,7 +174,7 @@ TEST_F(AddChannelWizardTest, TypedGroupNameMakesAUniqueTopLevelGroup) {
   QApplication::sendEvent(typed, &typing);
   ASSERT_EQ(typed->text(), "科技");
   sheet_->accept();
-  const model::NodeId node = FinishAddChannel(*sheet_, *tree_, lock_);
+  const model::NodeId node = FinishAddChannel(*sheet_, session_, lock_);
   const model::NodeId group = tree_->list().Parent(node);
   EXPECT_EQ(tree_->list().Parent(group), model::kTopLevel);
   EXPECT_EQ(tree_->list().Label(group), CP("科技(1)"));

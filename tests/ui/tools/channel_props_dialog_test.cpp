@@ -39,7 +39,7 @@ class ChannelPropsTest : public testing::ToolsTest {
 TEST_F(ChannelPropsTest, ALowerMaximumTrimsTheOldestItems) {
   ASSERT_EQ(doc_.TotalCount(), 300);
   const ChannelProperties values{CP("新闻"), link_, 60, 100};
-  EXPECT_TRUE(ApplyChannelProperties(*tree_, 0, values, doc_, lock_));
+  EXPECT_TRUE(app::ApplyChannelProperties(tree_->list(), 0, values, doc_, lock_));
   EXPECT_EQ(doc_.TotalCount(), 100);
   EXPECT_EQ(doc_.items.front().title, "item 200");
   EXPECT_EQ(Label(), "新闻(100/100)");
@@ -51,7 +51,7 @@ TEST_F(ChannelPropsTest, ANewAddressMovesTheDataFileAndItsDeletedItems) {
   model::RecordDeletedLinks(link_, {"http://127.0.0.1/gone"}, lock_);
   const std::string moved = "http://127.0.0.1/moved.xml";
   const ChannelProperties values{CP("改名"), moved, 240, 100};
-  EXPECT_FALSE(ApplyChannelProperties(*tree_, 0, values, doc_, lock_));
+  EXPECT_FALSE(app::ApplyChannelProperties(tree_->list(), 0, values, doc_, lock_));
   EXPECT_FALSE(std::filesystem::exists(model::DataFilePath(link_)));
   EXPECT_EQ(ReadDoc(moved).TotalCount(), 100);  // the new maximum applies when saving
   EXPECT_EQ(model::ReadDeletedLinks(moved, lock_), std::vector<std::string>{"http://127.0.0.1/gone"});

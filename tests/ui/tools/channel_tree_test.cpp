@@ -16,6 +16,7 @@
 #include "app/app_context.h"
 #include "model/deleted_links.h"
 #include "ui/infra/command_table.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
@@ -54,10 +55,10 @@ class ChannelTreeTest : public testing::ReadingFilesTest {
     comment_ = AddChannel(list, "评论", 2, 2, deep_);
     sport_ = AddChannel(list, "体育", 0);
     ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
-    tree_ = std::make_unique<CChannelTree>(nullptr, state_, prompts_);
-    tree_->LoadList();
+    tree_ = std::make_unique<CChannelTree>(nullptr, session_, prompts_);
     tester_ = std::make_unique<QAbstractItemModelTester>(
         &tree_->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    session_.LoadChannels();
     tree_->resize(300, 400);
     tree_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree_.get()));
@@ -80,7 +81,9 @@ class ChannelTreeTest : public testing::ReadingFilesTest {
   QPoint Centre(NodeId node) { return tree_->visualRect(At(node)).center(); }
 
   app::AppContext context_;
-  app::ReadingState state_{context_};
+  SessionSignals host_;
+  app::ReadingSession session_{context_, host_};
+  app::ReadingState& state_ = session_.state();
   Prompts prompts_;
   bool answer_ = true;
   std::vector<QString> questions_, warnings_;
@@ -117,9 +120,45 @@ TEST_F(ChannelTreeTest, LabelsBoldAndImagesFollowCountsGroupsAndUpdates) {
 
   // A count update rebuilds the label and the bold state.
   model::RssDoc doc = MakeDoc(tree_->list().Record(tree_->list().Payload(comment_)).link, 4, 1);
-  tree_->Recount(doc);
+  session_.Recount(doc);
   EXPECT_EQ(Label(comment_), "评论(3/4)");
   EXPECT_TRUE(Bold(comment_));
+}
+
+// The tree's rows follow changes made only through the session, row by row
+// where the list says so, under the model tester.
+TEST_F(ChannelTreeTest, TheRowsFollowWhatTheSessionDoesToTheList) {
+  MakeTree();
+  QSignalSpy cleared(&host_, &SessionSignals::shownChannelCleared);
+  QSignalSpy inserted(&tree_->treeModel(), &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&tree_->treeModel(), &QAbstractItemModel::rowsRemoved);
+  const NodeId group = session_.AddGroup(CP("新组"), tech_);
+  EXPECT_EQ(inserted.count(), 1);
+  EXPECT_EQ(tree_->treeModel().rowCount(At(tech_)), 3);
+  EXPECT_EQ(Label(group), "新组");
+
+  ASSERT_EQ(session_.ShowChannel(news_), app::ShowOutcome::Loaded);
+  session_.MarkShownItems({0, 1, 2, 3, 4}, true);
+  EXPECT_EQ(Label(news_), "新闻(0/5)");
+  EXPECT_FALSE(Bold(news_));
+  session_.ClearContent(deep_);
+  EXPECT_EQ(Label(comment_), "评论(0/0)");
+  EXPECT_TRUE(session_.ApplyProperties(session_.channels().Payload(news_),
+                                       {CP("要闻"), state_.shownDoc.address, 60, 2}));
+  EXPECT_EQ(Label(news_), "要闻(0/2)");
+
+  session_.DeleteNode(deep_);
+  EXPECT_EQ(removed.count(), 1);
+  EXPECT_EQ(tree_->treeModel().rowCount(At(tech_)), 2);
+  EXPECT_FALSE(At(deep_).isValid());
+  EXPECT_EQ(cleared.count(), 0);  // the shown channel was not below 深度
+
+  model::ChannelList working;
+  working.AddGroup(CP("导入"), true);
+  session_.ImportList(working);
+  EXPECT_EQ(cleared.count(), 1);
+  ASSERT_EQ(tree_->treeModel().rowCount(), 1);
+  EXPECT_EQ(tree_->treeModel().index(0, 0).data().toString(), "导入");
 }
 
 TEST_F(ChannelTreeTest, RenameByCommandOnlyWithUniqueGroupNames) {
@@ -338,7 +377,7 @@ TEST_F(ChannelTreeTest, EmptyTreeTextAndExpandCollapseAll) {
   tree_->ExpandAll(false);
   EXPECT_FALSE(tree_->list().IsOpen(deep_));
 
-  tree_->treeModel().Restructure([&] { tree_->list().Clear(); });
+  session_.channels().Clear();
   tree_->SetEmptyText(QStringLiteral("正在下载频道列表..."));
   const QImage image = tree_->viewport()->grab().toImage();
   // Some pixels of the centred text are drawn in the text colour.
@@ -412,8 +451,8 @@ TEST_F(ChannelTreeTest, ADragNearTheTopEdgeScrollsUp) {
   model::ChannelList list;
   for (int i = 0; i < 40; ++i) AddChannel(list, "频道" + std::to_string(i), 1, 1);
   ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
-  CChannelTree tree(nullptr, state_, prompts_);
-  tree.LoadList();
+  CChannelTree tree(nullptr, session_, prompts_);
+  session_.LoadChannels();
   tree.resize(200, 150);
   tree.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
@@ -434,7 +473,8 @@ TEST_F(ChannelTreeTest, ADragNearTheTopEdgeScrollsUp) {
 
 TEST_F(ChannelTreeTest, APartnerTreeCopiesWhatIsDraggedFromTheSource) {
   MakeTree();
-  CChannelTree target(nullptr, state_, prompts_);
+  model::ChannelList targetList;
+  CChannelTree target(nullptr, targetList, prompts_);
   QAbstractItemModelTester targetTester(&target.treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   target.resize(300, 300);
   target.show();

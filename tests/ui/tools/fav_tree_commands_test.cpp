@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -55,8 +57,10 @@ class FavTreeCommandsTest : public testing::ToolsTest {
       return chosen_;
     };
     files.save = files.open;
-    tree_ = std::make_unique<CFavTree>(nullptr, prompts_, files);
-    tree_->LoadList();
+    tree_ = std::make_unique<CFavTree>(nullptr, session_.favorites(), prompts_, files);
+    favoritesTester_ = std::make_unique<QAbstractItemModelTester>(
+        &tree_->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    session_.LoadFavorites();
     tree_->SetOpenLink([this](const QString& link) { opened_.push_back(link); });
     tree_->resize(300, 300);
     tree_->show();
@@ -75,6 +79,7 @@ class FavTreeCommandsTest : public testing::ToolsTest {
   }
 
   std::unique_ptr<CFavTree> tree_;
+  std::unique_ptr<QAbstractItemModelTester> favoritesTester_;
   QString chosen_;
   std::vector<QString> requests_, opened_;
   model::NodeId mine_{}, empty_{};
@@ -170,7 +175,8 @@ TEST_F(FavTreeCommandsTest, ExportWritesTheTreeAndAnEmptyOneGetsTheDefaultFolder
   model::FavoriteList exported;
   ASSERT_EQ(model::LoadFavorites(exported, folder_ / "export.xml"), model::ListFileState::kRead);
   EXPECT_EQ(Describe(exported), "[我的收藏:{文档}][空:]");
-  tree_->treeModel().Restructure([this] { tree_->list().Remove(mine_); tree_->list().Remove(empty_); });
+  session_.favorites().Remove(mine_);
+  session_.favorites().Remove(empty_);
   tree_->ExportFavorites();
   model::FavoriteList empty;
   model::LoadFavorites(empty, folder_ / "export.xml");
@@ -199,8 +205,25 @@ TEST_F(FavTreeCommandsTest, ADroppedListRowBecomesAFavoriteInTheFolderUnderIt) {
   delete mime;
 }
 
+// Favorites changed only through the session's list: the tree's rows follow.
+TEST_F(FavTreeCommandsTest, TheRowsFollowTheSessionsFavorites) {
+  model::FavoriteList& favorites = session_.favorites();
+  FavTreeModel& model = tree_->treeModel();
+  const model::NodeId page = favorites.AppendFavorite(CP("页"), "http://127.0.0.1/p", empty_);
+  EXPECT_EQ(model.rowCount(model.IndexOf(empty_)), 1);
+  EXPECT_EQ(model.IndexOf(page).data().toString(), "页");
+  favorites.Rename(page, CP("新页"));
+  EXPECT_EQ(model.IndexOf(page).data().toString(), "新页");
+  EXPECT_TRUE(favorites.Move(page, mine_));
+  EXPECT_EQ(model.rowCount(model.IndexOf(mine_)), 2);
+  favorites.Remove(empty_);
+  EXPECT_EQ(model.rowCount(), 1);
+  EXPECT_EQ(session_.LoadFavorites(), model::ListFileState::kRead);  // favorite.xml as it was
+  EXPECT_EQ(model.rowCount(), 2);
+}
+
 TEST_F(FavTreeCommandsTest, AddDialogPicksAFolderAndMakesNewOnesInBothTrees) {
-  CAddFavoriteDialog dialog(nullptr, *tree_, "页面", "http://127.0.0.1/page", prompts_);
+  CAddFavoriteDialog dialog(nullptr, session_.favorites(), "页面", "http://127.0.0.1/page", prompts_);
   dialog.show();
   CFavTree& chooser = *dialog.chooser();
   EXPECT_EQ(Describe(chooser.list()), "[我的收藏:][空:]");  // folders only

@@ -7,6 +7,7 @@
 
 #include "../reading_files.h"
 #include "model/favorites_file.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/channel_tree_model.h"
 
 namespace lanternix::ui {
@@ -24,9 +25,12 @@ TEST_F(FavTreeTest, MirrorsTheFavoritesAndSavesMovesAndRenames) {
     list.AppendFavorite(CP("首页"), "http://127.0.0.1/");
     ASSERT_TRUE(model::SaveFavorites(list));
   }
-  CFavTree tree(nullptr);
+  app::AppContext context;
+  SessionSignals host;
+  app::ReadingSession session(context, host);
+  CFavTree tree(nullptr, session.favorites());
   QAbstractItemModelTester tester(&tree.treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-  tree.LoadList();
+  session.LoadFavorites();
   tree.resize(300, 300);
   tree.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));

@@ -63,7 +63,13 @@ class ImportChannelsTest : public testing::ToolsTest {
     context.directoryAddress = ChannelDirectoryAddress(recommendHost);
     context.defaults = {30, 200};
     context.prompts = prompts_;
-    dialog_ = std::make_unique<CImportChannelsDialog>(nullptr, *tree_, state_, context);
+    sourceTester_.reset();
+    workingTester_.reset();
+    dialog_ = std::make_unique<CImportChannelsDialog>(nullptr, session_, context);
+    sourceTester_ = std::make_unique<QAbstractItemModelTester>(
+        &dialog_->sourceTree()->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    workingTester_ = std::make_unique<QAbstractItemModelTester>(
+        &dialog_->workingTree()->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     dialog_->show();
     return *dialog_;
   }
@@ -84,6 +90,7 @@ class ImportChannelsTest : public testing::ToolsTest {
   }
 
   std::unique_ptr<CImportChannelsDialog> dialog_;
+  std::unique_ptr<QAbstractItemModelTester> sourceTester_, workingTester_;
   std::atomic<int> requests_{0};
 };
 
@@ -216,6 +223,23 @@ TEST_F(ImportChannelsTest, BrowseDialogRefusesAnEmptyAddressAndTrims) {
   EXPECT_EQ(dialog.address().toStdString(), (folder_ / "list.opml").string());
 }
 
+// Confirming hands the working copy to the session; the main tree's rows,
+// under the model tester, follow the session's list.
+TEST_F(ImportChannelsTest, ConfirmingReplacesTheMainTreesRowsThroughTheSession) {
+  Open();
+  ASSERT_TRUE(Load(QString::fromStdString((folder_ / "list.opml").string())));
+  dialog_->ImportAll();
+  dialog_->accept();
+  ChannelTreeModel& model = tree_->treeModel();
+  ASSERT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.index(0, 0).data().toString(), "科技");
+  EXPECT_EQ(model.index(1, 0).data().toString(), "导入频道");
+  EXPECT_EQ(model.rowCount(model.index(1, 0)), 2);
+  EXPECT_EQ(Saved(), Describe(tree_->list()));
+  session_.DeleteNode(tree_->list().Children(model::kTopLevel)[0]);
+  EXPECT_EQ(model.rowCount(), 1);
+}
+
 TEST_F(ImportChannelsTest, ExportWritesTheSelectionOrTheWholeList) {
   FileChoosers files;
   const std::filesystem::path file = folder_ / "out.opml";
@@ -229,16 +253,16 @@ TEST_F(ImportChannelsTest, ExportWritesTheSelectionOrTheWholeList) {
     return Describe(back);
   };
   // Nothing selected: the whole list without asking.
-  EXPECT_TRUE(ExportChannelList(nullptr, *tree_, files, [](QWidget*) -> std::optional<bool> {
+  EXPECT_TRUE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files, [](QWidget*) -> std::optional<bool> {
     ADD_FAILURE() << "asked";
     return true;
   }));
   EXPECT_EQ(exported(), "[科技:{新闻}]");
   const model::NodeId tech = tree_->list().Children(model::kTopLevel)[0];
   tree_->SelectNode(tree_->list().Children(tech)[0]);
-  EXPECT_TRUE(ExportChannelList(nullptr, *tree_, files, [](QWidget*) { return std::optional<bool>(false); }));
+  EXPECT_TRUE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files, [](QWidget*) { return std::optional<bool>(false); }));
   EXPECT_EQ(exported(), "{新闻}");
-  EXPECT_FALSE(ExportChannelList(nullptr, *tree_, files, [](QWidget*) { return std::optional<bool>(); }));
+  EXPECT_FALSE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files, [](QWidget*) { return std::optional<bool>(); }));
   CExportDialog dialog(nullptr);
   EXPECT_TRUE(dialog.selectedButton()->isChecked());
   EXPECT_FALSE(dialog.wholeList());

@@ -1,8 +1,10 @@
 // What the management dialogs' tests share: the reader's files in a folder of
-// the test's own, a local HTTP server, a channel tree over real files, and
-// prompts that record the warnings and questions and answer as told.
+// the test's own, a local HTTP server, a reading session and a channel tree
+// over real files (its model checked by QAbstractItemModelTester), and prompts
+// that record the warnings and questions and answer as told.
 #pragma once
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,7 @@
 #include "fetch/http_fetcher.h"
 #include "local_http_server.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::ui::testing {
@@ -33,10 +36,13 @@ class ToolsTest : public ReadingFilesTest {
     };
   }
 
-  // Loads config.xml (as the test left it) into a fresh channel tree.
+  // Loads config.xml (as the test left it) into the session, under a fresh channel tree.
   CChannelTree& LoadTree() {
-    tree_ = std::make_unique<CChannelTree>(nullptr, state_, prompts_);
-    tree_->LoadList();
+    tester_.reset();
+    tree_ = std::make_unique<CChannelTree>(nullptr, session_, prompts_);
+    tester_ = std::make_unique<QAbstractItemModelTester>(&tree_->treeModel(),
+                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    session_.LoadChannels();
     return *tree_;
   }
 
@@ -58,13 +64,16 @@ class ToolsTest : public ReadingFilesTest {
   }
 
   app::AppContext context_;
-  app::ReadingState state_{context_};
+  SessionSignals host_;
+  app::ReadingSession session_{context_, host_};
+  app::ReadingState& state_ = session_.state();
   fetch::HttpFetcher fetcher_{context_.updateStopFlag, context_.updateStopEvent};
   lanternix::testing::LocalHttpServer server_;
   Prompts prompts_;
   bool answer_ = true;
   std::vector<QString> questions_, warnings_;
   std::unique_ptr<CChannelTree> tree_;
+  std::unique_ptr<QAbstractItemModelTester> tester_;
 };
 
 }  // namespace lanternix::ui::testing

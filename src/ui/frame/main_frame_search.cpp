@@ -4,17 +4,11 @@
 #include "platform/codepage.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/search_view.h"
 
 namespace lanternix::ui {
-
-void CMainFrame::WireSearchPane() {
-  connect(searchView_, &CSearchView::resultsReady, this,
-          [this](const std::vector<app::SearchHit>& hits, int total, bool) { ShowSearchResults(hits, total); });
-  connect(searchView_, &CSearchView::webSearchChannelWanted, this, &CMainFrame::AddWebSearchChannel);
-}
 
 void CMainFrame::ShowSearchResults(const std::vector<app::SearchHit>& hits, int total) {
   std::vector<ItemListModel::Row> rows;
@@ -33,20 +27,19 @@ void CMainFrame::ShowSearchResults(const std::vector<app::SearchHit>& hits, int 
 
 // The search channels live in one top-level group, made when it is missing.
 void CMainFrame::AddWebSearchChannel(const std::string& keyword) {
-  model::ChannelList& list = channelTree_->list();
-  ChannelTreeModel& tree = channelTree_->treeModel();
+  model::ChannelList& list = session_.channels();
   const std::string groupName = platform::Utf8ToCodePage(app::kNewsSearchGroup);
   model::NodeId group = model::kNoNode;
   for (model::NodeId node : list.Children(model::kTopLevel)) {
     if (list.IsGroup(node) && list.Label(node) == groupName) group = node;
   }
   if (group == model::kNoNode) {
-    group = tree.AppendUnder(model::kTopLevel, [&] { return list.AddGroup(groupName, true, model::kTopLevel); });
+    group = list.AddGroup(groupName, true, model::kTopLevel);
   }
   const model::ChannelInfo record = app::NewsSearchChannel(context_.servers.newsSearchHost, keyword,
                                                            context_.settings.TTU, context_.settings.MaxSave);
-  const model::NodeId channel = tree.AppendUnder(group, [&] { return list.AppendChannel(record, group); });
-  channelTree_->expand(tree.IndexOf(group));
+  const model::NodeId channel = list.AppendChannel(record, group);
+  channelTree_->expand(channelTree_->treeModel().IndexOf(group));
   channelTree_->SelectNode(channel);
 }
 

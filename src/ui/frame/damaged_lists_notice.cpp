@@ -1,4 +1,4 @@
-#include "ui/reading/damaged_lists_notice.h"
+#include "ui/frame/damaged_lists_notice.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ui/reading/main_frame_resources.h"
+#include "ui/frame/main_frame_resources.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "ui/reading/main_frame_factory.h"
+#include "ui/frame/main_frame_factory.h"
 
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 
 namespace lanternix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_status_bar.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -33,6 +33,9 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
   progress_->hide();
   message_->installEventFilter(this);
   RefreshDate();
+  dateTimer_.setInterval(60000);
+  connect(&dateTimer_, &QTimer::timeout, this, &CMainStatusBar::RefreshDate);
+  dateTimer_.start();
 }
 
 void CMainStatusBar::SetMessage(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace lanternix::ui {
 
@@ -37,6 +38,7 @@ class CMainStatusBar : public QStatusBar {
  private:
   QLabel* message_;
   QLabel* date_;
+  QTimer dateTimer_;  // the date changes at midnight: checked each minute
   QProgressBar* progress_;
 };
 

@@ -1,11 +1,11 @@
-#include "ui/reading/main_frame.h"
+#include "ui/infra/code_page_text.h"
+#include "ui/frame/main_frame.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QScreen>
 #include <QToolButton>
 
@@ -22,13 +22,13 @@
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/command_ids.h"
-#include "ui/reading/damaged_lists_notice.h"
-#include "ui/reading/frame_update_sink.h"
+#include "ui/frame/damaged_lists_notice.h"
+#include "ui/frame/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame_dialogs.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame_dialogs.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/add_channel_wizard.h"
@@ -52,7 +52,7 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
       tray_(tray),
       options_(std::move(options)),
       registry_(options_.registry ? *options_.registry : platform::Registry::User()),
-      reading_(context) {
+      session_(context, sessionSignals_) {
   InitResources();
   setObjectName(QStringLiteral("YFBLanternixMainWndClsName"));
   setWindowTitle(QString::fromUtf8(kProgramTitle));
@@ -78,7 +78,6 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
     setWindowState(Qt::WindowMinimized);
   }
   StartBackgroundWork();
-  commands_.RefreshWhenIdle();
   commands_.RefreshStates();
   connect(qApp, &QCoreApplication::aboutToQuit, this, &CMainFrame::ShutDown);
 }
@@ -95,28 +94,31 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   setCentralWidget(outer_);
   leftColumn_ = outer_->CreateSplitter(0, 0, {}, kSplitStacked);
   rightSide_ = outer_->CreateSplitter(1, 0, {}, kSplitStacked);
+  outer_->setObjectName(QStringLiteral("MainSplitter"));
+  leftColumn_->setObjectName(QStringLiteral("LeftColumn"));
+  rightSide_->setObjectName(QStringLiteral("RightSide"));
 
   tabs_ = new CTabWnd(leftColumn_);
   leftColumn_->SetPane(0, 0, {}, tabs_);
-  channelTree_ = new CChannelTree(tabs_, reading_, options_.prompts);
+  channelTree_ = new CChannelTree(tabs_, session_, options_.prompts);
   searchView_ = new CSearchView(
-      leftColumn_, SearchPaneContext{channelTree_->list(), context_.dataFileLock,
+      leftColumn_, SearchPaneContext{session_.channels(), context_.dataFileLock,
                                      [this] { return channelTree_->SelectedNode(); },
                                      [this] { SaveShownDocument(); }, options_.prompts});
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
-  itemList_ = new CLanternixView(rightSide_, reading_, channelTree_->list());
+  itemList_ = new CLanternixView(rightSide_, session_);
   rightSide_->SetPane(0, 0, {}, itemList_);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 
-  favTree_ = new CFavTree(tabs_, options_.prompts);
+  favTree_ = new CFavTree(tabs_, session_.favorites(), options_.prompts);
   tabs_->AddView(channelTree_, QStringLiteral("频道列表"));
   tabs_->AddView(favTree_, QStringLiteral("收藏夹"));
   leftColumn_->ClosePane(1);
 
   LoadData();
-  WireReadingPanes();
+  MapPaneCommands();
   ApplyPaperSettings();
   browser_->SetWebSiteHost(QUrl(QString::fromStdString(context_.servers.webSite)).host());
   WireManagementTools(*this);
@@ -124,7 +126,6 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   outer_->SetPosition(geometry.leftWidth);
   rightSide_->SetPosition(geometry.listHeight);
   leftColumn_->SetPositionFromEnd(kSearchPaneHeight);
-  commands_.AddIdleHook([this] { tabs_->LayoutViews(); });
 }
 
 void CMainFrame::LoadData() {
@@ -132,16 +133,15 @@ void CMainFrame::LoadData() {
   model::RemoveStaleTemporaryFiles();
   app::LoadSettings(context_.settings, registry_);
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
-  const model::ListFileState channels = channelTree_->LoadList();
-  const model::ListFileState favorites = favTree_->LoadList();
-  HandleDamagedLists(channelTree_->list(), channels, favTree_->list(), favorites,
+  const model::ListFileState channels = session_.LoadChannels();
+  const model::ListFileState favorites = session_.LoadFavorites();
+  HandleDamagedLists(session_.channels(), channels, session_.favorites(), favorites,
                      {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
                       [this](const QString& title, const QString& text) {
-                        if (options_.questionBox) return options_.questionBox(title, text);
-                        return QMessageBox::question(this, title, text) == QMessageBox::Yes;
+                        return options_.prompts.ask(this, title, text);
                       }});
-  if (channels == model::ListFileState::kDamaged) channelTree_->ListReplaced();
-  if (favorites == model::ListFileState::kDamaged) favTree_->ListReplaced();
+  session_.ListsReplaced(channels == model::ListFileState::kDamaged,
+                         favorites == model::ListFileState::kDamaged);
 }
 
 bool CMainFrame::CreateBars() {
@@ -171,18 +171,6 @@ bool CMainFrame::CreateBars() {
   status_ = new CMainStatusBar(this);
   setStatusBar(status_);
   browser_->SetProgressBar(status_->progressBar());
-  connect(browser_, &CHtmlFrame::statusTextChanged, this, &CMainFrame::SetStatusText);
-  connect(browser_, &CHtmlFrame::addChannelRequested, this,
-          [this](const QString& address) { OpenAddChannelWizard(platform::Utf8ToCodePage(address.toStdString())); });
-  connect(browser_, &CHtmlFrame::maximiseRequested, this, [this] { ToggleBrowserMaximised(); });
-  CExternalObject* external = browser_->external();
-  connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });
-  connect(external, &CExternalObject::aboutRequested, this, [this] { ShowAbout(); });
-  connect(external, &CExternalObject::addChannelRequested, this,
-          [this] { commands_.Execute(cmd::kAddChannel); });
-  connect(external, &CExternalObject::importChannelRequested, this,
-          [this] { commands_.Execute(cmd::kImportChannels); });
-  commands_.AddIdleHook([this] { status_->RefreshDate(); });
   return true;
 }
 
@@ -192,14 +180,14 @@ void CMainFrame::StartBackgroundWork() {
   dailyCheckTimer_.setInterval(kDailyCheckInterval);
   CreateRecommendedMenus();
 
-  FrameUpdateHandlers handlers = UpdateHandlers();
-  CreateNewsPopup(handlers);
-  sink_ = std::make_unique<CFrameUpdateSink>(this, std::move(handlers));
+  CreateNewsPopup();
+  sink_ = std::make_unique<CFrameUpdateSink>();
   engine_ = std::make_unique<fetch::UpdateEngine>(
-      fetch::UpdateContext{channelTree_->list(), context_.dataFileLock, context_.updateStopFlag,
+      fetch::UpdateContext{session_.channels(), context_.dataFileLock, context_.updateStopFlag,
                            context_.updateStopEvent},
       *sink_, options_.fetchLimits);
   engine_->SetSaveShownDocument([this] { SaveShownDocument(); });
+  WirePanes();
   engine_->Start(fetch::UpdateEngine::kPoolThreads);
   if (context_.settings.UpdateAll) engine_->UpdateAll();
 
@@ -209,6 +197,7 @@ void CMainFrame::StartBackgroundWork() {
 }
 
 void CMainFrame::OnRunStateChanged(bool updating) {
+  commands_.RefreshStates();
   if (updating) {
     toolbar_->ReplaceButton(cmd::kUpdateAll, cmd::kStopUpdating, kStopUpdatingImage,
                             QStringLiteral("停止更新"), commands_);
@@ -219,8 +208,8 @@ void CMainFrame::OnRunStateChanged(bool updating) {
 }
 
 void CMainFrame::SaveShownDocument() {
-  model::RssDoc& shown = reading_.shownDoc;
-  if (!shown.address.empty()) reading_.SaveShownDocument();
+  model::RssDoc& shown = session_.shownDoc();
+  if (!shown.address.empty()) session_.state().SaveShownDocument();
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -228,11 +217,7 @@ void CMainFrame::SetStatusText(const QString& text) {
 }
 
 void CMainFrame::ShowMessage(const QString& title, const QString& text) {
-  if (options_.messageBox) {
-    options_.messageBox(title, text);
-  } else {
-    QMessageBox::information(this, title, text);
-  }
+  options_.prompts.tell(this, title, text);
 }
 
 void CMainFrame::OpenAddChannelWizard(const std::string& address) { OpenAddChannel(*this, address); }
@@ -313,13 +298,14 @@ void CMainFrame::SaveEverything() {
   context_.settings.ListAsc = itemList_->ascending();
   app::SaveSettings(context_.settings, registry_);
   WriteFramePlacement(registry_, CurrentPlacement());
-  model::SaveChannelList(channelTree_->list());
+  session_.SaveChannels();
   favTree_->SaveList();
 }
 
 void CMainFrame::ShutDown() {
   if (shutDown_) return;
   shutDown_ = true;
+  for (const QMetaObject::Connection& connection : refreshConnections_) disconnect(connection);
   SaveEverything();
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();

@@ -1,4 +1,4 @@
-#include "ui/reading/frame_placement.h"
+#include "ui/frame/frame_placement.h"
 
 #include <algorithm>
 #include <string>

@@ -6,8 +6,8 @@
 //
 // Created by the application object through CreateMainFrame, which owns it;
 // the frame keeps references to the application's context and tray host,
-// which outlive it. It owns the channel list and favorites (through their
-// trees) and the shown channel's document. GUI thread only. Saving failures at
+// which outlive it. It owns the reading session (channel list, favorites,
+// shown document) that its panes show. GUI thread only. Saving failures at
 // shut-down are not reported, as the files' writers say.
 #pragma once
 
@@ -19,16 +19,18 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/gui/main_window_host.h"
 #include "app/local_search.h"
-#include "app/reading_state.h"
+#include "app/session/reading_session.h"
 #include "fetch/http_fetcher.h"
 #include "model/rss_doc.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/icon_menu_frame.h"
-#include "ui/reading/frame_placement.h"
-#include "ui/reading/main_frame_resources.h"
+#include "ui/frame/frame_placement.h"
+#include "ui/frame/main_frame_resources.h"
+#include "ui/frame/session_signals.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::platform {
@@ -46,14 +48,12 @@ namespace lanternix::ui {
 class CBiSplitterWnd;
 class CChannelTree;
 class CFrameUpdateSink;
-struct FrameUpdateHandlers;
 class CFavTree;
 class CHtmlFrame;
 class CImageToolBar;
 class CLanternixView;
 class CMainStatusBar;
 class CNewsPopup;
-struct FrameUpdateHandlers;
 class CSearchView;
 class CTabWnd;
 class RecommendedMenus;
@@ -63,12 +63,9 @@ struct FrameOptions {
   platform::Registry* registry = nullptr;
   // Host an embedded browser in the browser pane (tests mostly go without).
   bool withBrowser = true;
-  // Shows a message to the user; a QMessageBox when empty.
-  std::function<void(const QString& title, const QString& text)> messageBox;
-  // The panes' questions and warnings; message boxes unless replaced.
+  // Every question, warning and notice of the window and its panes; message
+  // boxes unless replaced. A replacement leaves no part of it empty.
   Prompts prompts = Prompts::MessageBoxes();
-  // Asks a yes/no question (true: yes); a QMessageBox when empty.
-  std::function<bool(const QString& title, const QString& text)> questionBox;
   // Time limits of the channel downloads.
   fetch::FetchLimits fetchLimits;
 };
@@ -95,20 +92,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void RequestExit() override;
 
   CommandTable& commands() { return commands_; }
-  CChannelTree* channelTree() const { return channelTree_; }
-  CFavTree* favoritesTree() const { return favTree_; }
-  CSearchView* searchView() const { return searchView_; }
-  CLanternixView* itemList() const { return itemList_; }
-  CHtmlFrame* browserPane() const { return browser_; }
-  CTabWnd* leftTabs() const { return tabs_; }
-  CMainStatusBar* mainStatusBar() const { return status_; }
-  CImageToolBar* mainToolBar() const { return toolbar_; }
-  CBiSplitterWnd* mainSplitter() const { return outer_; }
-  CBiSplitterWnd* leftColumn() const { return leftColumn_; }
-  CBiSplitterWnd* rightSide() const { return rightSide_; }
   const MainMenus& menus() const { return menus_; }
-  model::RssDoc& shownDoc() { return reading_.shownDoc; }
-  app::ReadingState& readingState() { return reading_; }
+  app::ReadingSession& session() { return session_; }
   const FrameOptions& options() const { return options_; }
   fetch::UpdateEngine* updateEngine() const { return engine_.get(); }
 
@@ -138,11 +123,12 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
 
  private:
   void CreateClientArea(const InitialGeometry& geometry);
-  // Connects the channel tree, the item list and the browser pane.
-  void WireReadingPanes();
-  void WireBrowserPages();
+  // The commands the panes carry out, mapped once they exist.
+  void MapPaneCommands();
+  // The one place that connects the panes to each other and to the update
+  // engine's reports (main_frame_wiring.cpp).
+  void WirePanes();
   void MapToolCommands();
-  void WireSearchPane();
   void ShowSearchResults(const std::vector<app::SearchHit>& hits, int total);
   void AddWebSearchChannel(const std::string& keyword);
   void OpenOptions();
@@ -153,14 +139,13 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void ApplyPaperSettings();
   // The shown channel's newspaper page, or the selected item's own page.
   void BuildPaper(bool channelPage);
-  FrameUpdateHandlers UpdateHandlers();
   void LoadData();
   bool CreateBars();
   void MapCommands();
   void MapEditCommand(int command, const char* method);
   void StartBackgroundWork();
-  // The new-item popup, hidden, fed by the engine's handlers (main_frame_popup.cpp).
-  void CreateNewsPopup(FrameUpdateHandlers& handlers);
+  // The new-item popup, hidden, with what a click on a title does (main_frame_popup.cpp).
+  void CreateNewsPopup();
   void MapUpdateCommands();
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();
@@ -192,7 +177,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   QPointer<CNewsPopup> newsPopup_;  // deleted at shut-down
 
   std::function<void()> paneDelete_[4];
-  app::ReadingState reading_;
+  SessionSignals sessionSignals_;
+  app::ReadingSession session_;
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
   RecommendedMenus* recommended_ = nullptr;
@@ -202,6 +188,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   // Declared in this order so that the engine goes before the sink it reports to.
   std::unique_ptr<CFrameUpdateSink> sink_;
   std::unique_ptr<fetch::UpdateEngine> engine_;
+  // The command-state refreshes that WirePanes connects; cut at shut-down.
+  std::vector<QMetaObject::Connection> refreshConnections_;
   bool aboutOpen_ = false;
   bool shutDown_ = false;
 };

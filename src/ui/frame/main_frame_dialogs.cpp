@@ -1,4 +1,4 @@
-#include "ui/reading/main_frame_dialogs.h"
+#include "ui/frame/main_frame_dialogs.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -8,7 +8,7 @@
 #include "ui/reading/html_frame.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/add_channel_wizard.h"
 #include "ui/tools/add_favorite_dialog.h"
@@ -23,11 +23,17 @@ namespace {
 
 static_assert(std::string_view(CFavTree::kItemMimeType) == std::string_view(ItemListModel::kItemMimeType));
 
+// The frame's panes, each the only one of its type in the window.
+template <class Pane>
+Pane* PaneOf(CMainFrame& frame) {
+  return frame.findChild<Pane*>();
+}
+
 constexpr int kChannelTab = 0;
 constexpr int kFavoritesTab = 1;
 
 fetch::HttpFetcher Fetcher(CMainFrame& frame) {
-  app::AppContext& app = frame.readingState().app;
+  app::AppContext& app = frame.session().context();
   return fetch::HttpFetcher(app.updateStopFlag, app.updateStopEvent, frame.options().fetchLimits);
 }
 
@@ -51,75 +57,55 @@ class FavoritesTabOnItemDrag : public QObject {
   CTabWnd* tabs_;
 };
 
-// The shown channel's nodes go when the list is replaced: its document is
-// saved and the list emptied.
-void ForgetShownChannel(CMainFrame& frame) {
-  app::ReadingState& state = frame.readingState();
-  if (!state.shownDoc.address.empty()) state.SaveShownDocument();
-  state.shownDoc.ClearDocument();
-  state.shownNode = model::kNoNode;
-  frame.itemList()->ShowEmptyChannel();
-}
-
 }  // namespace
 
 bool OpenAddChannel(CMainFrame& frame, const std::string& address) {
   const fetch::HttpFetcher fetcher = Fetcher(frame);
-  app::ReadingState& state = frame.readingState();
-  return AddChannelWizard(&frame, *frame.channelTree(), state.settings(), fetcher, state.DataFileLock(), address,
+  return AddChannelWizard(&frame, frame.session(), PaneOf<CChannelTree>(frame)->SelectedGroup(), fetcher, address,
                           frame.options().prompts);
 }
 
 void OpenChannelProperties(CMainFrame& frame) {
-  CChannelTree& tree = *frame.channelTree();
+  CChannelTree& tree = *PaneOf<CChannelTree>(frame);
   const int index = tree.SelectedChannel();
   if (index < 0) return;
   const model::NodeId node = tree.SelectedNode();
-  CChannelPropsDialog dialog(&frame, tree.list(), index, frame.options().prompts);
+  app::ReadingSession& session = frame.session();
+  CChannelPropsDialog dialog(&frame, session.channels(), index, frame.options().prompts);
   if (dialog.exec() != QDialog::Accepted) return;
-  app::ReadingState& state = frame.readingState();
-  const bool shown = state.shownNode == node;
-  model::RssDoc loaded;
-  const model::ChannelInfo& record = tree.list().Record(index);
-  if (!shown) loaded.LoadDocument(record.link, record.MaxNewsNum, state.DataFileLock());
-  model::RssDoc& doc = shown ? state.shownDoc : loaded;
-  if (ApplyChannelProperties(tree, index, dialog.values(), doc, state.DataFileLock()) && shown) {
-    state.shownNode = model::kNoNode;  // shown anew from the trimmed file
-    frame.itemList()->ShowChannel(node);
-  }
+  if (session.ApplyProperties(index, dialog.values())) PaneOf<CLanternixView>(frame)->ShowChannel(node);
 }
 
 void ImportChannel(CMainFrame& frame, bool loadDirectory) {
-  frame.leftTabs()->SelectTab(kChannelTab);
+  PaneOf<CTabWnd>(frame)->SelectTab(kChannelTab);
   const fetch::HttpFetcher fetcher = Fetcher(frame);
-  app::ReadingState& state = frame.readingState();
+  app::ReadingSession& session = frame.session();
+  const app::AppContext& app = session.context();
   ImportChannelsContext context;
   context.fetcher = &fetcher;
-  context.directoryAddress = ChannelDirectoryAddress(state.app.servers.recommendHost);
-  context.defaults = {state.settings().TTU, state.settings().MaxSave};
+  context.directoryAddress = ChannelDirectoryAddress(app.servers.recommendHost);
+  context.defaults = {app.settings.TTU, app.settings.MaxSave};
   context.prompts = frame.options().prompts;
-  CImportChannelsDialog dialog(&frame, *frame.channelTree(), state, context);
+  CImportChannelsDialog dialog(&frame, session, context);
   if (loadDirectory) dialog.FetchDirectory();
-  // The tree's nodes are replaced on confirming: the shown channel goes first.
-  QObject::connect(&dialog, &QDialog::accepted, &frame, [&frame] { ForgetShownChannel(frame); });
   dialog.exec();
 }
 
 void ExportChannels(CMainFrame& frame) {
-  frame.leftTabs()->SelectTab(kChannelTab);
-  ExportChannelList(&frame, *frame.channelTree(), FileChoosers::Dialogs());
+  PaneOf<CTabWnd>(frame)->SelectTab(kChannelTab);
+  ExportChannelList(&frame, frame.session(), PaneOf<CChannelTree>(frame)->SelectedNode(), FileChoosers::Dialogs());
 }
 
 void AddToFavorites(CMainFrame& frame, const QString& title, const QString& link) {
-  CAddFavoriteDialog dialog(&frame, *frame.favoritesTree(), title, link, frame.options().prompts);
+  CAddFavoriteDialog dialog(&frame, frame.session().favorites(), title, link, frame.options().prompts);
   dialog.exec();
 }
 
 void WireManagementTools(CMainFrame& frame) {
   CommandTable& commands = frame.commands();
-  CChannelTree* channels = frame.channelTree();
-  CFavTree* favorites = frame.favoritesTree();
-  CTabWnd* tabs = frame.leftTabs();
+  CChannelTree* channels = PaneOf<CChannelTree>(frame);
+  CFavTree* favorites = PaneOf<CFavTree>(frame);
+  CTabWnd* tabs = PaneOf<CTabWnd>(frame);
   commands.Map(cmd::kAddChannel, [&frame] { OpenAddChannel(frame, {}); });
   commands.Map(cmd::kProperties, [&frame] { OpenChannelProperties(frame); },
                [channels] { return channels->SelectedChannel() >= 0; });
@@ -136,16 +122,9 @@ void WireManagementTools(CMainFrame& frame) {
   });
 
   frame.SetPaneDelete(FocusPane::FavoritesTree, [favorites] { favorites->DeleteSelected(); });
-  favorites->SetOpenLink([&frame](const QString& link) { frame.browserPane()->NavigateUrl(link); });
-  const auto addFavorite = [&frame](const QString& title, const QString& link) { AddToFavorites(frame, title, link); };
-  QObject::connect(frame.itemList(), &CLanternixView::addToFavorites, &frame, addFavorite);
-  QObject::connect(frame.browserPane(), &CHtmlFrame::addFavoriteRequested, &frame, addFavorite);
+  favorites->SetOpenLink([&frame](const QString& link) { PaneOf<CHtmlFrame>(frame)->NavigateUrl(link); });
   channels->setAcceptDrops(true);
   channels->viewport()->installEventFilter(new FavoritesTabOnItemDrag(tabs, channels));
-  QObject::connect(tabs, &CTabWnd::currentChanged, &frame, [&frame, tabs, favorites](int) {
-    frame.SetStatusText(tabs->activeView() == favorites ? QStringLiteral("提示：您可以拖动文章标题将其添加到收藏夹中")
-                                                        : QString());
-  });
 }
 
 }  // namespace lanternix::ui

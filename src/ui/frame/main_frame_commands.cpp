@@ -11,8 +11,8 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
-#include "ui/reading/main_status_bar.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/command_line.h"
+#include "ui/infra/code_page_text.h"
 #include "app/daily_check.h"
 #include "app/proxy_choice.h"
 #include "app/server_settings.h"
@@ -16,7 +17,7 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/main_frame.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/res_scheme_handler.h"
 #include "ui/tools/config_sheet.h"
 #include "ui/tools/recommended_menus.h"
@@ -47,7 +48,7 @@ void CMainFrame::MapToolCommands() {
     if (address->rfind("rssfeed://", 0) == 0) {
       OpenAddChannelWizard(app::NormaliseNewChannel(*address));
     } else {
-      browser_->NavigateUrl(QString::fromStdString(platform::CodePageToUtf8(*address)));
+      browser_->NavigateUrl(Shown(*address));
     }
   });
   // Help is the program's own page; the maker's pages live on the web site,
