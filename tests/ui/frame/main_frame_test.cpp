@@ -292,7 +292,7 @@ TEST_F(MainFrameTest, AFreshProfileShowsTheBuiltInRecommendedMenu) {
   }
   EXPECT_EQ(groups, (QStringList{"新闻资讯", "科技", "文化"}));
   EXPECT_GE(entries, 18);
-  CImageToolBar* directory = frame->mainToolBar();
+  CImageToolBar* directory = PaneOf<CImageToolBar>(*frame, "MainToolBar");
   ASSERT_TRUE(directory);
   auto* button = qobject_cast<QToolButton*>(directory->widgetForAction(directory->ActionOf(cmd::kChannelDirectory)));
   ASSERT_TRUE(button && button->menu());
