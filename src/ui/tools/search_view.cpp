@@ -86,7 +86,13 @@ CSearchView::CSearchView(QWidget* parent, SearchPaneContext context)
 
   connect(search_, &QPushButton::clicked, this, [this] { RunLocalSearch(); });
   connect(webSearch_, &QPushButton::clicked, this, &CSearchView::AddWebSearchChannel);
+  connect(keyword_, &QLineEdit::returnPressed, this, [this] { RunLocalSearch(); });
   connect(webKeyword_, &QLineEdit::returnPressed, this, &CSearchView::AddWebSearchChannel);
+
+  // The fields stay readable however narrow the column: the keyword field
+  // holds about sixteen characters beside its field box.
+  keyword_->setMinimumWidth(fontMetrics().averageCharWidth() * 16);
+  setMinimumWidth(minimumSizeHint().width());
 }
 
 CSearchView::~CSearchView() { WaitForSearch(); }
@@ -96,6 +102,16 @@ void CSearchView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   useStart_->setChecked(false);
   useEnd_->setChecked(false);
+}
+
+// Enter belongs to the pane: the fields act on it, and it never travels on
+// to the column's painted buttons (which would close the pane).
+void CSearchView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 // Keys typed in the keyword fields are the fields', not the window's shortcuts.

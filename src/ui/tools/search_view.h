@@ -6,7 +6,9 @@
 // channels it covers from the channel list and runs on a thread of its own
 // (never the update pool), so the window stays responsive; the rows come back
 // on the GUI thread through resultsReady. The web search asks for a channel
-// through webSearchChannelWanted. GUI thread only.
+// through webSearchChannelWanted. Enter in the keyword field searches, in the
+// web keyword field adds the channel, and goes no further than the pane. The
+// pane's minimum width keeps its fields readable. GUI thread only.
 #pragma once
 
 #include <QWidget>
@@ -65,6 +67,7 @@ class CSearchView : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -120,6 +120,40 @@ TEST_F(SearchPaneTest, MoreThanAThousandMatchesStopWithOneMessage) {
   EXPECT_EQ(PaneOf<CMainStatusBar>(*frame)->message(), QStringLiteral("共找到1400条符合要求的新闻"));
 }
 
+TEST_F(SearchPaneTest, EnterInTheKeywordFieldSearchesAndThePaneStaysAtAReadableWidth) {
+  auto frame = MakeFrame({3, 2});
+  frame->resize(1000, 700);
+  auto* column = PaneOf<CBiSplitterWnd>(*frame, "LeftColumn");
+  ASSERT_TRUE(frame->commands().Execute(cmd::kSearch));
+  QCoreApplication::processEvents();
+  auto* keyword = search_->findChild<QLineEdit*>("keyword");
+  // The default column (200 px) is widened: the whole pane shows, and the
+  // keyword field holds its sixteen characters.
+  EXPECT_GE(keyword->width(), keyword->fontMetrics().averageCharWidth() * 16);
+  EXPECT_TRUE(column->rect().contains(search_->geometry())) << search_->geometry().width();
+
+  keyword->setText("ITEM");
+  search_->findChild<QComboBox*>("scope")->setCurrentIndex(1);
+  keyword->setFocus();
+  QTest::keyClick(keyword, Qt::Key_Return);
+  EXPECT_TRUE(search_->searching());
+  search_->WaitForSearch();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->rows().size(), 5);
+  EXPECT_TRUE(column->IsPaneVisible(1));
+  // Enter on the pane's other fields closes nothing either.
+  for (const char* name : {"scope", "readFilter"}) {
+    QTest::keyClick(search_->findChild<QComboBox*>(name), Qt::Key_Enter);
+    EXPECT_TRUE(column->IsPaneVisible(1)) << name;
+  }
+  search_->WaitForSearch();
+  // An empty keyword warns and keeps the pane.
+  keyword->clear();
+  QTest::keyClick(keyword, Qt::Key_Return);
+  EXPECT_EQ(warnings_, QStringList{"请输入搜索关键字！"});
+  EXPECT_TRUE(column->IsPaneVisible(1));
+}
+
 TEST_F(SearchPaneTest, TwoWebSearchesMakeTwoChannelsUnderOneGroup) {
   auto frame = MakeFrame({1});
   context_.servers.newsSearchHost = "127.0.0.1:9";
