@@ -1,6 +1,7 @@
 #include "model/favorites_file.h"
 
 #include <string>
+#include <unordered_set>
 
 #include "model/xml_io.h"
 #include "platform/atomic_file.h"
@@ -51,6 +52,52 @@ void ReadChildren(const TiXmlElement& element, FavoriteList& list, NodeId parent
       list.AppendFavorite(ChildTextFromUtf8(*child, "name"), ChildTextFromUtf8(*child, "link"),
                           parent);
     }
+  }
+}
+
+// The folder of that name among the parent's children from before the import.
+NodeId FolderNamed(const FavoriteList& list, NodeId parent, const std::string& name,
+                   const std::unordered_set<NodeId>& before) {
+  for (NodeId node : list.Children(parent)) {
+    if (before.contains(node) && list.IsFolder(node) && list.Label(node) == name) return node;
+  }
+  return kNoNode;
+}
+
+bool HoldsAddress(const FavoriteList& list, NodeId parent, const std::string& address) {
+  for (NodeId node : list.Children(parent)) {
+    if (!list.IsFolder(node) && list.Address(node) == address) return true;
+  }
+  return false;
+}
+
+// An import into a list that holds favorites already: a folder goes into the
+// folder of its name at its level, and a favorite whose address is in its
+// folder already is left out.
+void MergeChildren(const TiXmlElement& element, FavoriteList& list, NodeId parent,
+                   const std::unordered_set<NodeId>& before) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child;
+       child = child->NextSiblingElement()) {
+    const std::string_view name = child->ValueStr();
+    if (name == "folder") {
+      const std::string label = platform::Utf8ToCodePage(TextAttribute(*child, "name"));
+      NodeId folder = FolderNamed(list, parent, label, before);
+      const bool made = folder == kNoNode;
+      if (made) folder = list.AddFolder(label, false, parent);
+      MergeChildren(*child, list, folder, before);
+      if (made && NumberAttribute(*child, "open") != 0) list.SetOpen(folder, true);
+    } else if (name == "favorite") {
+      const std::string address = ChildTextFromUtf8(*child, "link");
+      if (!HoldsAddress(list, parent, address))
+        list.AppendFavorite(ChildTextFromUtf8(*child, "name"), address, parent);
+    }
+  }
+}
+
+void CollectNodes(const FavoriteList& list, NodeId parent, std::unordered_set<NodeId>& into) {
+  for (NodeId node : list.Children(parent)) {
+    into.insert(node);
+    CollectNodes(list, node, into);
   }
 }
 
@@ -123,7 +170,10 @@ void OpenFavoritesImport(const std::filesystem::path& file, FavoritesImportFile&
 int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list) {
   if (!import.tree) return 0;
   const std::size_t before = list.links().size();
-  if (!ReadFavorites(*import.tree, list, kTopLevel)) return 0;
+  if (ListNodeDepth(*import.tree, "folder", "favorite") > kMaxFavoritesDepth) return 0;
+  std::unordered_set<NodeId> existing;
+  CollectNodes(list, kTopLevel, existing);
+  MergeChildren(*import.tree, list, kTopLevel, existing);
   return static_cast<int>(list.links().size() - before);
 }
 

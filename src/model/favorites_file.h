@@ -60,9 +60,12 @@ struct FavoritesImportFile {
   const TiXmlElement* tree = nullptr;
 };
 void OpenFavoritesImport(const std::filesystem::path& file, FavoritesImportFile& into);
-// Appends the import's folders and favorites after the current top-level
-// nodes. Returns the number of favorites added (0 also when the file would
-// nest the list too deeply and nothing was added).
+// Adds the import's folders and favorites after the current top-level nodes.
+// A folder whose name a folder of the list has at the same level is merged
+// into it, and a favorite whose address its folder holds already is left out;
+// what the import itself repeats is kept as the file has it. Returns the
+// number of favorites added (0 also when the file would nest the list too
+// deeply and nothing was added).
 int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list);
 // Adds the favorite under the folder (or the top level) after the given node,
 // then saves the favorites to the file.

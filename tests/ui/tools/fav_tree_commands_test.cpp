@@ -147,6 +147,29 @@ TEST_F(FavTreeCommandsTest, ImportKeepsOrReplacesTheCurrentFavorites) {
   EXPECT_TRUE(warnings_.empty());
 }
 
+TEST_F(FavTreeCommandsTest, KeepingMergesFoldersOfOneNameAndDropsKnownAddresses) {
+  // An export of another profile: its own 我的收藏 with the known 文档 and a
+  // new one, a nested folder, and a folder that repeats itself in the file.
+  chosen_ = Write("other.xml",
+                  "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree>"
+                  "<folder name=\"我的收藏\"><favorite><name>文档二</name><link>http://127.0.0.1/doc</link></favorite>"
+                  "<favorite><name>新</name><link>http://127.0.0.1/new</link></favorite>"
+                  "<folder name=\"空\"><favorite><name>深</name><link>http://127.0.0.1/doc</link></favorite></folder>"
+                  "</folder>"
+                  "<folder name=\"空\"><favorite><name>丙</name><link>http://127.0.0.1/c</link></favorite></folder>"
+                  "<favorite><name>文档</name><link>http://127.0.0.1/doc</link></favorite>"
+                  "<folder name=\"双\"/><folder name=\"双\"/></tree>");
+  answer_ = true;
+  ASSERT_TRUE(tree_->ImportFavoritesFrom(chosen_));
+  // One root of each name; 文档 is dropped only where its folder holds it.
+  const std::string merged = "[我的收藏:{文档}{新}[空:{深}]][空:{丙}]{文档}[双:][双:]";
+  EXPECT_EQ(Describe(tree_->list()), merged);
+  EXPECT_EQ(Saved(), merged);
+  // The same file again adds nothing.
+  EXPECT_FALSE(tree_->ImportFavoritesFrom(chosen_));
+  EXPECT_EQ(Describe(tree_->list()), merged);
+}
+
 TEST_F(FavTreeCommandsTest, ImportOfAMissingOrInvalidFileTellsWhy) {
   struct Case {
     QString path;
