@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "fetch/failure_cause.h"
 #include "fetch/http_fetcher.h"
 
 namespace lanternix::ui {
@@ -26,9 +27,11 @@ class QueuedReceiver : public fetch::DownloadReceiver {
   }
   void OnDownloadFinished(fetch::FetchResult fetched) override {
     DownloadResult result{fetched.ok, std::move(fetched.text), std::move(fetched.contentType),
-                          fetched.finalUrl.empty() ? address_ : std::move(fetched.finalUrl),
-                          std::move(fetched.charset)};
-    if (!result.ok) result.text.clear();
+                          fetched.finalUrl.empty() ? address_ : fetched.finalUrl, fetched.charset, {}};
+    if (!result.ok) {
+      result.text.clear();
+      result.cause = fetch::FailureCauseText(fetched);
+    }
     Post([callbacks = callbacks_, result = std::move(result)] {
       if (callbacks.done) callbacks.done(result);
     });

@@ -27,6 +27,9 @@ struct DownloadResult {
   std::string contentType;
   std::string finalAddress;
   std::string charset;  // of the answer's Content-Type, lower case; may be empty
+  // A failure's cause as the update messages name it ("(HTTP 404)"), code-page
+  // text; empty when there is none to name.
+  std::string cause;
 };
 
 struct DownloadCallbacks {

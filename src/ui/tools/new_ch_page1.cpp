@@ -1,6 +1,7 @@
 #include "ui/tools/new_ch_page1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,8 @@ namespace {
 
 CNewChPage1::CNewChPage1(CNewChSheet& sheet, const QString& address)
     : sheet_(sheet), address_(new QLineEdit(address, this)), progress_(new QProgressBar(this)),
-      status_(new QLabel(this)) {
+      status_(new QLabel(this)),
+      addAnyway_(new QCheckBox(QStringLiteral("仍然添加此频道（以后按更新间隔更新）"), this)) {
   setObjectName(QStringLiteral("NewChPage1"));
   setTitle(QStringLiteral("添加频道"));
   setSubTitle(QStringLiteral("请输入您要订阅的频道地址。"));
@@ -36,6 +38,13 @@ CNewChPage1::CNewChPage1(CNewChSheet& sheet, const QString& address)
   layout->addStretch(1);
   layout->addWidget(progress_);
   layout->addWidget(status_);
+  layout->addWidget(addAnyway_);
+  addAnyway_->setObjectName(QStringLiteral("AddAnyway"));
+  // The choice is for the address that failed: another address fetches again.
+  connect(address_, &QLineEdit::textEdited, this, [this] {
+    addAnyway_->setChecked(false);
+    addAnyway_->hide();
+  });
   Activate();
 }
 
@@ -49,12 +58,17 @@ void CNewChPage1::Activate() {
   followedLink_ = false;
   progress_->hide();
   status_->hide();
+  addAnyway_->setChecked(false);
+  addAnyway_->hide();
   address_->setEnabled(true);
 }
 
+bool CNewChPage1::ready() const { return fetched_ || (!addAnyway_->isHidden() && addAnyway_->isChecked()); }
+
 void CNewChPage1::RequestFinish() {
   if (downloading_) return;
-  if (fetched_) {
+  if (ready()) {
+    if (!fetched_) TakeUnfetched();
     sheet_.FinishNow();
     return;
   }
@@ -63,6 +77,10 @@ void CNewChPage1::RequestFinish() {
 
 bool CNewChPage1::validatePage() {
   if (fetched_) return true;
+  if (ready()) {
+    TakeUnfetched();
+    return true;
+  }
   if (!downloading_) StartFetch();
   return false;
 }
@@ -79,6 +97,8 @@ bool CNewChPage1::StartFetch() {
     return false;
   }
   followedLink_ = false;
+  addAnyway_->setChecked(false);
+  addAnyway_->hide();
   Download(CompleteAddress(text));
   return true;
 }
@@ -97,7 +117,8 @@ void CNewChPage1::Download(const std::string& address) {
 
 void CNewChPage1::OnDownloaded(const DownloadResult& result) {
   if (!result.ok) {
-    Failed(QStringLiteral("连接失败！请查看网络连接稍后再试。"));
+    Failed(QStringLiteral("连接失败！请查看网络连接稍后再试。") + Shown(result.cause));
+    addAnyway_->show();
     return;
   }
   model::RssDoc& doc = sheet_.fetchedDoc();
@@ -162,6 +183,16 @@ void CNewChPage1::Failed(const QString& status) {
   finishRequested_ = false;
   SetBusy(false);
   emit downloadEnded(false);
+}
+
+// No feed to take the title from: the address names the channel, which holds
+// nothing until its first update.
+void CNewChPage1::TakeUnfetched() {
+  model::RssDoc& doc = sheet_.fetchedDoc();
+  doc.ClearDocument();
+  doc.address = sheet_.values().address;
+  sheet_.values().name = sheet_.values().address;
+  sheet_.values().itemCount = 0;
 }
 
 void CNewChPage1::SetBusy(bool busy) {

@@ -2,7 +2,10 @@
 // checks it (not empty, not subscribed already), completes it with "http://",
 // and downloads it in the background with a progress bar; a page that
 // announces feeds instead of being one is followed to its feed. Only a feed
-// fetched and parsed lets the wizard go on. GUI thread only.
+// fetched and parsed lets the wizard go on, or, after a download failed (its
+// cause named in the status line), the user's choice to add the address
+// anyway: the channel then starts empty and is updated on its schedule.
+// GUI thread only.
 #pragma once
 
 #include <QWizardPage>
@@ -11,6 +14,7 @@
 
 #include "ui/tools/background_download.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -28,7 +32,11 @@ class CNewChPage1 : public QWizardPage {
   QLineEdit* addressField() const { return address_; }
   QProgressBar* progressBar() const { return progress_; }
   QLabel* statusLine() const { return status_; }
+  // "仍然添加": offered after a failed download of the address in the field.
+  QCheckBox* addAnywayBox() const { return addAnyway_; }
   bool fetched() const { return fetched_; }
+  // The wizard may go on: the feed was fetched, or is to be added anyway.
+  bool ready() const;
   bool downloading() const { return downloading_; }
 
   // The page became the current one.
@@ -52,6 +60,8 @@ class CNewChPage1 : public QWizardPage {
   bool FollowDiscoveredFeed(const DownloadResult& result);
   void Fetched();
   void Failed(const QString& status);
+  // The values of a channel added without its feed.
+  void TakeUnfetched();
   void SetBusy(bool busy);
   void Warn(const QString& text);
 
@@ -59,6 +69,7 @@ class CNewChPage1 : public QWizardPage {
   QLineEdit* address_;
   QProgressBar* progress_;
   QLabel* status_;
+  QCheckBox* addAnyway_;
   bool fetched_ = false;
   bool finishRequested_ = false;
   bool downloading_ = false;

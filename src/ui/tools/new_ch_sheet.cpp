@@ -85,7 +85,7 @@ void CNewChSheet::FinishNow() {
 
 void CNewChSheet::done(int result) {
   // Finish on page 1 before the feed is there: fetch first, finish afterwards.
-  if (result == QDialog::Accepted && !finishing_ && currentId() == kAddressPage && !page1_->fetched()) {
+  if (result == QDialog::Accepted && !finishing_ && currentId() == kAddressPage && !page1_->ready()) {
     page1_->RequestFinish();
     return;
   }

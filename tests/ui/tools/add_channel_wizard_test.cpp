@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -130,7 +131,8 @@ TEST_F(AddChannelWizardTest, FailuresShowInTheStatusLineAndTheWizardStaysUsable)
     std::string address;
     const char* status;
   } cases[] = {
-      {dead, "连接失败！请查看网络连接稍后再试。"},
+      {dead, "连接失败！请查看网络连接稍后再试。(无法连接服务器)"},
+      {server_.Url("/missing.xml"), "连接失败！请查看网络连接稍后再试。(HTTP 404)"},
       {server_.Url("/broken.xml"), "不是有效RSS文件格式。"},
   };
   for (const Case& c : cases) {
@@ -144,6 +146,46 @@ TEST_F(AddChannelWizardTest, FailuresShowInTheStatusLineAndTheWizardStaysUsable)
     EXPECT_TRUE(sheet_->button(QWizard::FinishButton)->isEnabled());
     EXPECT_EQ(sheet_->currentId(), CNewChSheet::kAddressPage);
   }
+}
+
+TEST_F(AddChannelWizardTest, AFeedThatIsDownCanBeAddedAnywayAndStartsEmpty) {
+  server_.Start();
+  const std::string missing = server_.Url("/down.xml");
+  OpenSheet(missing);
+  QCheckBox* anyway = sheet_->addressPage()->addAnywayBox();
+  EXPECT_TRUE(anyway->isHidden());
+  EXPECT_FALSE(Press(true));
+  EXPECT_EQ(Status(), "连接失败！请查看网络连接稍后再试。(HTTP 404)");
+  ASSERT_FALSE(anyway->isHidden());
+  EXPECT_EQ(sheet_->result(), 0);  // Finish alone fetches again
+  // Another address takes the offer back; a parse error never makes it.
+  QTest::keyClicks(sheet_->addressPage()->addressField(), "x");
+  EXPECT_TRUE(anyway->isHidden());
+  sheet_->addressPage()->addressField()->setText(QString::fromStdString(missing));
+  EXPECT_FALSE(Press());
+  anyway->setChecked(true);
+  // Next goes to the properties with the address as the name, no fetch again.
+  sheet_->next();
+  EXPECT_FALSE(sheet_->addressPage()->downloading());
+  ASSERT_EQ(sheet_->currentId(), CNewChSheet::kPropertiesPage);
+  EXPECT_EQ(sheet_->propertiesPage()->nameField()->text(), QString::fromStdString(missing));
+  sheet_->accept();
+  ASSERT_EQ(sheet_->result(), QDialog::Accepted);
+  const model::NodeId node = FinishAddChannel(*sheet_, session_, lock_);
+  const model::ChannelInfo& added = Added(node);
+  EXPECT_EQ(added.link, missing);
+  EXPECT_EQ(added.TTU, 120);  // updated on its schedule
+  EXPECT_EQ(tree_->treeModel().IndexOf(node).data().toString(), QString::fromStdString(missing) + "(0/0)");
+  EXPECT_EQ(ReadDoc(missing).TotalCount(), 0);
+
+  // Finish on the first page adds it at once after the failure.
+  const std::string second = server_.Url("/down2.xml");
+  OpenSheet(second);
+  EXPECT_FALSE(Press(true));
+  sheet_->addressPage()->addAnywayBox()->setChecked(true);
+  sheet_->accept();
+  ASSERT_EQ(sheet_->result(), QDialog::Accepted);
+  EXPECT_EQ(Added(FinishAddChannel(*sheet_, session_, lock_)).link, second);
 }
 
 TEST_F(AddChannelWizardTest, FinishOnTheFirstPageWaitsForTheFeedAndKeepsTheMaximum) {
