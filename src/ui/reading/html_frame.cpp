@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QLineEdit>
@@ -108,8 +109,19 @@ void CHtmlFrame::CreateBrowserBar() {
   styleAction_ = browserBar_->addAction(QStringLiteral("样式"));
   styleAction_->setToolTip(QStringLiteral("更换简报样式"));
   styleAction_->setMenu(styleMenu_);
-  if (auto* button = qobject_cast<QToolButton*>(browserBar_->widgetForAction(styleAction_)))
+  if (auto* button = qobject_cast<QToolButton*>(browserBar_->widgetForAction(styleAction_))) {
     button->setPopupMode(QToolButton::InstantPopup);
+    // The menu held the pointer, so the button never heard it leave: once the
+    // menu is gone it is drawn up again, and hovered only under the pointer.
+    connect(styleMenu_, &QMenu::aboutToHide, button, [button] {
+      QTimer::singleShot(0, button, [button] {
+        button->setDown(false);
+        if (!button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+          button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+      });
+    });
+  }
 
   favoritesAction_ = add(QStringLiteral("收藏"), QStringLiteral("添加当前网页到收藏夹"), [this] {
     if (CHtmlViewEx* view = currentView()) emit addFavoriteRequested(view->title(), AddressOf(view));

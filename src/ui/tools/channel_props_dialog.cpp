@@ -14,6 +14,12 @@
 #include "ui/tools/range_spin_box.h"
 
 namespace lanternix::ui {
+namespace {
+
+constexpr int kAddressChars = 64;
+
+}  // namespace
+
 CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelList& list, int index, Prompts prompts)
     : QDialog(parent), list_(list), index_(index), name_(new QLineEdit(Shown(list.Record(index).name), this)),
       address_(new QLineEdit(Shown(list.Record(index).link), this)), interval_(new QComboBox(this)),
@@ -24,6 +30,9 @@ CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelLi
   FillIntervalChoices(*interval_);
   interval_->setCurrentIndex(app::IntervalPosition(record.TTU));
   maximum_->setValue(record.MaxNewsNum);
+  // A feed address of common length shows whole.
+  address_->setMinimumWidth(address_->fontMetrics().averageCharWidth() * kAddressChars);
+  address_->setCursorPosition(0);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("频道名称："), name_);
   form->addRow(QStringLiteral("频道地址："), address_);

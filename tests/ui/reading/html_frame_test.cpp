@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <atomic>
 #include <string>
@@ -124,6 +126,33 @@ TEST_F(HtmlFrameTest, ClosingTheOnlyTabLeavesABlankPageAndTheStripHidden) {
   EXPECT_TRUE(frame->tabStripVisible());
   frame->CloseWindow();
   EXPECT_FALSE(frame->tabStripVisible());
+}
+
+TEST_F(HtmlFrameTest, TheStyleButtonIsDrawnUpAgainOnceItsMenuIsUsed) {
+  frame->CloseWindow();  // a blank page takes a style
+  ASSERT_TRUE(WaitLoaded(frame->currentView()));
+  ASSERT_TRUE(frame->styleAction()->isEnabled());
+  QToolButton* button = nullptr;
+  for (QObject* object : frame->styleAction()->associatedObjects())
+    if (auto* found = qobject_cast<QToolButton*>(object)) button = found;
+  ASSERT_NE(button, nullptr);
+  QCursor::setPos(button->mapToGlobal(QPoint(-500, -500)));
+  QSignalSpy chosen(frame.get(), &CHtmlFrame::styleChosen);
+  for (int style : {3, 7}) {
+    // As under a real pointer: the button is hovered when its menu opens.
+    button->setAttribute(Qt::WA_UnderMouse, true);
+    QTimer::singleShot(50, button, [this, style] {
+      QMenu* menu = frame->styleAction()->menu<QMenu*>();
+      menu->actions()[style]->trigger();
+      menu->hide();
+    });
+    button->showMenu();
+    QTest::qWait(20);
+    EXPECT_FALSE(button->isDown()) << style;
+    EXPECT_FALSE(button->underMouse()) << style;
+  }
+  ASSERT_EQ(chosen.size(), 2);
+  EXPECT_EQ(chosen[1][0].toInt(), 7);
 }
 
 TEST_F(HtmlFrameTest, CloseCommandsWithManyTabs) {

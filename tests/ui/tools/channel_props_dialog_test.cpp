@@ -62,6 +62,16 @@ TEST_F(ChannelPropsTest, ANewAddressMovesTheDataFileAndItsDeletedItems) {
   EXPECT_EQ(Label(), "改名(200/300)");  // the old counts
 }
 
+TEST_F(ChannelPropsTest, TheAddressFieldShowsACommonFeedAddressWhole) {
+  CChannelPropsDialog dialog(nullptr, tree_->list(), 0, prompts_);
+  dialog.show();
+  const QString address = "http://127.0.0.1:8080/news/rss/technology/latest-zh.xml";
+  dialog.addressField()->setText(address);
+  QLineEdit* field = dialog.addressField();
+  // The text's width plus the frame's and the text margins' fits in the field.
+  EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(address) + 12) << field->width();
+}
+
 TEST_F(ChannelPropsTest, DialogChecksRangeNameAndAddress) {
   struct Case {
     int maximum;
