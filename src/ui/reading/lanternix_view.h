@@ -20,6 +20,7 @@
 #include "model/newspaper_page.h"
 #include "model/channel_list.h"
 #include "ui/reading/item_list_model.h"
+#include "ui/reading/recommend_mail_send.h"
 
 namespace lanternix::ui {
 
@@ -88,6 +89,8 @@ class CLanternixView : public QTreeView {
   void PreviousItem();
   void NextItem();
   void RecommendSelected();
+  // How "推荐给好友" reaches the mail program (and tells when there is none).
+  MailRecommender& mail() { return mail_; }
   // The remembered row, which the read timer marks.
   int rememberedRow() const { return rememberedRow_; }
   bool readTimerRunning() const { return readTimer_.isActive(); }
@@ -133,6 +136,7 @@ class CLanternixView : public QTreeView {
   int sortColumn_ = -1;
   int ascending_ = 1;
   int rememberedRow_ = -1;
+  MailRecommender mail_;
 };
 
 }  // namespace lanternix::ui

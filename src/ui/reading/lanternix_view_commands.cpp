@@ -11,7 +11,6 @@
 
 #include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/reading/recommend_mail.h"
 
 namespace lanternix::ui {
 void CLanternixView::MarkSelected(bool read) { MarkRows(SelectedRows(), read); }
@@ -73,11 +72,7 @@ void CLanternixView::RecommendSelected() {
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
   if (!ref.item) return;
-  const std::string address = RecommendMailto(ref.item->title, ref.item->link, ref.item->description,
-                                              state_.app.servers.webSite);
-  if (QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(address)))) return;
-  const std::string retry = ShortRecommendMailto(ref.item->title, ref.item->link);
-  QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(retry)));
+  mail_.Recommend(this, *ref.item, state_.app.servers.webSite);
 }
 
 void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
