@@ -55,6 +55,16 @@ void UpdateEngine::UpdateSelected(model::NodeId node) {
   if (pool_.IsIdle()) EndRun();
 }
 
+void UpdateEngine::UpdateChannels(const std::vector<int>& indices) {
+  SaveShownDocument();
+  bool added = false;
+  for (const int index : indices) {
+    if (index >= 0 && index < context_.channels.RecordCount() && !context_.channels.Record(index).Deleted)
+      added = QueueChannel(index) || added;
+  }
+  if (added && !updating_) StartRun();
+}
+
 void UpdateEngine::QueueSubtree(model::NodeId node) {
   const model::ChannelList& channels = context_.channels;
   if (node != model::kTopLevel && !channels.IsGroup(node)) {

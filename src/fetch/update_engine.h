@@ -55,6 +55,9 @@ class UpdateEngine : private WorkerPoolOwner {
   void UpdateAll();
   // Depth first from the node (kTopLevel or kNoNode: the whole tree).
   void UpdateSelected(model::NodeId node);
+  // The channels in these slots (those an import added), in the background
+  // like any run; slots that are gone are skipped.
+  void UpdateChannels(const std::vector<int>& indices);
   void StopUpdating();
   // The end of a run: on the sink's OnAllDone, and when a command queued nothing.
   void EndRun();

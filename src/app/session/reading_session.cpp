@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "fetch/update_engine.h"
 #include "model/channel_list_file.h"
@@ -36,7 +38,7 @@ model::ListFileState ReadingSession::LoadChannels() {
   return loaded;
 }
 
-void ReadingSession::SaveChannels() const { model::SaveChannelList(channels_); }
+bool ReadingSession::SaveChannels() const { return model::SaveChannelList(channels_); }
 
 model::ListFileState ReadingSession::LoadFavorites() {
   model::ListFileState loaded{};
@@ -47,7 +49,14 @@ model::ListFileState ReadingSession::LoadFavorites() {
   return loaded;
 }
 
-void ReadingSession::SaveFavorites() { model::SaveFavorites(favorites_); }
+bool ReadingSession::SaveFavorites() { return model::SaveFavorites(favorites_); }
+
+std::vector<std::filesystem::path> ReadingSession::SaveLists() {
+  std::vector<std::filesystem::path> failed;
+  if (!SaveChannels()) failed.push_back(model::ChannelListFilePath());
+  if (!SaveFavorites()) failed.push_back(model::FavoritesFilePath());
+  return failed;
+}
 
 bool ReadingSession::ShowsAlready(model::NodeId node) const {
   return !state_.searchResults && node == state_.shownNode && node != model::kNoNode;
@@ -224,13 +233,20 @@ bool ReadingSession::ApplyProperties(int index, const ChannelProperties& values)
   return true;
 }
 
-void ReadingSession::ImportList(const model::ChannelList& working) {
+std::vector<int> ReadingSession::ImportList(const model::ChannelList& working) {
+  std::unordered_set<std::string> known;
+  for (const int index : channels_.ChannelsInSubtree(model::kTopLevel)) known.insert(channels_.Record(index).link);
   ForgetShownChannel();
   channels_.Reshape([&] {
     channels_.Clear();
     CopyTopLevel(working, channels_, model::kTopLevel);
   });
   SaveChannels();
+  std::vector<int> added;
+  for (const int index : channels_.ChannelsInSubtree(model::kTopLevel)) {
+    if (known.insert(channels_.Record(index).link).second) added.push_back(index);
+  }
+  return added;
 }
 
 bool ReadingSession::ExportList(model::NodeId node, bool wholeList, const std::filesystem::path& file) const {

@@ -73,11 +73,14 @@ class ReadingSession {
   AppContext& context() { return state_.app; }
 
   // config.xml and favorite.xml, read into the lists (each change heard as a
-  // clear) and written back.
+  // clear) and written back; a save is false when its file was not written.
   model::ListFileState LoadChannels();
-  void SaveChannels() const;
+  bool SaveChannels() const;
   model::ListFileState LoadFavorites();
-  void SaveFavorites();
+  bool SaveFavorites();
+  // Both list files written (at exit): the ones that could not be, so that
+  // the user hears of them and may try again before the edits are lost.
+  std::vector<std::filesystem::path> SaveLists();
 
   // True while the node is shown (not search results): showing it again
   // keeps what the list holds.
@@ -122,8 +125,10 @@ class ReadingSession {
   bool ApplyProperties(int index, const ChannelProperties& values);
 
   // The list becomes a copy of the working list and is saved; the shown
-  // channel is forgotten first (its nodes go).
-  void ImportList(const model::ChannelList& working);
+  // channel is forgotten first (its nodes go). Returns the slots of the live
+  // channels whose address the list did not hold before: they have no items
+  // yet and are to be updated at once.
+  std::vector<int> ImportList(const model::ChannelList& working);
   // The node's subtree (or the whole list) as an OPML file.
   bool ExportList(model::NodeId node, bool wholeList, const std::filesystem::path& file) const;
   // A list was replaced behind its observers' back (a backup restored).

@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -108,6 +109,7 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
   itemList_ = new CLanternixView(rightSide_, session_);
+  itemList_->mail().prompts = options_.prompts;
   rightSide_->SetPane(0, 0, {}, itemList_);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
@@ -249,6 +251,8 @@ void CMainFrame::ToggleSearchPane() {
   if (leftColumn_->IsPaneVisible(1) && !leftColumn_->isHidden()) {
     leftColumn_->ClosePane(1);
   } else {
+    // A column narrower than the pane is widened so its fields can be read.
+    if (outer_->GetPosition() < searchView_->minimumWidth()) outer_->SetPosition(searchView_->minimumWidth());
     leftColumn_->ShowPane(1);
     searchView_->searchText()->setFocus(Qt::OtherFocusReason);
   }
@@ -298,8 +302,20 @@ void CMainFrame::SaveEverything() {
   context_.settings.ListAsc = itemList_->ascending();
   app::SaveSettings(context_.settings, registry_);
   WriteFramePlacement(registry_, CurrentPlacement());
-  session_.SaveChannels();
-  favTree_->SaveList();
+  SaveListsAtExit();
+}
+
+void CMainFrame::SaveListsAtExit() {
+  for (;;) {
+    const std::vector<std::filesystem::path> failed = session_.SaveLists();
+    if (failed.empty()) return;
+    QStringList files;
+    for (const std::filesystem::path& file : failed) files << QFile::decodeName(file.c_str());
+    const QString text = QStringLiteral("无法保存%1，磁盘可能已满或不可写入。\n"
+                                        "是否重试？选择“否”将退出，本次未保存的更改将丢失。")
+                             .arg(files.join(QStringLiteral("、")));
+    if (!options_.prompts.ask(this, QStringLiteral("保存失败"), text)) return;
+  }
 }
 
 void CMainFrame::ShutDown() {

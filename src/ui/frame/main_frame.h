@@ -150,6 +150,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();
   void SaveEverything();
+  // The list files at exit: a failure is told, and the user tries again or quits.
+  void SaveListsAtExit();
   void RememberNormalGeometry();
   bool CanDelete() const;
   void ShowMessage(const QString& title, const QString& text);

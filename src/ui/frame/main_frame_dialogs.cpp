@@ -4,6 +4,7 @@
 #include <QMimeData>
 
 #include "fetch/http_fetcher.h"
+#include "fetch/update_engine.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/item_list_model.h"
@@ -88,7 +89,9 @@ void ImportChannel(CMainFrame& frame, bool loadDirectory) {
   context.prompts = frame.options().prompts;
   CImportChannelsDialog dialog(&frame, session, context);
   if (loadDirectory) dialog.FetchDirectory();
-  dialog.exec();
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The new channels hold nothing yet: they are fetched now, not at their turn.
+  if (fetch::UpdateEngine* engine = frame.updateEngine()) engine->UpdateChannels(dialog.addedChannels());
 }
 
 void ExportChannels(CMainFrame& frame) {

@@ -197,7 +197,7 @@ void CImportChannelsDialog::OverwriteAll() {
 }
 
 void CImportChannelsDialog::accept() {
-  session_.ImportList(workingList_);
+  added_ = session_.ImportList(workingList_);
   QDialog::accept();
 }
 

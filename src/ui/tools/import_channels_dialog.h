@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 #include "app/session/reading_session.h"
 #include "model/channel_list.h"
@@ -65,6 +66,8 @@ class CImportChannelsDialog : public QDialog {
   // "确定": the channel list becomes the working copy and is saved (the
   // session forgets the shown channel first).
   void accept() override;
+  // After "确定": the slots of the channels the import added, to be updated.
+  const std::vector<int>& addedChannels() const { return added_; }
 
  signals:
   // A read of the source ended (for those who wait on a download).
@@ -85,6 +88,7 @@ class CImportChannelsDialog : public QDialog {
   CChannelTree* source_;
   CChannelTree* working_;
   QPushButton* directory_;
+  std::vector<int> added_;
 };
 
 }  // namespace lanternix::ui
