@@ -7,18 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
 
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "local_http_server.h"
+#include "fetch/update_engine.h"
+#include "model/channel_list_file.h"
 #include "model/favorites_file.h"
+#include "model/opml.h"
 #include "platform/registry.h"
 #include "ui/reading/command_ids.h"
 #include "ui/frame/main_frame.h"
@@ -95,6 +102,31 @@ TEST_F(MainFrameDialogsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   EXPECT_TRUE(frame_->commands().IsEnabled(cmd::kProperties));
 }
 
+TEST_F(MainFrameDialogsTest, AFeedThatIsDownNamesItsCauseAndCanBeAddedAnyway) {
+  lanternix::testing::LocalHttpServer server;  // answers 404 to everything
+  server.Start();
+  const std::string address = server.Url("/down.xml");
+  QString status;
+  QTimer::singleShot(0, [&] {
+    auto* sheet = qobject_cast<CNewChSheet*>(QApplication::activeModalWidget());
+    ASSERT_NE(sheet, nullptr);
+    sheet->addressPage()->addressField()->setText(QString::fromStdString(address));
+    QSignalSpy ended(sheet->addressPage(), &CNewChPage1::downloadEnded);
+    sheet->accept();  // 完成 on the first page fetches first
+    ASSERT_TRUE(ended.wait(10000));
+    status = sheet->addressPage()->statusLine()->text();
+    sheet->addressPage()->addAnywayBox()->setChecked(true);
+    sheet->accept();
+  });
+  EXPECT_TRUE(frame_->commands().Execute(cmd::kAddChannel));
+  EXPECT_EQ(status, "连接失败！请查看网络连接稍后再试。(HTTP 404)");
+  model::ChannelList saved;
+  model::LoadChannelList(saved, ConfigFile());
+  ASSERT_EQ(saved.RecordCount(), 1);
+  EXPECT_EQ(saved.Record(0).link, address);
+  EXPECT_EQ(saved.Record(0).AllNewsNum, 0);
+}
+
 TEST_F(MainFrameDialogsTest, PropertiesOfTheShownChannelTrimItAndTheListFollows) {
   model::ChannelList list;
   AddChannel(list, "新闻", 300, 0);
@@ -136,6 +168,59 @@ TEST_F(MainFrameDialogsTest, ConfirmedImportLetsTheShownChannelGo) {
   EXPECT_EQ(frame_->session().state().shownNode, model::kNoNode);
   ASSERT_EQ(tree.list().Children(model::kTopLevel).size(), 1u);
   EXPECT_EQ(ReadDoc(tree.list().Record(0).link).TotalCount(), 3);  // data files stay
+}
+
+TEST_F(MainFrameDialogsTest, ImportedChannelsAreUpdatedAtOnceAndKnownOnesAreNot) {
+  lanternix::testing::LocalHttpServer server;
+  std::atomic<int> oldRequests{0};
+  for (const char* path : {"/a.xml", "/b.xml"}) {
+    server.server().Get(path, [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("<rss version=\"2.0\"><channel><title>t</title><item><title>1</title><link>http://127.0.0.1" +
+                          req.path + "/1</link></item><item><title>2</title><link>http://127.0.0.1" + req.path +
+                          "/2</link></item></channel></rss>",
+                      "application/rss+xml");
+    });
+  }
+  server.server().Get("/old.xml", [&oldRequests](const httplib::Request&, httplib::Response& res) {
+    ++oldRequests;
+    res.status = 404;
+  });
+  server.Start();
+  // The list holds "old"; the file to import holds it too, and two new ones.
+  model::ChannelList list;
+  model::ChannelInfo record;
+  record.name = "old";
+  record.link = server.Url("/old.xml");
+  list.AppendChannel(record);
+  ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
+  frame_->session().LoadChannels();
+  for (const char* path : {"/a.xml", "/b.xml"}) {
+    record.name = path + 1;
+    record.link = server.Url(path);
+    list.AppendChannel(record);
+  }
+  const std::filesystem::path opml = folder_ / "import.opml";
+  ASSERT_TRUE(model::WriteOpml(list, model::kTopLevel, true, opml));
+
+  QTimer::singleShot(0, [&opml] {
+    auto* dialog = qobject_cast<CImportChannelsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->LoadSource(QString::fromStdString(opml.string()));
+    dialog->ImportAll();
+    dialog->accept();
+  });
+  ASSERT_TRUE(frame_->commands().Execute(cmd::kImportChannels));
+  const model::ChannelList& shown = PaneOf<CChannelTree>(frame_.get())->list();
+  const auto counts = [&shown](const std::string& link) {
+    for (const int index : shown.ChannelsInSubtree(model::kTopLevel))
+      if (shown.Record(index).link == link) return shown.Record(index).AllNewsNum;
+    return -1;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counts(server.Url("/a.xml")) == 2 && counts(server.Url("/b.xml")) == 2; },
+                              10000));
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !frame_->updateEngine()->updating(); }, 10000));
+  EXPECT_EQ(ReadDoc(server.Url("/a.xml")).TotalCount(), 2);
+  EXPECT_EQ(oldRequests, 0);  // a channel the list knew waits for its turn
 }
 
 TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
