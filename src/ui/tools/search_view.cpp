@@ -90,8 +90,9 @@ CSearchView::CSearchView(QWidget* parent, SearchPaneContext context)
   connect(webKeyword_, &QLineEdit::returnPressed, this, &CSearchView::AddWebSearchChannel);
 
   // The fields stay readable however narrow the column: the keyword field
-  // holds about sixteen characters beside its field box.
+  // holds about sixteen characters beside its field box, as does the web one.
   keyword_->setMinimumWidth(fontMetrics().averageCharWidth() * 16);
+  webKeyword_->setMinimumWidth(fontMetrics().averageCharWidth() * 16);
   setMinimumWidth(minimumSizeHint().width());
 }
 

@@ -4,12 +4,17 @@
 // the "查看(&V)" menu and saves the whole screen to the file given (default
 // main-window.png). Run it under xvfb-run on the X11 platform:
 //   xvfb-run -a -s "-screen 0 1280x800x24" main_window_screenshot doc/main-window.png
-// and for a screen of device pixel ratio 2 (doc/main-window-hidpi.png):
+// With LANTERNIX_SHOT_SEARCH set, the search pane is opened and a search of
+// all channels started with Enter (doc/search-pane.png).
+// And for a screen of device pixel ratio 2 (doc/main-window-hidpi.png):
 //   QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2560x1600x24" main_window_screenshot
 //       doc/main-window-hidpi.png
 #include <httplib.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 #include <QBuffer>
 #include <QImage>
 #include <QLinearGradient>
@@ -39,7 +44,9 @@
 #include "platform/registry.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/main_status_bar.h"
+#include "ui/reading/command_ids.h"
 #include "ui/tools/channel_tree.h"
+#include "ui/tools/search_view.h"
 
 namespace {
 
@@ -130,6 +137,18 @@ void SelectFirstChannel(lanternix::ui::CChannelTree& tree) {
   }
 }
 
+// Opens the search pane (F3), types a keyword, takes every channel and
+// presses Enter in the keyword field.
+void SearchWithEnter(lanternix::ui::CMainFrame& frame) {
+  frame.commands().Execute(lanternix::ui::cmd::kSearch);
+  auto* search = frame.findChild<lanternix::ui::CSearchView*>();
+  search->findChild<QComboBox*>(QStringLiteral("scope"))->setCurrentIndex(1);
+  QLineEdit* keyword = search->searchText();
+  keyword->setFocus();
+  keyword->insert(QStringLiteral("公交"));
+  QTest::keyClick(keyword, Qt::Key_Return);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +192,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(400, [&] { SelectFirstChannel(*lanternix::ui::PaneOf<lanternix::ui::CChannelTree>(frame)); });
   QTimer::singleShot(3000, [&] {
     if (std::getenv("LANTERNIX_SHOT_MENU")) frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
+    if (std::getenv("LANTERNIX_SHOT_SEARCH")) SearchWithEnter(frame);
   });
   QTimer::singleShot(4500, [&] {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
