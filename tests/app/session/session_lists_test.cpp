@@ -6,6 +6,7 @@
 #include "model/deleted_links.h"
 #include "model/favorites_file.h"
 #include "model/opml.h"
+#include "file_size_limit.h"
 #include "session_fixture.h"
 
 namespace lanternix::app::testing {
@@ -72,6 +73,41 @@ TEST_F(SessionTest, ImportReplacesTheListAndSavesItExportWritesWhatImportReads) 
   ASSERT_EQ(back.RecordCount(), 1);
   EXPECT_EQ(back.Record(0).link, record.link);
   EXPECT_EQ(back.Record(0).name, record.name);
+}
+
+TEST_F(SessionTest, ImportGivesTheSlotsOfTheChannelsWhoseAddressIsNew) {
+  const NodeId old = AddChannel("旧", 2);
+  const std::string oldLink = session_.channels().Record(session_.channels().Payload(old)).link;
+  model::ChannelList working;
+  CopyTopLevel(session_.channels(), working, model::kTopLevel);
+  const NodeId group = working.AddGroup(CP("导入"), true);
+  model::ChannelInfo record;
+  for (const std::string& link : {oldLink, std::string("http://127.0.0.1/a.xml"), std::string("http://127.0.0.1/b.xml"),
+                                   std::string("http://127.0.0.1/a.xml")}) {
+    record.link = link;
+    working.AppendChannel(record, group);
+  }
+  const std::vector<int> added = session_.ImportList(working);
+  std::vector<std::string> links;
+  for (const int slot : added) links.push_back(session_.channels().Record(slot).link);
+  // The known address and the second copy of a new one are not updated twice.
+  EXPECT_EQ(links, (std::vector<std::string>{"http://127.0.0.1/a.xml", "http://127.0.0.1/b.xml"}));
+}
+
+TEST_F(SessionTest, SavingBothListsNamesTheFilesThatCouldNotBeWritten) {
+  AddChannel("新闻", 1);
+  EXPECT_TRUE(session_.SaveLists().empty());
+  session_.channels().AddGroup(CP("组"), true);
+  session_.favorites().AddFolder(CP("夹"), true);
+  {
+    lanternix::testing::FileSizeLimit full(16);
+    EXPECT_EQ(session_.SaveLists(),
+              (std::vector<std::filesystem::path>{model::ChannelListFilePath(), model::FavoritesFilePath()}));
+  }
+  EXPECT_TRUE(session_.SaveLists().empty());
+  model::ChannelList saved;
+  model::LoadChannelList(saved);
+  EXPECT_EQ(saved.Children(model::kTopLevel).size(), 2u);
 }
 
 TEST_F(SessionTest, ListsLoadAndSaveTheirFilesAndAnnounceTheLoadAsAClear) {
