@@ -299,8 +299,8 @@ std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const Feed
     out += found->second;
   };
   // The repaired reading is the one the items come from: its CDATA sections
-  // are taken out (see CdataScope).
-  const CdataRule cdata = rule == AmpersandRule::kRepair ? CdataRule::kTakenOut : CdataRule::kKept;
+  // and its plain texts are taken out (see CdataScope).
+  const CdataRule cdata = rule == AmpersandRule::kRepair ? CdataRule::kTextTakenOut : CdataRule::kKept;
   std::optional<ScannedMarkup> scanned = ScanFeedMarkup(std::move(codePage), appendCodePage, rule, cdata);
   // The repaired links are wanted as TinyXML alone reads them.
   if (scanned)
