@@ -150,6 +150,9 @@ std::optional<std::string> Utf8ToCodePageKeepingAscii(std::string_view text, boo
   constexpr std::size_t kAsciiGap = 32;
   std::string out;
   out.reserve(text.size() + kMarkupRoom);
+  // Mostly every character is in the table: the whole text in one pass, and
+  // stretch by stretch only when one is not.
+  if (AppendCodePageFromTable(text, out)) return out;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t stretchStart = NextNonAscii(text, pos);
