@@ -80,6 +80,8 @@ CodePageTable& Table() {
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
 }  // namespace
 
 bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
@@ -95,19 +97,27 @@ bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
   while (pos < size) {
     const unsigned char lead = bytes[pos];
     if (lead < 0x80) {
-      *write++ = static_cast<char>(lead);
-      ++pos;
+      // ASCII (the markup, mostly) is copied eight bytes at a time.
+      std::uint64_t word = 0;
+      while (pos + sizeof word <= size) {
+        std::memcpy(&word, bytes + pos, sizeof word);
+        if (word & kHighBits) break;
+        std::memcpy(write, &word, sizeof word);
+        write += sizeof word;
+        pos += sizeof word;
+      }
+      while (pos < size && bytes[pos] < 0x80) *write++ = static_cast<char>(bytes[pos++]);
       continue;
     }
     char32_t c = 0;
-    if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(bytes[pos + 1])) {
-      c = (char32_t(lead & 0x1F) << 6) | (bytes[pos + 1] & 0x3F);
-      pos += 2;
-    } else if ((lead & 0xF0) == 0xE0 && pos + 2 < size && IsContinuation(bytes[pos + 1]) &&
-               IsContinuation(bytes[pos + 2])) {
+    if ((lead & 0xF0) == 0xE0 && pos + 2 < size && IsContinuation(bytes[pos + 1]) &&
+        IsContinuation(bytes[pos + 2])) {
       c = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[pos + 1] & 0x3F) << 6) | (bytes[pos + 2] & 0x3F);
       pos += 3;
       if (c < 0x800 || IsSurrogate(c)) c = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(bytes[pos + 1])) {
+      c = (char32_t(lead & 0x1F) << 6) | (bytes[pos + 1] & 0x3F);
+      pos += 2;
     }
     const CodePageChar* entry = c == 0 ? nullptr : &table.At(c);
     if (entry == nullptr || entry->length == 0) {
