@@ -55,7 +55,7 @@ void KeepWhatTheSaveKept(MergeOutcome& outcome) {
 
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
                                  model::DataFileLocks& dataFileLocks, const HttpCache* cache,
-                                 const FeedSource& source) {
+                                 const FeedSource& source, std::string_view bodyChecksum) {
   MergeOutcome outcome;
   model::RssDoc fresh;
   fresh.address = channel.link;
@@ -86,14 +86,15 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
   KeepWhatTheSaveKept(outcome);
   if (cache) {
     if (const std::optional<MergeRecord> record = MergeRecordOf(file, channel.MaxNewsNum))
-      cache->RecordMerge(channel.link, text, *record);
+      cache->RecordMerge(channel.link, text, *record, bodyChecksum);
   }
   return outcome;
 }
 
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel,
                                                  std::string_view body, const HttpCache& cache,
-                                                 model::DataFileLocks& dataFileLocks) {
+                                                 model::DataFileLocks& dataFileLocks,
+                                                 std::string_view bodyChecksum) {
   const std::filesystem::path file = model::DataFilePath(channel.link);
   if (file.empty()) return std::nullopt;
   const std::optional<MergeRecord> recorded = cache.LookupMerge(channel.link);
@@ -109,7 +110,7 @@ std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& chann
   if (!model::WriteLastUpdateInPlace(file, now)) return std::nullopt;
   stored.SetLastUpdate(now);
   if (const std::optional<MergeRecord> record = MergeRecordOf(file, channel.MaxNewsNum))
-    cache.RecordMerge(channel.link, body, *record);
+    cache.RecordMerge(channel.link, body, *record, bodyChecksum);
   KeepWhatTheSaveKept(outcome);
   return outcome;
 }
@@ -125,10 +126,12 @@ void ChannelUpdateJob::Run() {
   } else {
     std::optional<MergeOutcome> merged;
     if (fetched.fromCache304)
-      merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_);
+      merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_, fetched.bodyChecksum);
     // After redirects, relative links resolve against where the feed was found.
     const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
-    if (!merged) merged = MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source);
+    if (!merged)
+      merged = MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source,
+                                   fetched.bodyChecksum);
     failure = std::move(merged->failure);
     if (failure.empty()) Report(*merged, node);
   }

@@ -65,10 +65,12 @@ struct MergeOutcome {
 // merge of that body. The save's folder flush is left to the end of the batch
 // (platform::FlushDeferredFolders).
 // The source gives the answer's charset and content type and the address that
-// relative links resolve against (the channel's address when empty).
+// relative links resolve against (the channel's address when empty);
+// bodyChecksum is the cache's checksum of text when the fetch gave one.
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
                                  model::DataFileLocks& dataFileLocks,
-                                 const HttpCache* cache = nullptr, const FeedSource& source = {});
+                                 const HttpCache* cache = nullptr, const FeedSource& source = {},
+                                 std::string_view bodyChecksum = {});
 
 // After a 304: when the cache's merge record says the data file holds the merge
 // of this body, writes the last-update time in place and gives the stored
@@ -76,7 +78,8 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
 // since, a version 1.0 file, a failed read or write).
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel,
                                                  std::string_view body, const HttpCache& cache,
-                                                 model::DataFileLocks& dataFileLocks);
+                                                 model::DataFileLocks& dataFileLocks,
+                                                 std::string_view bodyChecksum = {});
 
 // "更新频道"%s"失败！请查看网络连接稍后再试。" and "更新频道"%s"失败！%s" in the code page.
 std::string DownloadFailedText(const std::string& name);

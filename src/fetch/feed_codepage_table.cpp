@@ -1,9 +1,11 @@
 #include "fetch/feed_codepage_table.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <memory>
+#include <mutex>
 
 #include "fetch/feed_markup_scan.h"
 #include "platform/codepage.h"
@@ -12,6 +14,8 @@ namespace lanternix::fetch {
 namespace {
 
 constexpr char32_t kTableSize = 0x10000;
+constexpr char32_t kBlockSize = 0x100;
+constexpr std::size_t kBlockCount = kTableSize / kBlockSize;
 
 struct CodePageChar {
   std::array<char, 4> bytes{};
@@ -20,42 +24,68 @@ struct CodePageChar {
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-// Converts all characters from U+0080 up in one iconv call and cuts the result
-// into characters; should iconv not give exactly one character for each, the
-// table stays empty and every text goes to iconv.
-std::unique_ptr<std::array<CodePageChar, kTableSize>> BuildTable() {
-  std::string utf8;
-  utf8.reserve(3 * kTableSize);
-  for (char32_t c = 0x80; c < kTableSize; ++c)
-    if (!IsSurrogate(c)) AppendUtf8(c, utf8);
-  const std::string codePage = platform::Utf8ToCodePage(utf8);
-
-  auto table = std::make_unique<std::array<CodePageChar, kTableSize>>();
-  std::size_t pos = 0;
-  for (char32_t c = 0x80; c < kTableSize; ++c) {
-    if (IsSurrogate(c)) continue;
-    const std::size_t length = platform::CharacterLength(codePage, pos);
-    if (length == 0) return std::make_unique<std::array<CodePageChar, kTableSize>>();
-    CodePageChar& entry = (*table)[c];
-    for (std::size_t i = 0; i < length; ++i) entry.bytes[i] = codePage[pos + i];
-    entry.length = static_cast<std::uint8_t>(length);
-    pos += length;
+// The table is filled a block of 256 characters at a time, when a text first
+// needs one: a feed uses a few dozen blocks, and the workers do not wait for
+// the whole plane to go through iconv before their first feed.
+class CodePageTable {
+ public:
+  const CodePageChar& At(char32_t c) {
+    const std::size_t block = c / kBlockSize;
+    if (!filled_[block].load(std::memory_order_acquire)) Fill(block);
+    return chars_[c];
   }
-  if (pos != codePage.size()) return std::make_unique<std::array<CodePageChar, kTableSize>>();
-  return table;
-}
 
-const std::array<CodePageChar, kTableSize>& Table() {
-  static const std::unique_ptr<std::array<CodePageChar, kTableSize>> table = BuildTable();
+ private:
+  // Converts the block's characters (from U+0080 up) in one iconv call and
+  // cuts the result into characters; should iconv not give exactly one
+  // character for each, the block stays empty and its texts go to iconv.
+  void Fill(std::size_t block) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (filled_[block].load(std::memory_order_relaxed)) return;
+    const char32_t first = std::max<char32_t>(static_cast<char32_t>(block) * kBlockSize, 0x80);
+    const char32_t end = static_cast<char32_t>(block + 1) * kBlockSize;
+    std::string utf8;
+    for (char32_t c = first; c < end; ++c)
+      if (!IsSurrogate(c)) AppendUtf8(c, utf8);
+    const std::string codePage = utf8.empty() ? std::string() : platform::Utf8ToCodePage(utf8);
+    std::array<CodePageChar, kBlockSize> chars{};
+    std::size_t pos = 0;
+    bool whole = true;
+    for (char32_t c = first; c < end && whole; ++c) {
+      if (IsSurrogate(c)) continue;
+      const std::size_t length = platform::CharacterLength(codePage, pos);
+      if (length == 0) {
+        whole = false;
+        break;
+      }
+      CodePageChar& entry = chars[c - static_cast<char32_t>(block) * kBlockSize];
+      for (std::size_t i = 0; i < length; ++i) entry.bytes[i] = codePage[pos + i];
+      entry.length = static_cast<std::uint8_t>(length);
+      pos += length;
+    }
+    if (whole && pos == codePage.size())
+      std::copy(chars.begin(), chars.end(), chars_.begin() + static_cast<std::ptrdiff_t>(block * kBlockSize));
+    filled_[block].store(true, std::memory_order_release);
+  }
+
+  std::mutex lock_;
+  std::array<std::atomic<bool>, kBlockCount> filled_{};
+  std::array<CodePageChar, kTableSize> chars_{};
+};
+
+CodePageTable& Table() {
+  static CodePageTable* const table = new CodePageTable;  // lives as long as the process
   return *table;
 }
 
 bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
 }  // namespace
 
 bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
-  const auto& table = Table();
+  CodePageTable& table = Table();
   const std::size_t start = out.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t size = utf8.size();
@@ -67,26 +97,35 @@ bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
   while (pos < size) {
     const unsigned char lead = bytes[pos];
     if (lead < 0x80) {
-      *write++ = static_cast<char>(lead);
-      ++pos;
+      // ASCII (the markup, mostly) is copied eight bytes at a time.
+      std::uint64_t word = 0;
+      while (pos + sizeof word <= size) {
+        std::memcpy(&word, bytes + pos, sizeof word);
+        if (word & kHighBits) break;
+        std::memcpy(write, &word, sizeof word);
+        write += sizeof word;
+        pos += sizeof word;
+      }
+      while (pos < size && bytes[pos] < 0x80) *write++ = static_cast<char>(bytes[pos++]);
       continue;
     }
     char32_t c = 0;
-    if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(bytes[pos + 1])) {
-      c = (char32_t(lead & 0x1F) << 6) | (bytes[pos + 1] & 0x3F);
-      pos += 2;
-    } else if ((lead & 0xF0) == 0xE0 && pos + 2 < size && IsContinuation(bytes[pos + 1]) &&
-               IsContinuation(bytes[pos + 2])) {
+    if ((lead & 0xF0) == 0xE0 && pos + 2 < size && IsContinuation(bytes[pos + 1]) &&
+        IsContinuation(bytes[pos + 2])) {
       c = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[pos + 1] & 0x3F) << 6) | (bytes[pos + 2] & 0x3F);
       pos += 3;
       if (c < 0x800 || IsSurrogate(c)) c = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF && pos + 1 < size && IsContinuation(bytes[pos + 1])) {
+      c = (char32_t(lead & 0x1F) << 6) | (bytes[pos + 1] & 0x3F);
+      pos += 2;
     }
-    if (c == 0 || table[c].length == 0) {
+    const CodePageChar* entry = c == 0 ? nullptr : &table.At(c);
+    if (entry == nullptr || entry->length == 0) {
       out.resize(start);
       return false;
     }
-    std::memcpy(write, table[c].bytes.data(), 4);
-    write += table[c].length;
+    std::memcpy(write, entry->bytes.data(), 4);
+    write += entry->length;
   }
   out.resize(static_cast<std::size_t>(write - out.data()));
   return true;

@@ -2,8 +2,9 @@
 //
 // iconv spends about seventy instructions on each Chinese character, more than
 // TinyXML spends parsing it. The table holds the code-page bytes of every
-// character of the Basic Multilingual Plane; it is filled once per process by
-// iconv itself, so the results are iconv's. Built on first use; thread-safe.
+// character of the Basic Multilingual Plane; iconv itself fills it, a block of
+// 256 characters when a text first needs one, so the results are iconv's.
+// Thread-safe.
 #pragma once
 
 #include <string>

@@ -150,6 +150,9 @@ std::optional<std::string> Utf8ToCodePageKeepingAscii(std::string_view text, boo
   constexpr std::size_t kAsciiGap = 32;
   std::string out;
   out.reserve(text.size() + kMarkupRoom);
+  // Mostly every character is in the table: the whole text in one pass, and
+  // stretch by stretch only when one is not.
+  if (AppendCodePageFromTable(text, out)) return out;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t stretchStart = NextNonAscii(text, pos);
@@ -299,8 +302,8 @@ std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const Feed
     out += found->second;
   };
   // The repaired reading is the one the items come from: its CDATA sections
-  // are taken out (see CdataScope).
-  const CdataRule cdata = rule == AmpersandRule::kRepair ? CdataRule::kTakenOut : CdataRule::kKept;
+  // and its plain texts are taken out (see CdataScope).
+  const CdataRule cdata = rule == AmpersandRule::kRepair ? CdataRule::kTextTakenOut : CdataRule::kKept;
   std::optional<ScannedMarkup> scanned = ScanFeedMarkup(std::move(codePage), appendCodePage, rule, cdata);
   // The repaired links are wanted as TinyXML alone reads them.
   if (scanned)

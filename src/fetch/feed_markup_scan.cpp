@@ -58,7 +58,8 @@ class MarkupScan {
         in_(owned_),
         append_(appendCharacter),
         repair_(rule == AmpersandRule::kRepair),
-        takeOutCdata_(cdata == CdataRule::kTakenOut) {}
+        takeOutCdata_(cdata != CdataRule::kKept),
+        takeOutText_(cdata == CdataRule::kTextTakenOut) {}
 
   std::optional<ScannedMarkup> Run() {
     while (pos_ < in_.size()) {
@@ -187,6 +188,7 @@ class MarkupScan {
 
   // At "<": moves past one markup construct; false when it nests too deeply.
   bool Markup() {
+    TakeOutText();
     // Start tags first: they are most of the markup.
     if (StartsElementName(ByteAt(pos_ + 1))) {
       KeepTrailingBlank();
@@ -343,6 +345,32 @@ class MarkupScan {
     MoveTo(end + 3);
   }
 
+  // Before "<" inside an element: a text that TinyXML would read as written
+  // (no reference, no markup character, no control byte, no blank at either
+  // end and none beside another) moves to the sections as CDATA does, so that
+  // TinyXML does not copy it byte by byte. Its reading is the same: TinyXML
+  // trims and condenses the blanks of a text, and there are none to change;
+  // the text holds no "<", ">" or "&", so it prints the same as CDATA too.
+  void TakeOutText() {
+    if (!takeOutText_ || depth_ <= 0 || textStart_ < flushed_ || pos_ - textStart_ < kMinTakenOutText) return;
+    const std::string_view text = in_.substr(textStart_, pos_ - textStart_);
+    if (text.front() == ' ' || text.back() == ' ') return;
+    char previous = 0;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || c == '&' || c == '>' || (c == ' ' && previous == ' ')) return;
+      previous = c;
+    }
+    if (sectionIndex_.empty()) sections_.reserve(in_.size() / 2);
+    Cut(textStart_, pos_);
+    out_ += "<![CDATA[";
+    out_ += kCdataMark;
+    out_ += std::to_string(sectionIndex_.size());
+    out_ += "]]>";
+    sectionIndex_.push_back({sections_.size(), text.size()});
+    sections_.append(text);
+  }
+
   // The document type is cut out whole, internal subset included, so that
   // nothing declared in it is ever expanded.
   void DocumentType() {
@@ -390,6 +418,7 @@ class MarkupScan {
   const AppendCharacter& append_;
   const bool repair_;
   const bool takeOutCdata_;
+  const bool takeOutText_;
   bool repairedAmpersand_ = false;
   std::string sections_;
   std::vector<CdataSection> sectionIndex_;

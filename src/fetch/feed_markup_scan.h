@@ -81,7 +81,14 @@ enum class CdataRule {
   kKept,      // CDATA sections stay in the markup
   kTakenOut,  // their contents move to ScannedMarkup::sections, which TinyXML
               // then does not read byte by byte
+  // As kTakenOut, and so does every text inside an element that TinyXML would
+  // read exactly as written (see kMinTakenOutText): it becomes a section too.
+  kTextTakenOut,
 };
+
+// Texts shorter than this stay in the markup: a section costs TinyXML more
+// than a few bytes of text.
+inline constexpr std::size_t kMinTakenOutText = 16;
 
 // The markup with its references replaced and its document type cut out;
 // nullopt when elements nest deeper than platform::kMaxXmlNesting. Bytes of

@@ -207,7 +207,7 @@ fs::path HttpCache::EntryPath(std::string_view address) const {
   return folder_ / NameOf(address);
 }
 
-std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address) const {
+std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address, std::string* bodyChecksum) const {
   const fs::path entry = EntryPath(address);
   std::string contents;
   if (!platform::ReadWholeFile(entry, contents)) return std::nullopt;
@@ -216,11 +216,12 @@ std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address) const {
   const std::optional<std::string_view> body = CheckedBody(parts);
   if (!body || (parts.etag.empty() && parts.lastModified.empty())) return std::nullopt;
   Touch(entry);
+  if (bodyChecksum) bodyChecksum->assign(parts.bodyDigest);
   return CachedAnswer{std::string(parts.etag), std::string(parts.lastModified), std::string(*body),
                       std::string(parts.contentType)};
 }
 
-bool HttpCache::Store(std::string_view address, const AnswerView& answer) const {
+bool HttpCache::Store(std::string_view address, const AnswerView& answer, std::string* bodyChecksum) const {
   if ((answer.etag.empty() && answer.lastModified.empty()) || HasLineBreak(address) ||
       HasLineBreak(answer.etag) || HasLineBreak(answer.lastModified) ||
       HasLineBreak(answer.contentType) || answer.body.size() > bounds_.maxEntryBytes) {
@@ -235,7 +236,8 @@ bool HttpCache::Store(std::string_view address, const AnswerView& answer) const 
   meta.append(answer.lastModified).append("\n");
   meta.append(answer.contentType).append("\n");
   meta.append(std::to_string(answer.body.size())).append("\n");
-  meta.append(ChecksumHex(answer.body)).append("\n");
+  const std::string checksum = ChecksumHex(answer.body);
+  meta.append(checksum).append("\n");
   std::string contents;
   contents.reserve(answer.body.size() + meta.size() + 256);
   contents.append(kFormatLine).append(MergeLine(nullptr)).append(meta).append(answer.body);
@@ -244,6 +246,7 @@ bool HttpCache::Store(std::string_view address, const AnswerView& answer) const 
                                      platform::Durability::Unflushed))
     return false;
   CountAndPrune(contents.size());
+  if (bodyChecksum) *bodyChecksum = checksum;
   return true;
 }
 
@@ -252,15 +255,15 @@ void HttpCache::Forget(std::string_view address) const {
   fs::remove(EntryPath(address), ignored);
 }
 
-bool HttpCache::RecordMerge(std::string_view address, std::string_view body,
-                            const MergeRecord& record) const {
+bool HttpCache::RecordMerge(std::string_view address, std::string_view body, const MergeRecord& record,
+                            std::string_view bodyChecksum) const {
   const int fd = ::open(EntryPath(address).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   std::string head;
   EntryParts parts;
   bool written = false;
   if (ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address &&
-      parts.bodyDigest == ChecksumHex(body)) {
+      parts.bodyDigest == (bodyChecksum.empty() ? ChecksumHex(body) : std::string(bodyChecksum))) {
     const std::string line = MergeLine(&record);
     written = ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(kFormatLine.size())) ==
               static_cast<ssize_t>(line.size());

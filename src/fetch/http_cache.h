@@ -64,12 +64,14 @@ class HttpCache {
   HttpCache();  // in the user's cache folder
   explicit HttpCache(std::filesystem::path folder, CacheBounds bounds = {});
 
-  std::optional<CachedAnswer> Lookup(std::string_view address) const;
+  // With bodyChecksum, also the entry's checksum of the body (for RecordMerge).
+  std::optional<CachedAnswer> Lookup(std::string_view address, std::string* bodyChecksum = nullptr) const;
   // Keeps the answer when it has a validator and its body is within the bound;
   // otherwise forgets the address, since a stored body could never be confirmed
   // again. True when the answer is kept (false also when it could not be
-  // written). A new entry has no merge record.
-  bool Store(std::string_view address, const AnswerView& answer) const;
+  // written). A new entry has no merge record. With bodyChecksum, a kept
+  // answer also gives the checksum its body was stored with.
+  bool Store(std::string_view address, const AnswerView& answer, std::string* bodyChecksum = nullptr) const;
   bool Store(std::string_view address, const CachedAnswer& answer) const {
     return Store(address, AnswerView{answer.etag, answer.lastModified, answer.body, answer.contentType});
   }
@@ -77,7 +79,10 @@ class HttpCache {
 
   // Records that the data file now holds the merge of this body, when the entry
   // of the address still holds exactly that body (written in place, no flush).
-  bool RecordMerge(std::string_view address, std::string_view body, const MergeRecord& record) const;
+  // bodyChecksum, when given, is the body's checksum from Store or Lookup, so
+  // that the body is not read through again.
+  bool RecordMerge(std::string_view address, std::string_view body, const MergeRecord& record,
+                   std::string_view bodyChecksum = {}) const;
   // The merge record of the address's entry, if it has a valid one.
   std::optional<MergeRecord> LookupMerge(std::string_view address) const;
 

@@ -139,7 +139,8 @@ HttpFetcher::HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& s
     : stopFlag_(stopFlag), stopEvent_(stopEvent), limits_(std::move(limits)), cache_(std::move(cache)) {}
 
 FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progress) const {
-  const std::optional<CachedAnswer> cached = cache_.Lookup(address);
+  std::string cachedChecksum;
+  const std::optional<CachedAnswer> cached = cache_.Lookup(address, &cachedChecksum);
   platform::HttpRequest request;
   request.url = address;
   request.requestTimeout = limits_.requestTimeout;
@@ -187,6 +188,7 @@ FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progre
     body.Replay(cached->body);
     ReadContentType(cached->contentType, fetched);
     fetched.fromCache304 = true;
+    fetched.bodyChecksum = std::move(cachedChecksum);
     fetched.ok = true;
     return fetched;
   }
@@ -194,7 +196,8 @@ FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progre
     return Failed(std::move(fetched), FetchFailure::HttpStatus, "HTTP " + std::to_string(status));
   if (status == 200)
     cache_.Store(address, AnswerView{result.answer.etag, result.answer.lastModified, fetched.text,
-                                     result.answer.contentType});
+                                     result.answer.contentType},
+                 &fetched.bodyChecksum);
   fetched.ok = true;
   return fetched;
 }

@@ -50,6 +50,7 @@ struct FetchResult {
   std::string charset;       // the charset parameter of Content-Type, lower case; may be empty
   std::string finalUrl;      // the address after redirects
   bool fromCache304 = false;  // text is our cached body, confirmed by a 304
+  std::string bodyChecksum;   // the cache entry's checksum of text; empty when not cached
   FetchFailure failure = FetchFailure::None;
   // On failure: the reason for the user, in the code page ("请查看网络连接稍后再试。",
   // which the update message appends to "更新频道"%s"失败！"), and a technical

@@ -51,8 +51,9 @@ void UpdateEngine::UpdateAll() { UpdateSelected(model::kTopLevel); }
 void UpdateEngine::UpdateSelected(model::NodeId node) {
   SaveShownDocument();
   StartRun();
-  QueueSubtree(context_.channels.Contains(node) ? node : model::kTopLevel);
-  if (pool_.IsIdle()) EndRun();
+  // Only a run that queued nothing ends here: a queued job may already have
+  // finished, and its all-done report, not this check, ends the run then.
+  if (!QueueSubtree(context_.channels.Contains(node) ? node : model::kTopLevel)) EndRun();
 }
 
 void UpdateEngine::UpdateChannels(const std::vector<int>& indices) {
@@ -65,13 +66,12 @@ void UpdateEngine::UpdateChannels(const std::vector<int>& indices) {
   if (added && !updating_) StartRun();
 }
 
-void UpdateEngine::QueueSubtree(model::NodeId node) {
+bool UpdateEngine::QueueSubtree(model::NodeId node) {
   const model::ChannelList& channels = context_.channels;
-  if (node != model::kTopLevel && !channels.IsGroup(node)) {
-    QueueChannel(channels.Payload(node));
-    return;
-  }
-  for (const model::NodeId child : channels.Children(node)) QueueSubtree(child);
+  if (node != model::kTopLevel && !channels.IsGroup(node)) return QueueChannel(channels.Payload(node));
+  bool queued = false;
+  for (const model::NodeId child : channels.Children(node)) queued = QueueSubtree(child) || queued;
+  return queued;
 }
 
 void UpdateEngine::StartRun() {

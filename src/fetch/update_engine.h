@@ -87,7 +87,8 @@ class UpdateEngine : private WorkerPoolOwner {
   void StartRun();
   void SaveShownDocument();
   bool QueueChannel(int index);
-  void QueueSubtree(model::NodeId node);
+  // Queues every channel below node; true when at least one job was queued.
+  bool QueueSubtree(model::NodeId node);
 
   UpdateContext context_;
   FetchLimits limits_;

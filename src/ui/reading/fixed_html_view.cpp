@@ -110,8 +110,7 @@ bool CFixedHtmlView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CFixedHtmlView::ReportHistory() {
-  OnCommandStateChange(1, browser_->history()->canGoForward());
-  OnCommandStateChange(2, browser_->history()->canGoBack());
+  OnHistoryChanged(browser_->history()->canGoBack(), browser_->history()->canGoForward());
 }
 
 void CFixedHtmlView::resizeEvent(QResizeEvent* event) {

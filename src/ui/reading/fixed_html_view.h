@@ -41,8 +41,7 @@ class CFixedHtmlView : public QWidget {
   virtual void OnBeforeNavigate(const QUrl&, bool /*userInitiated*/, bool& /*cancel*/) {}
   virtual void OnStatusTextChange(const QString&) {}
   virtual void OnProgressChange(int /*progress*/, int /*maximum*/) {}
-  // command 1: forward, 2: back.
-  virtual void OnCommandStateChange(int /*command*/, bool /*enabled*/) {}
+  virtual void OnHistoryChanged(bool /*canGoBack*/, bool /*canGoForward*/) {}
   virtual void OnTitleChange(const QString&) {}
   // Returns the browser that receives the page's new window, or null.
   virtual CWebBrowser2* OnNewWindow() { return nullptr; }

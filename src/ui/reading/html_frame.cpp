@@ -98,7 +98,6 @@ void CHtmlFrame::CreateBrowserBar() {
   for (int style = 0; style < 10; ++style) {
     QAction* entry = styleMenu_->addAction(QString::fromUtf8(kStyleNames[style]));
     entry->setCheckable(true);
-    entry->setData(180 + style);
     group->addAction(entry);
     connect(entry, &QAction::triggered, this, [this, style] { emit styleChosen(style); });
   }

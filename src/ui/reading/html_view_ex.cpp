@@ -70,9 +70,9 @@ void CHtmlViewEx::OnProgressChange(int progress, int maximum) {
   frame_.ShowProgress(this, progress, maximum);
 }
 
-void CHtmlViewEx::OnCommandStateChange(int command, bool enabled) {
-  if (command == 1) canGoForward_ = enabled;
-  if (command == 2) canGoBack_ = enabled;
+void CHtmlViewEx::OnHistoryChanged(bool canGoBack, bool canGoForward) {
+  canGoBack_ = canGoBack;
+  canGoForward_ = canGoForward;
   frame_.RefreshButtons();
 }
 

@@ -38,7 +38,7 @@ class CHtmlViewEx : public CFixedHtmlView {
   void OnBeforeNavigate(const QUrl& url, bool userInitiated, bool& cancel) override;
   void OnStatusTextChange(const QString& text) override;
   void OnProgressChange(int progress, int maximum) override;
-  void OnCommandStateChange(int command, bool enabled) override;
+  void OnHistoryChanged(bool canGoBack, bool canGoForward) override;
   void OnTitleChange(const QString& title) override;
   CWebBrowser2* OnNewWindow() override;
   void OnDocumentComplete(const QUrl& url) override;

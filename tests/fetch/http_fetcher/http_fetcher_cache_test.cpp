@@ -208,5 +208,29 @@ TEST_F(HttpFetcherCacheTest, AMergeRecordIsKeptOnlyForTheBodyOfTheEntry) {
   EXPECT_FALSE(cache.LookupMerge(address));
 }
 
+// The checksum a store or a lookup gives stands for the body: a merge recorded
+// with it is the merge of that body, and a checksum of another body is refused.
+TEST_F(HttpFetcherCacheTest, AMergeRecordTakesTheChecksumOfTheStoreOrTheLookup) {
+  const HttpCache cache;
+  const std::string address = "http://checked/";
+  std::string stored, other, looked;
+  ASSERT_TRUE(cache.Store(address, AnswerView{"\"1\"", "", "the body", ""}, &stored));
+  ASSERT_TRUE(cache.Store("http://other/", AnswerView{"\"1\"", "", "another body", ""}, &other));
+  ASSERT_EQ(stored.size(), 8u);
+  ASSERT_NE(stored, other);
+  MergeRecord record;
+  record.pathHash = 9;
+  record.stamp = {1, 2, 3, 4};
+  record.maxItems = 50;
+  EXPECT_FALSE(cache.RecordMerge(address, "the body", record, other));
+  EXPECT_FALSE(cache.LookupMerge(address));
+  ASSERT_TRUE(cache.RecordMerge(address, "the body", record, stored));
+  EXPECT_EQ(cache.LookupMerge(address), record);
+  const std::optional<CachedAnswer> entry = cache.Lookup(address, &looked);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(looked, stored);
+  EXPECT_TRUE(cache.RecordMerge(address, entry->body, record, looked));
+}
+
 }  // namespace
 }  // namespace lanternix::fetch

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fetch/feed_codepage_table.h"
 #include "fetch/feed_markup_scan.h"
@@ -90,6 +92,20 @@ TEST(CodePageTable, AgreesWithIconvOnEveryCharacterOfTheBasicPlane) {
   std::string fromTable = "kept:";
   ASSERT_TRUE(AppendCodePageFromTable(all, fromTable));
   EXPECT_EQ(fromTable, "kept:" + platform::Utf8ToCodePage(all));
+}
+
+// The workers fill the table's blocks as their feeds need them, at once.
+TEST(CodePageTable, GivesIconvsBytesWhileThreadsFillItTogether) {
+  std::string all;
+  for (char32_t c = 0x80; c < 0x10000; ++c)
+    if (c < 0xD800 || c > 0xDFFF) AppendUtf8(c, all);
+  const std::string expected = platform::Utf8ToCodePage(all);
+  std::string results[3];
+  std::vector<std::thread> threads;
+  for (std::string& result : results)
+    threads.emplace_back([&all, &result] { AppendCodePageFromTable(all, result); });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& result : results) EXPECT_EQ(result, expected);
 }
 
 TEST(CodePageTable, LeavesWhatItLacksToIconv) {

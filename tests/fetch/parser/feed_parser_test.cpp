@@ -243,6 +243,44 @@ TEST(ParseFeed, AppliesTheItemRulesToEdgeCases) {
   }
 }
 
+// Long plain texts skip TinyXML's byte-by-byte reading; every text must still
+// read as TinyXML reads it: blanks trimmed and condensed, references decoded,
+// markup characters escaped again where the inner markup is printed.
+TEST(ParseFeed, ReadsLongTextsAsTinyXmlDoes) {
+  const struct {
+    const char* name;
+    const char* itemBody;
+    const char* title;
+    const char* description;
+  } cases[] = {
+      {"plain", "<title>A plain title long enough</title>", "A plain title long enough", ""},
+      {"blanks condensed", "<title>Two  blanks\tand a\r\nline break inside</title>", "Two blanks and a line break inside",
+       ""},
+      {"blanks trimmed", "<title>\n   Blanks at both ends of it \t</title>", "Blanks at both ends of it", ""},
+      {"references", "<title>Long text with &lt;b&gt; and &amp; in it</title>", "Long text with <b> and & in it", ""},
+      {"\">\" in a title", "<title>A long title with > inside it</title>", "A long title with > inside it", ""},
+      {"mixed content", "<description>A long first text <b>bold words in here</b> and a long ending</description>",
+       "", "A long first text <b>bold words in here</b> and a long ending"},
+      {"\">\" in mixed content", "<description>A long text with > in it<i>x</i></description>", "",
+       "A long text with &gt; in it<i>x</i>"},
+      {"CDATA beside a long text", "<description><![CDATA[<p>]]>A long text after a section</description>", "",
+       "<p>A long text after a section"},
+      {"reads like a section", "<title>\x01" "0 reads like a section taken out</title>",
+       "\x01" "0 reads like a section taken out", ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    const Parsed parsed =
+        Parse(std::string("<rss><channel><title>A long channel title here</title><item><pubDate>D</pubDate>") +
+              row.itemBody + "</item></channel></rss>");
+    ASSERT_EQ(parsed.result, "");
+    ASSERT_EQ(parsed.doc.items.size(), 1u);
+    EXPECT_EQ(parsed.doc.channel[model::kChannelTitle], "A long channel title here");
+    EXPECT_EQ(parsed.doc.items[0].title, row.title);
+    EXPECT_EQ(parsed.doc.items[0].description, row.description);
+  }
+}
+
 TEST(ParseFeed, DatesItemsWithoutPubDateByTheParse) {
   const std::time_t before = std::time(nullptr);
   const Parsed parsed = Parse("<feed><entry/><entry>  </entry><entry><pubDate/></entry></feed>");

@@ -83,6 +83,24 @@ TEST_F(UpdateRunTest, FailuresReportTheirTextAndLeaveTheFileAlone) {
   }
 }
 
+// A job can end before UpdateAll returns; the run must still end once, after
+// its all-done report, never before it (the window would leave the run while
+// the last report is still on its way).
+TEST_F(UpdateRunTest, AQuickRunEndsOnceAfterItsAllDone) {
+  AddChannel("missing", feeds_.Url("/missing"));
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE(run);
+    sink_.Clear();
+    engine_.UpdateAll();
+    ASSERT_TRUE(sink_.FinishRun(engine_, channels_));
+    const std::vector<std::string> lines = sink_.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "alldone");
+    EXPECT_EQ(lines.back(), "run off");
+    EXPECT_EQ(sink_.Count("run off"), 1);
+  }
+}
+
 TEST_F(UpdateRunTest, UnreadableDataFileIsRebuiltFromTheFeed) {
   const std::string link = feeds_.Url("/feed/damaged");
   const auto node = AddChannel("damaged", link);
