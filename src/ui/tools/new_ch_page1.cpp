@@ -117,8 +117,8 @@ void CNewChPage1::Download(const std::string& address) {
 
 void CNewChPage1::OnDownloaded(const DownloadResult& result) {
   if (!result.ok) {
-    Failed(QStringLiteral("连接失败！请查看网络连接稍后再试。") + Shown(result.cause));
     addAnyway_->show();
+    Failed(QStringLiteral("连接失败！请查看网络连接稍后再试。") + Shown(result.cause));
     return;
   }
   model::RssDoc& doc = sheet_.fetchedDoc();
