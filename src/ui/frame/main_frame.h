@@ -99,6 +99,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
 
   // Any part may put a text into pane 0 of the status bar.
   void SetStatusText(const QString& text);
+  // The current update run's failures, together in the status bar.
+  void ShowRunFailures();
   // F11: hides or shows the left column and the item list.
   void ToggleBrowserMaximised();
   void ToggleSearchPane();
@@ -139,6 +141,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void ApplyPaperSettings();
   // The shown channel's newspaper page, or the selected item's own page.
   void BuildPaper(bool channelPage);
+  // The shown channel's page written again where a tab shows it, at its scroll position.
+  void RebuildPaper();
   void LoadData();
   bool CreateBars();
   void MapCommands();

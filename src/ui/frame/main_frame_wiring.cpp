@@ -3,6 +3,8 @@
 // the reading session holds the data; this file only says who hears whom.
 #include <QApplication>
 
+#include <ctime>
+
 #include "ui/infra/code_page_text.h"
 #include "fetch/update_engine.h"
 #include "ui/reading/command_ids.h"
@@ -14,6 +16,7 @@
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/paper_page.h"
 #include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/search_view.h"
@@ -61,6 +64,9 @@ void CMainFrame::WirePanes() {
   connect(&sessionSignals_, &SessionSignals::shownItemsAdded, itemList_, &CLanternixView::ShowAddedItems);
   connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, itemList_,
           &CLanternixView::ShowReloadedDocument);
+  // After the list took them: a page of the shown channel shows its new items too.
+  connect(&sessionSignals_, &SessionSignals::shownItemsAdded, this, [this] { RebuildPaper(); });
+  connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, this, [this] { RebuildPaper(); });
 
   // The list opens links and asks for pages; pages report what was read, and
   // the browser's item buttons and style menu act on the list.
@@ -114,8 +120,22 @@ void CMainFrame::WirePanes() {
   // channel even when the tree's selection has gone, or its next save would
   // drop them from the file.
   CFrameUpdateSink* sink = sink_.get();
-  connect(sink, &CFrameUpdateSink::jobStarted, this, [this](model::NodeId node) { channelTree_->SetUpdating(node, true); });
-  connect(sink, &CFrameUpdateSink::jobEnded, this, [this](model::NodeId node) { channelTree_->SetUpdating(node, false); });
+  connect(sink, &CFrameUpdateSink::jobStarted, this, [this](model::NodeId node) {
+    session_.failures().JobStarted(node);
+    channelTree_->SetUpdating(node, true);
+  });
+  connect(sink, &CFrameUpdateSink::jobEnded, this, [this](model::NodeId node) {
+    if (session_.failures().JobEnded(node)) channelTree_->treeModel().FailureChanged(node);
+    channelTree_->SetUpdating(node, false);
+  });
+  // A failed channel is marked in the tree until an update succeeds, and the
+  // run's failures are shown together in the status bar.
+  connect(sink, &CFrameUpdateSink::jobFailed, this, [this](model::NodeId node, const std::string& text) {
+    session_.failures().JobFailed(node, text, std::time(nullptr));
+    channelTree_->treeModel().FailureChanged(node);
+    SetStatusText(Shown(text));
+    ShowRunFailures();
+  });
   connect(sink, &CFrameUpdateSink::newItemsForShown, this,
           [this](const std::vector<model::RssItem>& items, model::NodeId node) { session_.TakeNewItems(items, node); });
   connect(sink, &CFrameUpdateSink::recount, this,
@@ -133,14 +153,36 @@ void CMainFrame::WirePanes() {
           });
   connect(sink, &CFrameUpdateSink::runStateChanged, this, [this](bool updating) {
     if (updating && newsPopup_) newsPopup_->state().Enable();
+    if (updating) {
+      session_.failures().StartRun();
+      ShowRunFailures();
+    }
     OnRunStateChanged(updating);
   });
+}
+
+void CMainFrame::ShowRunFailures() {
+  if (!status_) return;
+  QStringList lines;
+  for (const app::UpdateFailures::RunFailure& entry : session_.failures().run()) lines << Shown(entry.failure.text);
+  status_->SetRunFailures(lines);
 }
 
 void CMainFrame::ApplyPaperSettings() {
   const app::AppSettings& settings = context_.settings;
   browser_->SetPaperSettings({settings.CssStyle, settings.nShowMemo, settings.ScrollRead != 0});
   browser_->SetNewViewAtBack(settings.NewViewAtBack != 0);
+}
+
+void CMainFrame::RebuildPaper() {
+  const model::NodeId shown = session_.shownNode();
+  const model::ChannelList& list = session_.channels();
+  if (session_.state().searchResults || !list.Contains(shown) || list.IsGroup(shown) || !browser_->ShowsChannelPage())
+    return;
+  std::vector<CLanternixView::DocRef> holders;
+  const std::vector<model::PaperRow> rows = itemList_->PaperRows(holders, false);
+  const QString error = browser_->RebuildChannelPage(rows, PaperTitle(session_.shownDoc(), &list.Record(list.Payload(shown))));
+  if (!error.isEmpty()) SetStatusText(error);
 }
 
 void CMainFrame::BuildPaper(bool channelPage) {

@@ -2,7 +2,10 @@
 #include "ui/reading/lanternix_view.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QUrl>
@@ -74,6 +77,8 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
   setItemDelegate(new ListColoursDelegate(this));
   setModel(&model_);
   header()->setStretchLastSection(false);
+  // The title takes the width the other columns leave.
+  header()->setSectionResizeMode(1, QHeaderView::Stretch);
   header()->setMinimumSectionSize(8);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header()->setSectionsClickable(true);
@@ -83,6 +88,12 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
           [this](const QItemSelection& selected, const QItemSelection&) { OnSelectionChanged(selected); });
   readTimer_.setSingleShot(true);
   connect(&readTimer_, &QTimer::timeout, this, &CLanternixView::MarkRememberedRead);
+  auto* undo = new QAction(QStringLiteral("撤销删除"), this);
+  undo->setObjectName(QStringLiteral("UndoDeletion"));
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setShortcutContext(Qt::WindowShortcut);
+  connect(undo, &QAction::triggered, this, &CLanternixView::UndoDeletion);
+  addAction(undo);
 }
 
 void CLanternixView::MapCommands(CommandTable& commands) {
@@ -109,6 +120,24 @@ std::array<int, 4> CLanternixView::ColumnWidths() const {
 
 void CLanternixView::SetColumnWidths(const std::array<int, 4>& widths) {
   for (int column = 0; column < 4; ++column) setColumnWidth(column, widths[column]);
+  // A stored width from before never cuts the date.
+  setColumnWidth(2, std::max(widths[2], DateColumnWidth()));
+}
+
+int CLanternixView::DateColumnWidth() const {
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 12;
+  return fontMetrics().horizontalAdvance(QStringLiteral("2026/12/18 20:30")) + margins;
+}
+
+void CLanternixView::changeEvent(QEvent* event) {
+  QTreeView::changeEvent(event);
+  if (event->type() == QEvent::FontChange && columnWidth(2) < DateColumnWidth()) setColumnWidth(2, DateColumnWidth());
+}
+
+void CLanternixView::ApplyUnreadBold() {
+  model_.SetUnreadBold(state_.settings().UnReadBold != 0);
+  if (model_.size() > 0) emit model_.dataChanged(model_.index(0, 0), model_.index(model_.size() - 1, ItemListModel::kColumns - 1));
+  viewport()->update();
 }
 
 void CLanternixView::ApplySortSettings(int column, int ascending) {
@@ -386,10 +415,30 @@ void CLanternixView::Navigate(const QString& link) {
 
 void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
+  OpenSelectedItem();
+}
+
+void CLanternixView::OpenSelectedItem() {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
   if (ref.item) Navigate(Shown(ref.item->link));
+}
+
+void CLanternixView::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    OpenSelectedItem();
+    return;
+  }
+  // Shift+F10 and the Menu key: the menu of the current row.
+  if ((key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) || key == Qt::Key_Menu) {
+    const QPoint at = currentIndex().isValid() ? visualRect(currentIndex()).center() : QPoint(4, 4);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QTreeView::keyPressEvent(event);
 }
 
 void CLanternixView::paintEvent(QPaintEvent* event) {

@@ -53,6 +53,10 @@ class CLanternixView : public QTreeView {
   int sortColumn() const { return sortColumn_; }
   int ascending() const { return ascending_; }
   void ApplySortSettings(int column, int ascending);
+  // The bold-unread option as the settings hold it now, shown at once.
+  void ApplyUnreadBold();
+  // The width the date column needs for "2026/12/18 20:30" in the list's font.
+  int DateColumnWidth() const;
   bool HasSelectedRows() const;
   bool CanDelete() const { return HasSelectedRows() && !state_.searchResults; }
   ItemListModel& rows() { return model_; }
@@ -85,6 +89,10 @@ class CLanternixView : public QTreeView {
   void MarkSelected(bool read);
   void MarkAll(bool read);
   void DeleteSelectedItems();
+  // "撤销删除": the session's last deleted items come back.
+  void UndoDeletion();
+  // Opens the first selected row's item, as a double click does.
+  void OpenSelectedItem();
   void PreviousItem();
   void NextItem();
   void RecommendSelected();
@@ -110,6 +118,8 @@ class CLanternixView : public QTreeView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void OnSelectionChanged(const QItemSelection& selected);
