@@ -101,6 +101,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void SetStatusText(const QString& text);
   // The current update run's failures, together in the status bar.
   void ShowRunFailures();
+  // The tray icon's unread total and its tooltip's channels.
+  void ShowTrayCount();
   // F11: hides or shows the left column and the item list.
   void ToggleBrowserMaximised();
   void ToggleSearchPane();
@@ -185,6 +187,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   app::ReadingSession session_;
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
+  QTimer trayCountTimer_;  // coalesces the tree's count changes for the tray
   RecommendedMenus* recommended_ = nullptr;
   std::future<void> dailyCheck_;
   std::atomic<std::int32_t> dailyCheckStop_{0};

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "app/session/group_totals.h"
 #include "ui/infra/code_page_text.h"
 #include "fetch/update_engine.h"
 #include "ui/reading/command_ids.h"
@@ -56,6 +57,19 @@ void CMainFrame::WirePanes() {
   }
   refreshConnections_.push_back(connect(qApp, &QApplication::focusChanged, this, refresh));
   refreshConnections_.push_back(connect(tabs_, &CTabWnd::currentChanged, this, refresh));
+
+  // The tray's count follows the tree's counts, once per burst of changes.
+  trayCountTimer_.setSingleShot(true);
+  connect(&trayCountTimer_, &QTimer::timeout, this, &CMainFrame::ShowTrayCount);
+  QAbstractItemModel* treeModel = &channelTree_->treeModel();
+  // The timer is the context: its connections go with it before the panes do.
+  QTimer* timer = &trayCountTimer_;
+  const auto countLater = [timer] { timer->start(0); };
+  connect(treeModel, &QAbstractItemModel::dataChanged, timer, countLater);
+  connect(treeModel, &QAbstractItemModel::modelReset, timer, countLater);
+  connect(treeModel, &QAbstractItemModel::rowsRemoved, timer, countLater);
+  connect(treeModel, &QAbstractItemModel::rowsInserted, timer, countLater);
+  ShowTrayCount();
 
   // The tree shows a node; the session tells the list what became of the shown document.
   connect(channelTree_, &CTreeViewEx::nodeSelected, this,
@@ -159,6 +173,15 @@ void CMainFrame::WirePanes() {
     }
     OnRunStateChanged(updating);
   });
+}
+
+void CMainFrame::ShowTrayCount() {
+  const model::ChannelList& list = session_.channels();
+  QStringList most;
+  for (const app::UnreadChannel& channel : app::MostUnread(list, 3)) {
+    most << QStringLiteral("%1(%2)").arg(Shown(channel.name)).arg(channel.unread);
+  }
+  tray_.ShowUnread(app::SubtreeUnread(list, model::kTopLevel), most);
 }
 
 void CMainFrame::ShowRunFailures() {

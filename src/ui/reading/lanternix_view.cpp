@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/session/quick_filter.h"
 #include "model/set_read_row.h"
 #include "platform/codepage.h"
 #include "ui/infra/command_table.h"
@@ -94,6 +95,49 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
   undo->setShortcutContext(Qt::WindowShortcut);
   connect(undo, &QAction::triggered, this, &CLanternixView::UndoDeletion);
   addAction(undo);
+  // New rows, a new order or another channel: the filter is applied again.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ApplyFilter(); });
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { ApplyFilter(); });
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ApplyFilter(); });
+}
+
+void CLanternixView::SetFilterText(const QString& text) {
+  const std::string key = app::QuickFilterKey(text.toStdString());
+  if (key == filterKey_) return;
+  filterKey_ = key;
+  ApplyFilter();
+}
+
+// The shown channel's rows are matched with their summaries; rows of other
+// channels (search results) by what the row shows, without loading their files.
+model::RssItem CLanternixView::FilterItem(int row) const {
+  const ItemListModel::Row& shown = model_.row(row);
+  const RowKey key = shown.key;
+  if (KeyChannel(key) == kShownChannel && KeyItem(key) < state_.shownDoc.TotalCount()) {
+    return state_.shownDoc.items[static_cast<std::size_t>(KeyItem(key))];
+  }
+  model::RssItem item;
+  item.title = shown.title;
+  item.author = shown.author;
+  return item;
+}
+
+void CLanternixView::ApplyFilter() {
+  for (int row = 0; row < model_.size(); ++row) {
+    bool kept = true;
+    if (!filterKey_.empty()) kept = app::QuickFilterMatches(FilterItem(row), filterKey_);
+    setRowHidden(row, {}, !kept);
+    if (!kept && selectionModel()->isRowSelected(row, {})) {
+      selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+  }
+  viewport()->update();
+}
+
+int CLanternixView::VisibleRowCount() const {
+  int visible = 0;
+  for (int row = 0; row < model_.size(); ++row) visible += isRowHidden(row, {}) ? 0 : 1;
+  return visible;
 }
 
 void CLanternixView::MapCommands(CommandTable& commands) {
@@ -427,7 +471,7 @@ void CLanternixView::OpenSelectedItem() {
 
 void CLanternixView::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     OpenSelectedItem();
     return;
   }
@@ -444,6 +488,10 @@ void CLanternixView::keyPressEvent(QKeyEvent* event) {
 void CLanternixView::paintEvent(QPaintEvent* event) {
   if (model_.size() == 0 && !emptyText_.isEmpty()) {
     PaintEmptyViewText(*this, emptyText_);
+    return;
+  }
+  if (model_.size() > 0 && !filterKey_.empty() && VisibleRowCount() == 0) {
+    PaintEmptyViewText(*this, QStringLiteral("没有符合筛选条件的新闻"));
     return;
   }
   QTreeView::paintEvent(event);

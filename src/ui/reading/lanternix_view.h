@@ -89,6 +89,11 @@ class CLanternixView : public QTreeView {
   void MarkSelected(bool read);
   void MarkAll(bool read);
   void DeleteSelectedItems();
+  // The quick filter: rows whose item does not match the text are hidden;
+  // the filter holds across new rows, sorting and other channels.
+  void SetFilterText(const QString& text);
+  const std::string& filterKey() const { return filterKey_; }
+  int VisibleRowCount() const;
   // "撤销删除": the session's last deleted items come back.
   void UndoDeletion();
   // Opens the first selected row's item, as a double click does.
@@ -133,6 +138,8 @@ class CLanternixView : public QTreeView {
   std::vector<int> SelectedRows() const;
   void UpdateHeaderArrow(bool shown);
   bool CanRecommend() const;
+  void ApplyFilter();
+  model::RssItem FilterItem(int row) const;
 
   app::ReadingSession& session_;
   app::ReadingState& state_;
@@ -143,6 +150,7 @@ class CLanternixView : public QTreeView {
   int sortColumn_ = -1;
   int ascending_ = 1;
   int rememberedRow_ = -1;
+  std::string filterKey_;
 };
 
 }  // namespace lanternix::ui

@@ -171,7 +171,7 @@ TEST_F(MainFrameTest, F11TwiceRestoresTheLayout) {
   QTest::keyClick(frame.get(), Qt::Key_F11);
   EXPECT_TRUE(PaneOf<CHtmlFrame>(*frame)->maximised());
   EXPECT_TRUE(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->isHidden());
-  EXPECT_TRUE(PaneOf<CLanternixView>(*frame)->isHidden());
+  EXPECT_FALSE(PaneOf<CLanternixView>(*frame)->isVisible());  // its pane, with the filter field, is closed
   EXPECT_EQ(PaneOf<CHtmlFrame>(*frame)->size(), PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->size());
 
   QTest::keyClick(frame.get(), Qt::Key_F11);
