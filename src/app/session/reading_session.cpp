@@ -145,6 +145,38 @@ int ReadingSession::MarkStoredItems(int channel, const std::vector<int>& items, 
   return doc.TotalCount();
 }
 
+namespace {
+
+int IndexOfLink(const model::RssDoc& doc, const std::string& link) {
+  for (std::size_t i = 0; i < doc.items.size(); ++i) {
+    if (doc.items[i].link == link) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ReadingSession::MarkReadByLink(int channel, const std::string& link) {
+  if (channel < 0 || channel >= channels_.RecordCount() || channels_.Record(channel).Deleted) return false;
+  const model::NodeId node = channels_.Record(channel).item;
+  if (!state_.searchResults && node == state_.shownNode) {
+    const int index = IndexOfLink(state_.shownDoc, link);
+    if (index < 0) return false;
+    MarkShownItems({index}, true);
+    host_.ShownDocumentReloaded();
+    return true;
+  }
+  const model::ChannelInfo& record = channels_.Record(channel);
+  model::RssDoc doc;
+  if (!doc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock()).empty()) return false;
+  const int index = IndexOfLink(doc, link);
+  if (index < 0) return false;
+  doc.SetItemRead(index, 1);
+  Recount(doc);
+  doc.SaveDocument(state_.DataFileLock());
+  return true;
+}
+
 void ReadingSession::DeleteShownItems(std::vector<int> items) {
   model::RssDoc& doc = state_.shownDoc;
   std::sort(items.begin(), items.end(), std::greater<>());

@@ -106,6 +106,10 @@ class ReadingSession {
   // marked, recounted and saved. The loaded document's item count, or -1 when
   // the channel is gone or its file cannot be read (nothing is written).
   int MarkStoredItems(int channel, const std::vector<int>& items, bool read);
+  // An item opened from elsewhere (the new-item popup) is read: found by its
+  // link in the channel's document (the shown one, or its file), marked,
+  // recounted and saved. False when the channel or the item is not there.
+  bool MarkReadByLink(int channel, const std::string& link);
   // Removes items of the shown document, remembers their links as deleted,
   // saves and recounts. Indices out of range are skipped. The removed items
   // become the session's last deletion, which UndoDeletion brings back.

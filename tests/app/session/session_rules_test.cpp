@@ -100,6 +100,25 @@ TEST_F(SessionTest, NoUndoIntoAChannelThatWentOrAFileThatCannotBeRead) {
   EXPECT_EQ(std::filesystem::file_size(model::DataFilePath(Link(sport))), 7u);
 }
 
+TEST_F(SessionTest, AnItemOpenedElsewhereIsMarkedReadInTheShownDocumentOrItsFile) {
+  const NodeId news = AddChannel("新闻", 3);
+  const NodeId sport = AddChannel("体育", 2);
+  ASSERT_EQ(session_.ShowChannel(news), ShowOutcome::Loaded);
+  const int newsSlot = session_.channels().Payload(news);
+  const int sportSlot = session_.channels().Payload(sport);
+  EXPECT_TRUE(session_.MarkReadByLink(newsSlot, Link(news) + "/1"));
+  EXPECT_EQ(session_.shownDoc().items[1].read, 1);
+  EXPECT_EQ(ReadDoc(Link(news)).UnreadCount(), 2);
+  EXPECT_EQ(host_.calls.back(), "reloaded");
+  EXPECT_TRUE(session_.MarkReadByLink(sportSlot, Link(sport) + "/0"));
+  EXPECT_EQ(ReadDoc(Link(sport)).UnreadCount(), 1);
+  EXPECT_EQ(Record(sport).UnReadNewsNum, 1);
+  // Not there: nothing is written.
+  EXPECT_FALSE(session_.MarkReadByLink(sportSlot, Link(sport) + "/9"));
+  EXPECT_FALSE(session_.MarkReadByLink(99, Link(sport) + "/0"));
+  EXPECT_EQ(ReadDoc(Link(sport)).UnreadCount(), 1);
+}
+
 TEST(UpdateFailuresTest, AMarkStaysUntilAnUpdateSucceedsAndARunListsEachChannelOnce) {
   UpdateFailures failures;
   failures.StartRun();

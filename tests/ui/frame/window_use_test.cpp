@@ -29,6 +29,7 @@
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_view_ex.h"
 #include "ui/reading/item_list_pane.h"
+#include "ui/reading/news_popup.h"
 
 namespace lanternix::ui {
 namespace {
@@ -477,6 +478,31 @@ TEST_F(WindowUseTest, TheBoldUnreadOptionAppliesAtOnce) {
   list->ApplyUnreadBold();
   EXPECT_NE(bold(), before);
   EXPECT_GE(changed.count(), 1);  // the view repaints the rows
+  frame->ShutDown();
+}
+
+TEST_F(WindowUseTest, AnItemOpenedFromThePopupIsMarkedRead) {
+  StoreChannels({1, 1});
+  feeds_.Serve(0, 1);
+  feeds_.Serve(1, 3);  // two new items of the channel not shown
+  auto frame = MakeFrame();
+  CChannelTree* tree = PaneOf<CChannelTree>(*frame);
+  tree->SelectNode(Channel(tree, 0));
+  UpdateAll(*frame);
+  ASSERT_EQ(tree->list().Record(1).UnReadNewsNum, 3);
+  auto* popup = frame->findChild<CNewsPopup*>();
+  ASSERT_NE(popup, nullptr);
+  const PopupEntry* entry = popup->state().CurrentEntry();
+  ASSERT_NE(entry, nullptr);
+  const std::string link = entry->link;
+  QTest::mouseClick(popup, Qt::LeftButton, {}, popup->titleArea().center());
+  EXPECT_EQ(tree->list().Record(1).UnReadNewsNum, 2);
+  const model::RssDoc saved = ReadDoc(feeds_.Url(1));
+  int read = 0;
+  for (const model::RssItem& item : saved.items) read += item.read && item.link == link ? 1 : 0;
+  EXPECT_EQ(read, 1);
+  EXPECT_EQ(saved.UnreadCount(), 2);
+
   frame->ShutDown();
 }
 
