@@ -196,7 +196,10 @@ bool CLanternixView::HasSelectedRows() const {
 
 std::vector<int> CLanternixView::SelectedRows() const {
   std::vector<int> rows;
-  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  // Rows the quick filter hides are never acted on, whatever the selection holds.
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    if (!isRowHidden(index.row(), {})) rows.push_back(index.row());
+  }
   std::sort(rows.begin(), rows.end());
   return rows;
 }

@@ -453,6 +453,16 @@ TEST_F(WindowUseTest, TheQuickFilterNarrowsTheShownRowsAsTheUserTypesAndEscClear
     EXPECT_EQ(list->isRowHidden(row, {}), !Shown(list->rows().row(row).title).startsWith(QStringLiteral("item 1")));
   }
 
+  // Selecting everything and deleting takes only the rows the filter shows.
+  list->selectAll();
+  list->DeleteSelectedItems();
+  EXPECT_EQ(list->rows().size(), 9);
+  EXPECT_EQ(list->VisibleRowCount(), 0);
+  list->setFocus();  // in the field Ctrl+Z undoes its typing
+  QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(list->rows().size(), 12);
+  EXPECT_EQ(list->VisibleRowCount(), 3);
+
   // No match: no row, and the list says why.
   filter->setText(QStringLiteral("没有"));
   EXPECT_EQ(list->VisibleRowCount(), 0);
