@@ -135,7 +135,7 @@ void ChannelUpdateJob::Run() {
     failure = std::move(merged->failure);
     if (failure.empty()) Report(*merged, node);
   }
-  if (!failure.empty()) sink_->Call([&](UpdateSink& sink) { sink.OnStatusText(failure); });
+  if (!failure.empty()) sink_->Call([&](UpdateSink& sink) { sink.OnJobFailed(node, failure); });
   sink_->Call([&](UpdateSink& sink) { sink.OnJobEnded(node); });
 }
 

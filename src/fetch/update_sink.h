@@ -28,6 +28,9 @@ class UpdateSink {
   virtual void OnRecount(const model::RssDoc& stored, model::NodeId node) = 0;
   // A code-page text for the first pane of the status bar.
   virtual void OnStatusText(const std::string& text) = 0;
+  // The channel's job failed; the text names the channel and the cause. A
+  // receiver that keeps no per-channel state shows it as a status text.
+  virtual void OnJobFailed(model::NodeId /*node*/, const std::string& text) { OnStatusText(text); }
   virtual void OnJobEnded(model::NodeId node) = 0;
   virtual void OnAllDone() = 0;
   virtual void OnRunStateChanged(bool updating) = 0;

@@ -80,6 +80,18 @@ bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& it
   return RecordDeletedLinks(address, links, dataFileLocks);
 }
 
+bool ForgetDeletedLinksOf(std::string_view address, const std::vector<std::string>& links,
+                          DataFileLocks& dataFileLocks) {
+  const fs::path file = DeletedLinksPath(address);
+  if (file.empty()) return false;
+  const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());
+  std::vector<std::string> record = ReadLocked(file);
+  const std::unordered_set<std::string> back(links.begin(), links.end());
+  const std::size_t before = record.size();
+  std::erase_if(record, [&back](const std::string& link) { return back.count(link) != 0; });
+  return record.size() == before || WriteLocked(file, record);
+}
+
 bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return true;

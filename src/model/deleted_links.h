@@ -29,6 +29,9 @@ bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>
 // The links of these items (items without a link are not recorded).
 bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items,
                         DataFileLocks& dataFileLocks);
+// Takes these links out of the channel's record (their items came back).
+bool ForgetDeletedLinksOf(std::string_view address, const std::vector<std::string>& links,
+                          DataFileLocks& dataFileLocks);
 // Removes the channel's record (the channel was removed).
 bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks);
 // Gives the record the name of the channel's new address.

@@ -305,6 +305,10 @@ void CLanternixApp::RestoreFromTray() {
   window->activateWindow();
 }
 
+void CLanternixApp::ShowUnread(int total, const QStringList& most) {
+  if (tray_) tray_->SetUnread(total, most);
+}
+
 void CLanternixApp::OnTrayMessage(std::uint32_t lParam) {
   switch (lParam & 0xFFFF) {
     case kLeftButtonUp:

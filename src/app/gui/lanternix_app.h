@@ -107,6 +107,7 @@ class CLanternixApp : public QObject, public TrayHost {
 
   void MinimizeToTray() override;
   void RestoreFromTray() override;
+  void ShowUnread(int total, const QStringList& most) override;
   // The tray icon's callback message (and a second instance's): 0x202
   // restores, 0x204 opens the tray menu at the cursor.
   void OnTrayMessage(std::uint32_t lParam);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <functional>
@@ -27,6 +28,9 @@ class TrayHost {
   virtual void MinimizeToTray() = 0;
   // Shows the window maximised if hidden, removes the tray icon, raises it.
   virtual void RestoreFromTray() = 0;
+  // The total unread count for the icon, and a line ("name(n)") for each of
+  // the channels with the most unread items, for its tooltip.
+  virtual void ShowUnread(int /*total*/, const QStringList& /*most*/) {}
 };
 
 // Implemented by the main window.

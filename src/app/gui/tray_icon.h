@@ -5,12 +5,14 @@
 // icon is added, the tray's availability is checked every few seconds (Qt tells
 // nothing when the desktop's tray restarts); when the tray comes back the icon
 // is shown again, so that it registers with the new tray. Lives on the GUI
-// thread; owned by the application object.
+// thread; owned by the application object. The icon carries the total unread
+// count, and its tooltip names the channels with the most unread items.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -57,6 +59,12 @@ class TrayIcon : public QObject {
   // One check of the tray, as the timer does it: shows an added icon again when
   // the tray has become available since the last check.
   void CheckTray();
+  // The unread total drawn on the icon (none while 0; "99+" past 99) and the
+  // tooltip's lines after the program's name.
+  void SetUnread(int total, const QStringList& most);
+  int unread() const { return unread_; }
+  QString toolTip() const;
+  QIcon icon() const;
 
  signals:
   // The icon was shown again for a new tray.
@@ -70,6 +78,9 @@ class TrayIcon : public QObject {
   std::function<bool()> available_;
   bool added_ = false;
   bool wasAvailable_ = false;
+  QIcon baseIcon_;
+  QString baseTip_;
+  int unread_ = 0;
 };
 
 }  // namespace lanternix::app

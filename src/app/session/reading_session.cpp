@@ -154,6 +154,38 @@ int ReadingSession::MarkStoredItems(int channel, const std::vector<int>& items, 
   return doc.TotalCount();
 }
 
+namespace {
+
+int IndexOfLink(const model::RssDoc& doc, const std::string& link) {
+  for (std::size_t i = 0; i < doc.items.size(); ++i) {
+    if (doc.items[i].link == link) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool ReadingSession::MarkReadByLink(int channel, const std::string& link) {
+  if (channel < 0 || channel >= channels_.RecordCount() || channels_.Record(channel).Deleted) return false;
+  const model::NodeId node = channels_.Record(channel).item;
+  if (!state_.searchResults && node == state_.shownNode) {
+    const int index = IndexOfLink(state_.shownDoc, link);
+    if (index < 0) return false;
+    MarkShownItems({index}, true);
+    host_.ShownDocumentReloaded();
+    return true;
+  }
+  const model::ChannelInfo& record = channels_.Record(channel);
+  model::RssDoc doc;
+  if (!doc.LoadDocument(record.link, record.MaxNewsNum, state_.DataFileLock()).empty()) return false;
+  const int index = IndexOfLink(doc, link);
+  if (index < 0) return false;
+  doc.SetItemRead(index, 1);
+  Recount(doc);
+  doc.SaveDocument(state_.DataFileLock());
+  return true;
+}
+
 void ReadingSession::DeleteShownItems(std::vector<int> items) {
   model::RssDoc& doc = state_.shownDoc;
   std::sort(items.begin(), items.end(), std::greater<>());
@@ -169,6 +201,52 @@ void ReadingSession::DeleteShownItems(std::vector<int> items) {
   model::RecordDeletedItems(doc.address, removed, lock);
   doc.SaveDocument(lock);
   Recount(doc);
+  if (removed.empty()) return;
+  // Removed last first; they come back in the document's order.
+  std::reverse(removed.begin(), removed.end());
+  lastDeletion_ = {state_.shownNode, doc.address, std::move(removed)};
+}
+
+bool ReadingSession::CanUndoDeletion() const {
+  const Deletion& last = lastDeletion_;
+  return !last.items.empty() && channels_.Contains(last.node) && !channels_.IsGroup(last.node) &&
+         channels_.Record(channels_.Payload(last.node)).link == last.address;
+}
+
+bool ReadingSession::UndoDeletion() {
+  if (!CanUndoDeletion()) {
+    lastDeletion_ = {};
+    return false;
+  }
+  Deletion last = std::move(lastDeletion_);
+  lastDeletion_ = {};
+  model::DataFileLocks& lock = state_.DataFileLock();
+  const bool shown = !state_.searchResults && state_.shownNode == last.node;
+  const model::ChannelInfo& record = channels_.Record(channels_.Payload(last.node));
+  model::RssDoc loaded;
+  if (!shown) {
+    const std::string result = loaded.LoadDocument(record.link, record.MaxNewsNum, lock);
+    // An unreadable file is not written over; the items stay deleted.
+    if (!result.empty() && result != model::kResultEmpty) return false;
+    if (!result.empty()) {
+      loaded.ClearDocument();
+      loaded.address = record.link;
+      loaded.SetMaxItems(record.MaxNewsNum);
+    }
+  }
+  model::RssDoc& doc = shown ? state_.shownDoc : loaded;
+  std::vector<std::string> links;
+  for (model::RssItem& item : last.items) {
+    links.push_back(item.link);
+    const bool held = std::any_of(doc.items.begin(), doc.items.end(),
+                                  [&item](const model::RssItem& kept) { return kept.link == item.link; });
+    if (!held) doc.items.push_back(std::move(item));
+  }
+  model::ForgetDeletedLinksOf(last.address, links, lock);
+  doc.SaveDocument(lock);
+  Recount(doc, last.node);
+  if (shown) host_.ShownDocumentReloaded();
+  return true;
 }
 
 void ReadingSession::ClearContent(model::NodeId node) {
@@ -205,6 +283,7 @@ void ReadingSession::DeleteNode(model::NodeId node) {
   // The deleted-items records go with the channels' data files.
   for (int index : channels_.ChannelsInSubtree(node)) {
     model::ForgetDeletedLinks(channels_.Record(index).link, state_.DataFileLock());
+    failures_.Forget(channels_.Record(index).item);
   }
   // A shown channel that goes must not be written back to its deleted file.
   const model::NodeId shown = state_.shownNode;

@@ -23,6 +23,7 @@
 
 #include "app/app_context.h"
 #include "app/reading_state.h"
+#include "app/session/update_failures.h"
 #include "model/channel_list.h"
 #include "model/favorite_list.h"
 #include "model/list_file_safety.h"
@@ -71,6 +72,9 @@ class ReadingSession {
   model::RssDoc& shownDoc() { return state_.shownDoc; }
   model::NodeId shownNode() const { return state_.shownNode; }
   AppContext& context() { return state_.app; }
+  // Channels whose last update failed, and the current run's failures.
+  UpdateFailures& failures() { return failures_; }
+  const UpdateFailures& failures() const { return failures_; }
 
   // config.xml and favorite.xml, read into the lists (each change heard as a
   // clear) and written back; a save is false when its file was not written.
@@ -105,9 +109,21 @@ class ReadingSession {
   // marked, recounted and saved. The loaded document's item count, or -1 when
   // the channel is gone or its file cannot be read (nothing is written).
   int MarkStoredItems(int channel, const std::vector<int>& items, bool read);
+  // An item opened from elsewhere (the new-item popup) is read: found by its
+  // link in the channel's document (the shown one, or its file), marked,
+  // recounted and saved. False when the channel or the item is not there.
+  bool MarkReadByLink(int channel, const std::string& link);
   // Removes items of the shown document, remembers their links as deleted,
-  // saves and recounts. Indices out of range are skipped.
+  // saves and recounts. Indices out of range are skipped. The removed items
+  // become the session's last deletion, which UndoDeletion brings back.
   void DeleteShownItems(std::vector<int> items);
+  // True while the last deletion can come back: its channel still exists.
+  bool CanUndoDeletion() const;
+  // The last deletion's items return to their channel's file (the shown
+  // document when shown) with their read state, after what it holds now, and
+  // their links leave the deleted-links record. An item whose link the
+  // channel holds again is not added twice. False when there is nothing to undo.
+  bool UndoDeletion();
 
   // Empties every live channel in the node's subtree (every channel for a
   // missing node): their links are remembered as deleted, the files saved
@@ -136,11 +152,19 @@ class ReadingSession {
 
  private:
   void ClearChannel(int index);
+  // What the last DeleteShownItems removed, and from which channel.
+  struct Deletion {
+    model::NodeId node = model::kNoNode;
+    std::string address;
+    std::vector<model::RssItem> items;
+  };
 
   ReadingState state_;
   ReadingSessionHost& host_;
   model::ChannelList channels_;
   model::FavoriteList favorites_;
+  Deletion lastDeletion_;
+  UpdateFailures failures_;
 };
 
 // The apply steps, in order: with the address unchanged, the document's oldest

@@ -37,6 +37,10 @@ void CFrameUpdateSink::OnStatusText(const std::string& text) {
   OnGuiThread([&] { emit statusText(text); });
 }
 
+void CFrameUpdateSink::OnJobFailed(model::NodeId node, const std::string& text) {
+  OnGuiThread([&] { emit jobFailed(node, text); });
+}
+
 void CFrameUpdateSink::OnAllDone() {
   OnGuiThread([&] { emit allDone(); });
 }

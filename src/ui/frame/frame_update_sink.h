@@ -30,6 +30,7 @@ class CFrameUpdateSink : public QObject, public fetch::UpdateSink {
   void OnNewItemsForShown(const std::vector<model::RssItem>& items, model::NodeId node) override;
   void OnRecount(const model::RssDoc& stored, model::NodeId node) override;
   void OnStatusText(const std::string& text) override;
+  void OnJobFailed(model::NodeId node, const std::string& text) override;
   void OnJobEnded(model::NodeId node) override;
   void OnAllDone() override;
   void OnRunStateChanged(bool updating) override;
@@ -42,6 +43,8 @@ class CFrameUpdateSink : public QObject, public fetch::UpdateSink {
   void recount(const lanternix::model::RssDoc& stored, lanternix::model::NodeId node);
   // Code-page text for the first pane of the status bar.
   void statusText(const std::string& codePageText);
+  // The channel's job failed (code-page text naming it and the cause).
+  void jobFailed(lanternix::model::NodeId node, const std::string& codePageText);
   void allDone();
   void runStateChanged(bool updating);
 

@@ -27,6 +27,7 @@
 #include "ui/frame/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/page_bridge.h"
+#include "ui/reading/item_list_pane.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/frame/main_frame_dialogs.h"
 #include "ui/frame/main_status_bar.h"
@@ -108,9 +109,10 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
                                      [this] { SaveShownDocument(); }, options_.prompts});
   leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
                        searchView_);
-  itemList_ = new CLanternixView(rightSide_, session_);
+  auto* itemPane = new CItemListPane(rightSide_, session_);
+  itemList_ = itemPane->list();
   itemList_->mail().prompts = options_.prompts;
-  rightSide_->SetPane(0, 0, {}, itemList_);
+  rightSide_->SetPane(0, 0, {}, itemPane);
   browser_ = new CHtmlFrame(rightSide_, options_.withBrowser);
   rightSide_->SetPane(1, 0, {}, browser_);
 

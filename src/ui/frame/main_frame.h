@@ -99,6 +99,10 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
 
   // Any part may put a text into pane 0 of the status bar.
   void SetStatusText(const QString& text);
+  // The current update run's failures, together in the status bar.
+  void ShowRunFailures();
+  // The tray icon's unread total and its tooltip's channels.
+  void ShowTrayCount();
   // F11: hides or shows the left column and the item list.
   void ToggleBrowserMaximised();
   void ToggleSearchPane();
@@ -139,6 +143,8 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void ApplyPaperSettings();
   // The shown channel's newspaper page, or the selected item's own page.
   void BuildPaper(bool channelPage);
+  // The shown channel's page written again where a tab shows it, at its scroll position.
+  void RebuildPaper();
   void LoadData();
   bool CreateBars();
   void MapCommands();
@@ -183,6 +189,7 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   app::ReadingSession session_;
   QTimer scheduleTimer_;
   QTimer dailyCheckTimer_;
+  QTimer trayCountTimer_;  // coalesces the tree's count changes for the tray
   RecommendedMenus* recommended_ = nullptr;
   std::future<void> dailyCheck_;
   std::atomic<std::int32_t> dailyCheckStop_{0};

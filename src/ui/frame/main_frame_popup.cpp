@@ -14,6 +14,8 @@ void CMainFrame::CreateNewsPopup() {
   newsPopup_ = new CNewsPopup(this, session_.channels(), context_.settings);
   newsPopup_->SetRestoreMainWindow([this] { tray_.RestoreFromTray(); });
   newsPopup_->SetOpenInNewTab([this](const std::string& link) { browser_->NewWindow(Shown(link), true); });
+  // Opened from the popup is read, as opened from the list.
+  newsPopup_->SetMarkRead([this](int channel, const std::string& link) { session_.MarkReadByLink(channel, link); });
 }
 
 }  // namespace lanternix::ui

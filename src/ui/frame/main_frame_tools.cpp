@@ -70,7 +70,7 @@ void CMainFrame::OpenOptions() {
   ApplyPaperSettings();
   if (!accepted) return;
   fetch::ApplyProxy(app::ProxyChoiceOf(context_.settings));
-  if (context_.settings.UnReadBold != boldBefore) itemList_->viewport()->update();
+  if (context_.settings.UnReadBold != boldBefore) itemList_->ApplyUnreadBold();
 }
 
 void CMainFrame::CreateRecommendedMenus() {

@@ -3,6 +3,9 @@
 // the reading session holds the data; this file only says who hears whom.
 #include <QApplication>
 
+#include <ctime>
+
+#include "app/session/group_totals.h"
 #include "ui/infra/code_page_text.h"
 #include "fetch/update_engine.h"
 #include "ui/reading/command_ids.h"
@@ -14,6 +17,7 @@
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/paper_page.h"
 #include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/search_view.h"
@@ -54,6 +58,19 @@ void CMainFrame::WirePanes() {
   refreshConnections_.push_back(connect(qApp, &QApplication::focusChanged, this, refresh));
   refreshConnections_.push_back(connect(tabs_, &CTabWnd::currentChanged, this, refresh));
 
+  // The tray's count follows the tree's counts, once per burst of changes.
+  trayCountTimer_.setSingleShot(true);
+  connect(&trayCountTimer_, &QTimer::timeout, this, &CMainFrame::ShowTrayCount);
+  QAbstractItemModel* treeModel = &channelTree_->treeModel();
+  // The timer is the context: its connections go with it before the panes do.
+  QTimer* timer = &trayCountTimer_;
+  const auto countLater = [timer] { timer->start(0); };
+  connect(treeModel, &QAbstractItemModel::dataChanged, timer, countLater);
+  connect(treeModel, &QAbstractItemModel::modelReset, timer, countLater);
+  connect(treeModel, &QAbstractItemModel::rowsRemoved, timer, countLater);
+  connect(treeModel, &QAbstractItemModel::rowsInserted, timer, countLater);
+  ShowTrayCount();
+
   // The tree shows a node; the session tells the list what became of the shown document.
   connect(channelTree_, &CTreeViewEx::nodeSelected, this,
           [this] { itemList_->ShowChannel(channelTree_->SelectedNode()); });
@@ -61,6 +78,9 @@ void CMainFrame::WirePanes() {
   connect(&sessionSignals_, &SessionSignals::shownItemsAdded, itemList_, &CLanternixView::ShowAddedItems);
   connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, itemList_,
           &CLanternixView::ShowReloadedDocument);
+  // After the list took them: a page of the shown channel shows its new items too.
+  connect(&sessionSignals_, &SessionSignals::shownItemsAdded, this, [this] { RebuildPaper(); });
+  connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, this, [this] { RebuildPaper(); });
 
   // The list opens links and asks for pages; pages report what was read, and
   // the browser's item buttons and style menu act on the list.
@@ -114,8 +134,22 @@ void CMainFrame::WirePanes() {
   // channel even when the tree's selection has gone, or its next save would
   // drop them from the file.
   CFrameUpdateSink* sink = sink_.get();
-  connect(sink, &CFrameUpdateSink::jobStarted, this, [this](model::NodeId node) { channelTree_->SetUpdating(node, true); });
-  connect(sink, &CFrameUpdateSink::jobEnded, this, [this](model::NodeId node) { channelTree_->SetUpdating(node, false); });
+  connect(sink, &CFrameUpdateSink::jobStarted, this, [this](model::NodeId node) {
+    session_.failures().JobStarted(node);
+    channelTree_->SetUpdating(node, true);
+  });
+  connect(sink, &CFrameUpdateSink::jobEnded, this, [this](model::NodeId node) {
+    if (session_.failures().JobEnded(node)) channelTree_->treeModel().FailureChanged(node);
+    channelTree_->SetUpdating(node, false);
+  });
+  // A failed channel is marked in the tree until an update succeeds, and the
+  // run's failures are shown together in the status bar.
+  connect(sink, &CFrameUpdateSink::jobFailed, this, [this](model::NodeId node, const std::string& text) {
+    session_.failures().JobFailed(node, text, std::time(nullptr));
+    channelTree_->treeModel().FailureChanged(node);
+    SetStatusText(Shown(text));
+    ShowRunFailures();
+  });
   connect(sink, &CFrameUpdateSink::newItemsForShown, this,
           [this](const std::vector<model::RssItem>& items, model::NodeId node) { session_.TakeNewItems(items, node); });
   connect(sink, &CFrameUpdateSink::recount, this,
@@ -133,14 +167,45 @@ void CMainFrame::WirePanes() {
           });
   connect(sink, &CFrameUpdateSink::runStateChanged, this, [this](bool updating) {
     if (updating && newsPopup_) newsPopup_->state().Enable();
+    if (updating) {
+      session_.failures().StartRun();
+      ShowRunFailures();
+    }
     OnRunStateChanged(updating);
   });
+}
+
+void CMainFrame::ShowTrayCount() {
+  const model::ChannelList& list = session_.channels();
+  QStringList most;
+  for (const app::UnreadChannel& channel : app::MostUnread(list, 3)) {
+    most << QStringLiteral("%1(%2)").arg(Shown(channel.name)).arg(channel.unread);
+  }
+  tray_.ShowUnread(app::SubtreeUnread(list, model::kTopLevel), most);
+}
+
+void CMainFrame::ShowRunFailures() {
+  if (!status_) return;
+  QStringList lines;
+  for (const app::UpdateFailures::RunFailure& entry : session_.failures().run()) lines << Shown(entry.failure.text);
+  status_->SetRunFailures(lines);
 }
 
 void CMainFrame::ApplyPaperSettings() {
   const app::AppSettings& settings = context_.settings;
   browser_->SetPaperSettings({settings.CssStyle, settings.nShowMemo, settings.ScrollRead != 0});
   browser_->SetNewViewAtBack(settings.NewViewAtBack != 0);
+}
+
+void CMainFrame::RebuildPaper() {
+  const model::NodeId shown = session_.shownNode();
+  const model::ChannelList& list = session_.channels();
+  if (session_.state().searchResults || !list.Contains(shown) || list.IsGroup(shown) || !browser_->ShowsChannelPage())
+    return;
+  std::vector<CLanternixView::DocRef> holders;
+  const std::vector<model::PaperRow> rows = itemList_->PaperRows(holders, false);
+  const QString error = browser_->RebuildChannelPage(rows, PaperTitle(session_.shownDoc(), &list.Record(list.Payload(shown))));
+  if (!error.isEmpty()) SetStatusText(error);
 }
 
 void CMainFrame::BuildPaper(bool channelPage) {

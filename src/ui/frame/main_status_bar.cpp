@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -25,7 +26,16 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
   date_ = new QLabel(this);
   date_->setFixedWidth(QFontMetrics(date_->font())
                            .horizontalAdvance(QStringLiteral("   2000年00月00日 星期一   ")));
+  failures_ = new QToolButton(this);
+  failures_->setObjectName(QStringLiteral("RunFailures"));
+  failures_->setAutoRaise(true);
+  failures_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  failures_->hide();
+  connect(failures_, &QToolButton::clicked, this, [this] {
+    QToolTip::showText(failures_->mapToGlobal(QPoint(0, 0)), failures_->toolTip(), failures_);
+  });
   addWidget(message_, 1);
+  addPermanentWidget(failures_);
   addPermanentWidget(date_);
   progress_ = new QProgressBar(this);
   progress_->setRange(0, 100);
@@ -41,6 +51,13 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
 void CMainStatusBar::SetMessage(const QString& text) {
   message_->setText(text);
   message_->repaint();
+}
+
+void CMainStatusBar::SetRunFailures(const QStringList& lines) {
+  failures_->setVisible(!lines.isEmpty());
+  failures_->setText(QStringLiteral("%1 个频道更新失败").arg(lines.size()));
+  failures_->setToolTip(lines.join(QLatin1Char('\n')));
+  failures_->setAccessibleName(failures_->text());
 }
 
 void CMainStatusBar::RefreshDate() {

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace lanternix::ui {
 
@@ -30,6 +31,10 @@ class CMainStatusBar : public QStatusBar {
   QProgressBar* progressBar() const { return progress_; }
   // Moves the progress bar back to the right end of pane 0.
   void PlaceProgressBar();
+  // The failures of the last update run: "N 个频道更新失败", with one line per
+  // channel (name and cause) on hover or click. An empty list hides it.
+  void SetRunFailures(const QStringList& lines);
+  QToolButton* failuresButton() const { return failures_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,6 +45,7 @@ class CMainStatusBar : public QStatusBar {
   QLabel* date_;
   QTimer dateTimer_;  // the date changes at midnight: checked each minute
   QProgressBar* progress_;
+  QToolButton* failures_;
 };
 
 }  // namespace lanternix::ui

@@ -497,7 +497,21 @@ QString CHtmlFrame::ShowPaper(bool channelPage, const std::vector<model::PaperRo
   request.formatTime = [](const model::RssItem& item) { return fetch::FormatFeedDate(item.pubDate); };
   const std::optional<std::string> page = model::BuildPaperText(*pageTemplate, request, rows);
   if (!page) return {};
-  return WritePage(*view, *page);
+  const QString error = WritePage(*view, *page);
+  channelPageView_ = channelPage && error.isEmpty() ? view : nullptr;
+  channelPageUrl_ = QUrl::fromLocalFile(PageFilePath(view->identity()));
+  return error;
+}
+
+bool CHtmlFrame::ShowsChannelPage() const {
+  const CHtmlViewEx* view = currentView();
+  return view && view == channelPageView_ && view->locationUrl() == channelPageUrl_;
+}
+
+QString CHtmlFrame::RebuildChannelPage(const std::vector<model::PaperRow>& rows, const std::string& pageTitle) {
+  if (!ShowsChannelPage()) return {};
+  currentView()->KeepScrollForNextLoad();
+  return ShowPaper(true, rows, pageTitle);
 }
 
 QString CHtmlFrame::ShowChannelPage(const std::vector<model::PaperRow>& rows,

@@ -86,6 +86,11 @@ class CHtmlFrame : public QWidget {
   // --- newspaper pages in the current tab; "" or the file error's text.
   // rows: the item list's rows in display order.
   QString ShowChannelPage(const std::vector<model::PaperRow>& rows, const std::string& pageTitle);
+  // True while the current tab shows the channel page written last.
+  bool ShowsChannelPage() const;
+  // Writes the channel page again into the tab that shows it, keeping its
+  // scroll position.
+  QString RebuildChannelPage(const std::vector<model::PaperRow>& rows, const std::string& pageTitle);
   QString ShowItemPage(const model::PaperRow& row);
   void SetPaperSettings(const PaperSettings& settings) { paper_ = settings; }
   // NewViewAtBack: pages' new windows open behind the current tab.
@@ -148,6 +153,9 @@ class CHtmlFrame : public QWidget {
   bool maximised_ = false;
   bool newViewAtBack_ = true;
   PaperSettings paper_;
+  // The channel page written last and its tab.
+  const CHtmlViewEx* channelPageView_ = nullptr;
+  QUrl channelPageUrl_;
   QProgressBar* progress_ = nullptr;
   CExternalObject* external_ = nullptr;
   QToolBar* browserBar_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/reading/html_view_ex.h"
 
 #include <QTimer>
+#include <QWebEnginePage>
 
 #include "ui/reading/html_frame.h"
 #include "ui/reading/web_browser.h"
@@ -92,7 +93,24 @@ CWebBrowser2* CHtmlViewEx::OnNewWindow() {
   return view ? view->browser() : nullptr;
 }
 
-void CHtmlViewEx::OnDocumentComplete(const QUrl&) { frame_.ViewLoaded(this); }
+void CHtmlViewEx::KeepScrollForNextLoad() {
+  if (browser()) keptScroll_ = browser()->page()->scrollPosition();
+}
+
+void CHtmlViewEx::OnDocumentComplete(const QUrl&) {
+  // A page loaded again under the same title tells no title change: the
+  // caption "正在载入..." would stay.
+  if (browser() && !browser()->title().isEmpty()) {
+    title_ = browser()->title();
+    frame_.SetViewCaption(this, title_);
+  }
+  if (keptScroll_ && browser()) {
+    browser()->page()->runJavaScript(
+        QStringLiteral("window.scrollTo(%1, %2);").arg(keptScroll_->x()).arg(keptScroll_->y()));
+  }
+  keptScroll_.reset();
+  frame_.ViewLoaded(this);
+}
 
 void CHtmlViewEx::OnWindowClosing() { frame_.PostCloseView(this); }
 

@@ -7,6 +7,10 @@
 // Created and destroyed by CHtmlFrame, which it points back to. GUI thread only.
 #pragma once
 
+#include <QPointF>
+
+#include <optional>
+
 #include <QString>
 
 #include "ui/reading/fixed_html_view.h"
@@ -33,6 +37,9 @@ class CHtmlViewEx : public CFixedHtmlView {
   void SetOpenedByPage(const CHtmlViewEx& opener);
   // Distinct among the views that exist at the same time.
   int identity() const { return identity_; }
+  // The page loaded next is scrolled to where the current one is now (a
+  // rebuilt page keeps the reading position).
+  void KeepScrollForNextLoad();
 
  protected:
   void OnBeforeNavigate(const QUrl& url, bool userInitiated, bool& cancel) override;
@@ -56,6 +63,7 @@ class CHtmlViewEx : public CFixedHtmlView {
   // it, so its first navigation is started again from the program.
   bool restartFirstNavigation_ = false;
   int identity_;
+  std::optional<QPointF> keptScroll_;
 };
 
 }  // namespace lanternix::ui

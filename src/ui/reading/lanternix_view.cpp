@@ -2,7 +2,10 @@
 #include "ui/reading/lanternix_view.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QUrl>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/session/quick_filter.h"
 #include "model/set_read_row.h"
 #include "platform/codepage.h"
 #include "ui/infra/command_table.h"
@@ -74,6 +78,8 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
   setItemDelegate(new ListColoursDelegate(this));
   setModel(&model_);
   header()->setStretchLastSection(false);
+  // The title takes the width the other columns leave.
+  header()->setSectionResizeMode(1, QHeaderView::Stretch);
   header()->setMinimumSectionSize(8);
   header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header()->setSectionsClickable(true);
@@ -83,6 +89,55 @@ CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
           [this](const QItemSelection& selected, const QItemSelection&) { OnSelectionChanged(selected); });
   readTimer_.setSingleShot(true);
   connect(&readTimer_, &QTimer::timeout, this, &CLanternixView::MarkRememberedRead);
+  auto* undo = new QAction(QStringLiteral("撤销删除"), this);
+  undo->setObjectName(QStringLiteral("UndoDeletion"));
+  undo->setShortcut(QKeySequence::Undo);
+  undo->setShortcutContext(Qt::WindowShortcut);
+  connect(undo, &QAction::triggered, this, &CLanternixView::UndoDeletion);
+  addAction(undo);
+  // New rows, a new order or another channel: the filter is applied again.
+  connect(&model_, &QAbstractItemModel::modelReset, this, [this] { ApplyFilter(); });
+  connect(&model_, &QAbstractItemModel::layoutChanged, this, [this] { ApplyFilter(); });
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { ApplyFilter(); });
+}
+
+void CLanternixView::SetFilterText(const QString& text) {
+  const std::string key = app::QuickFilterKey(text.toStdString());
+  if (key == filterKey_) return;
+  filterKey_ = key;
+  ApplyFilter();
+}
+
+// The shown channel's rows are matched with their summaries; rows of other
+// channels (search results) by what the row shows, without loading their files.
+model::RssItem CLanternixView::FilterItem(int row) const {
+  const ItemListModel::Row& shown = model_.row(row);
+  const RowKey key = shown.key;
+  if (KeyChannel(key) == kShownChannel && KeyItem(key) < state_.shownDoc.TotalCount()) {
+    return state_.shownDoc.items[static_cast<std::size_t>(KeyItem(key))];
+  }
+  model::RssItem item;
+  item.title = shown.title;
+  item.author = shown.author;
+  return item;
+}
+
+void CLanternixView::ApplyFilter() {
+  for (int row = 0; row < model_.size(); ++row) {
+    bool kept = true;
+    if (!filterKey_.empty()) kept = app::QuickFilterMatches(FilterItem(row), filterKey_);
+    setRowHidden(row, {}, !kept);
+    if (!kept && selectionModel()->isRowSelected(row, {})) {
+      selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    }
+  }
+  viewport()->update();
+}
+
+int CLanternixView::VisibleRowCount() const {
+  int visible = 0;
+  for (int row = 0; row < model_.size(); ++row) visible += isRowHidden(row, {}) ? 0 : 1;
+  return visible;
 }
 
 void CLanternixView::MapCommands(CommandTable& commands) {
@@ -109,6 +164,24 @@ std::array<int, 4> CLanternixView::ColumnWidths() const {
 
 void CLanternixView::SetColumnWidths(const std::array<int, 4>& widths) {
   for (int column = 0; column < 4; ++column) setColumnWidth(column, widths[column]);
+  // A stored width from before never cuts the date.
+  setColumnWidth(2, std::max(widths[2], DateColumnWidth()));
+}
+
+int CLanternixView::DateColumnWidth() const {
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 12;
+  return fontMetrics().horizontalAdvance(QStringLiteral("2026/12/18 20:30")) + margins;
+}
+
+void CLanternixView::changeEvent(QEvent* event) {
+  QTreeView::changeEvent(event);
+  if (event->type() == QEvent::FontChange && columnWidth(2) < DateColumnWidth()) setColumnWidth(2, DateColumnWidth());
+}
+
+void CLanternixView::ApplyUnreadBold() {
+  model_.SetUnreadBold(state_.settings().UnReadBold != 0);
+  if (model_.size() > 0) emit model_.dataChanged(model_.index(0, 0), model_.index(model_.size() - 1, ItemListModel::kColumns - 1));
+  viewport()->update();
 }
 
 void CLanternixView::ApplySortSettings(int column, int ascending) {
@@ -123,7 +196,10 @@ bool CLanternixView::HasSelectedRows() const {
 
 std::vector<int> CLanternixView::SelectedRows() const {
   std::vector<int> rows;
-  for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
+  // Rows the quick filter hides are never acted on, whatever the selection holds.
+  for (const QModelIndex& index : selectionModel()->selectedRows()) {
+    if (!isRowHidden(index.row(), {})) rows.push_back(index.row());
+  }
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -386,15 +462,39 @@ void CLanternixView::Navigate(const QString& link) {
 
 void CLanternixView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
+  OpenSelectedItem();
+}
+
+void CLanternixView::OpenSelectedItem() {
   const std::vector<int> selected = SelectedRows();
   if (selected.empty()) return;
   DocRef ref = DocForRow(selected.front());
   if (ref.item) Navigate(Shown(ref.item->link));
 }
 
+void CLanternixView::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    OpenSelectedItem();
+    return;
+  }
+  // Shift+F10 and the Menu key: the menu of the current row.
+  if ((key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) || key == Qt::Key_Menu) {
+    const QPoint at = currentIndex().isValid() ? visualRect(currentIndex()).center() : QPoint(4, 4);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    contextMenuEvent(&menu);
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
 void CLanternixView::paintEvent(QPaintEvent* event) {
   if (model_.size() == 0 && !emptyText_.isEmpty()) {
     PaintEmptyViewText(*this, emptyText_);
+    return;
+  }
+  if (model_.size() > 0 && !filterKey_.empty() && VisibleRowCount() == 0) {
+    PaintEmptyViewText(*this, QStringLiteral("没有符合筛选条件的新闻"));
     return;
   }
   QTreeView::paintEvent(event);

@@ -54,6 +54,10 @@ class CLanternixView : public QTreeView {
   int sortColumn() const { return sortColumn_; }
   int ascending() const { return ascending_; }
   void ApplySortSettings(int column, int ascending);
+  // The bold-unread option as the settings hold it now, shown at once.
+  void ApplyUnreadBold();
+  // The width the date column needs for "2026/12/18 20:30" in the list's font.
+  int DateColumnWidth() const;
   bool HasSelectedRows() const;
   bool CanDelete() const { return HasSelectedRows() && !state_.searchResults; }
   ItemListModel& rows() { return model_; }
@@ -86,6 +90,15 @@ class CLanternixView : public QTreeView {
   void MarkSelected(bool read);
   void MarkAll(bool read);
   void DeleteSelectedItems();
+  // The quick filter: rows whose item does not match the text are hidden;
+  // the filter holds across new rows, sorting and other channels.
+  void SetFilterText(const QString& text);
+  const std::string& filterKey() const { return filterKey_; }
+  int VisibleRowCount() const;
+  // "撤销删除": the session's last deleted items come back.
+  void UndoDeletion();
+  // Opens the first selected row's item, as a double click does.
+  void OpenSelectedItem();
   void PreviousItem();
   void NextItem();
   void RecommendSelected();
@@ -113,6 +126,8 @@ class CLanternixView : public QTreeView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void OnSelectionChanged(const QItemSelection& selected);
@@ -126,6 +141,8 @@ class CLanternixView : public QTreeView {
   std::vector<int> SelectedRows() const;
   void UpdateHeaderArrow(bool shown);
   bool CanRecommend() const;
+  void ApplyFilter();
+  model::RssItem FilterItem(int row) const;
 
   app::ReadingSession& session_;
   app::ReadingState& state_;
@@ -137,6 +154,7 @@ class CLanternixView : public QTreeView {
   int ascending_ = 1;
   int rememberedRow_ = -1;
   MailRecommender mail_;
+  std::string filterKey_;
 };
 
 }  // namespace lanternix::ui

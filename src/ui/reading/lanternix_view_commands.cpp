@@ -41,6 +41,13 @@ void CLanternixView::DeleteSelectedItems() {
   emit recount(doc, model::kNoNode);
 }
 
+void CLanternixView::UndoDeletion() {
+  if (!session_.UndoDeletion()) return;
+  // The shown document was read anew when the items came back to it.
+  emit recount(state_.shownDoc, model::kNoNode);
+  emit statusText(QStringLiteral("已撤销删除"));
+}
+
 void CLanternixView::SelectRow(int row) {
   const QModelIndex index = model_.index(row, 0);
   selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -81,9 +88,17 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
   if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
     at = visualRect(currentIndex()).center();
   }
-  if (!indexAt(at).isValid()) return;
   const std::vector<int> selected = SelectedRows();
-  if (selected.empty()) return;
+  if (!indexAt(at).isValid() || selected.empty()) {
+    // Off the rows only the undo is offered, so that a list emptied by a
+    // deletion can have its items back.
+    if (!session_.CanUndoDeletion()) return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("ItemListMenu"));
+    menu.addAction(QStringLiteral("撤销删除(&Z)"), this, [this] { UndoDeletion(); });
+    menu.exec(viewport()->mapToGlobal(at));
+    return;
+  }
   bool anyUnread = false, anyRead = false;
   for (int row : selected) {
     (model_.row(row).image == kImageUnread ? anyUnread : anyRead) = true;
@@ -114,6 +129,8 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
   menu.addSeparator();
   menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })
       ->setEnabled(CanDelete());
+  menu.addAction(QStringLiteral("撤销删除(&Z)"), this, [this] { UndoDeletion(); })
+      ->setEnabled(session_.CanUndoDeletion());
   menu.exec(viewport()->mapToGlobal(at));
 }
 

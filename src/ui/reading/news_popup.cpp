@@ -210,8 +210,10 @@ void CNewsPopup::DrawTitle(QPainter& painter, const QString& title) const {
 void CNewsPopup::OpenCurrentEntry() {
   // Copied: the callers may change the popup's entries.
   const std::string link = state_.CurrentEntry()->link;
+  const int channel = state_.CurrentEntry()->channel;
   if (restore_) restore_();
   if (openInNewTab_ && IsWebLink(link)) openInNewTab_(link);
+  if (markRead_) markRead_(channel, link);
 }
 
 void CNewsPopup::mousePressEvent(QMouseEvent* event) {

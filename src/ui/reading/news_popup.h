@@ -45,6 +45,8 @@ class CNewsPopup : public QWidget, public NewsPopupHost {
   void SetOpenInNewTab(std::function<void(const std::string& link)> open) {
     openInNewTab_ = std::move(open);
   }
+  // Last: the opened entry's item is to be marked read (channel slot, link).
+  void SetMarkRead(std::function<void(int channel, const std::string& link)> mark) { markRead_ = std::move(mark); }
 
   QRect headerArea() const;
   QRect titleArea() const;
@@ -77,6 +79,7 @@ class CNewsPopup : public QWidget, public NewsPopupHost {
   std::array<QTimer, kPopupTimerCount> timers_;  // by PopupTimer
   std::function<void()> restore_;
   std::function<void(const std::string&)> openInNewTab_;
+  std::function<void(int, const std::string&)> markRead_;
   bool fades_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -21,6 +21,7 @@ CChannelTree::CChannelTree(QWidget* parent, app::ReadingSession* session, model:
   setObjectName(QStringLiteral("ChannelTree"));
   setAccessibleName(QStringLiteral("频道列表"));
   SetNodeModel(&model_);
+  if (session_) model_.SetFailures(&session_->failures());
   connect(&model_, &ChannelTreeModel::renamed, this, [this] { SaveList(); });
   connect(this, &CTreeViewEx::nodeMoved, this, [this] { SaveList(); });
 }
@@ -100,7 +101,7 @@ void CChannelTree::contextMenuEvent(QContextMenuEvent* event) {
       {cmd::kRename, "重命名(&R)"},              {cmd::kBuildPaper, "生成简报(&P)"},
       {0, nullptr},
       {cmd::kClearChannel, "清除频道内容(&L)"},  {cmd::kMarkAllRead, "全部标记为已读(&Y)"},
-      {cmd::kMarkAllUnread, "全部标记为未读(&U)"},
+      {cmd::kMarkAllUnread, "全部标记为未读(&N)"},
       {0, nullptr},
       {cmd::kExpandAll, "展开所有频道组(&X)"},   {cmd::kCollapseAll, "收起所有频道组(&O)"},
       {0, nullptr},

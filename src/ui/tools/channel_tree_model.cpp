@@ -2,11 +2,13 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QDateTime>
 #include <QFile>
 #include <QPixmap>
 
 #include <array>
 
+#include "app/session/group_totals.h"
 #include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
@@ -48,6 +50,25 @@ QIcon NodeIconOf(int image) {
                                              ":/icons/node_channel.svg", ":/icons/node_channel_updating.svg"};
   const QString source = QString::fromLatin1(kSources[image]);
   return QFile::exists(source) ? QIcon(source) : DrawNodeIcon(image);
+}
+
+// The channel's image with a red mark at its lower right: its last update failed.
+QIcon FailedIcon(const QIcon& base) {
+  QIcon icon;
+  for (const qreal ratio : {1.0, 2.0}) {
+    QPixmap pixmap = base.pixmap(QSize(16, 16), ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(QColor(210, 30, 30));
+    painter.drawEllipse(QRectF(8, 8, 8, 8));
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawLine(QPointF(12, 9.5), QPointF(12, 12.5));
+    painter.drawPoint(QPointF(12, 14.3));
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
@@ -114,6 +135,27 @@ int ChannelTreeModel::ImageOf(model::NodeId node) const {
   return updating_.count(node) ? kImageUpdating : kImageChannel;
 }
 
+void ChannelTreeModel::Changed(model::NodeId node) {
+  NodeTreeModel::Changed(node);
+  if (!list_.Contains(node)) return;
+  for (model::NodeId at = list_.Parent(node); at != model::kTopLevel && list_.Contains(at); at = list_.Parent(at)) {
+    NodeTreeModel::Changed(at);
+  }
+}
+
+QVariant ChannelTreeModel::GroupLabel(model::NodeId node) const {
+  const QString name = Shown(list_.Label(node));
+  if (bareNames_) return name;
+  return QStringLiteral("%1(%2)").arg(name).arg(app::SubtreeUnread(list_, node));
+}
+
+QVariant ChannelTreeModel::ToolTip(model::NodeId node) const {
+  const app::UpdateFailures::Failure* failure = failures_ ? failures_->Of(node) : nullptr;
+  if (!failure) return {};
+  const QString when = QDateTime::fromSecsSinceEpoch(failure->when).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+  return QStringLiteral("上次更新失败（%1）：\n%2").arg(when, Shown(failure->text));
+}
+
 QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
   const model::NodeId node = NodeOf(index);
   if (!list_.Contains(node)) return {};
@@ -121,19 +163,29 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: {
-      if (!group && bareNames_) return Shown(list_.Record(list_.Payload(node)).name);
+      if (group) return GroupLabel(node);
+      if (bareNames_) return Shown(list_.Record(list_.Payload(node)).name);
       return Shown(list_.Label(node));
     }
     case Qt::EditRole:
       if (group) return Shown(list_.Label(node));
       return Shown(list_.Record(list_.Payload(node)).name);
     case Qt::FontRole: {
-      if (!list_.IsBold(node)) return {};
+      const bool bold = group ? !bareNames_ && app::SubtreeUnread(list_, node) > 0 : list_.IsBold(node);
+      if (!bold) return {};
       QFont font;
       font.setBold(true);
       return font;
     }
-    case Qt::DecorationRole: return NodeIcon(ImageOf(node));
+    case Qt::ToolTipRole: return group ? QVariant() : ToolTip(node);
+    case Qt::DecorationRole: {
+      const int image = ImageOf(node);
+      if (!group && image == kImageChannel && failures_ && failures_->Of(node)) {
+        static const QIcon failed = FailedIcon(NodeIcon(kImageChannel));
+        return failed;
+      }
+      return NodeIcon(image);
+    }
     case kImageRole: return ImageOf(node);
     case kOpenRole: return list_.IsOpen(node);
     case kGroupRole: return group;

@@ -4,7 +4,9 @@
 // image 2, bold while it has unread items, and image 3 while it is being
 // updated. While a channel hidden in a collapsed group is updated, the
 // highest collapsed ancestor shows image 3 as well. The edit text of a channel
-// is its bare name.
+// is its bare name. A group's label carries the unread total of its subtree,
+// "新闻(12)", bold while it is not 0. A channel whose last update failed
+// shows a mark over its image and the cause and time as its tooltip.
 //
 // GUI thread only; the list must outlive the model, which follows it as its
 // observer from construction on.
@@ -14,6 +16,7 @@
 
 #include <map>
 
+#include "app/session/update_failures.h"
 #include "model/channel_list.h"
 #include "ui/tools/node_tree_model.h"
 
@@ -44,6 +47,12 @@ class ChannelTreeModel : public NodeTreeModel {
   // that are gone.
   void SetUpdating(model::NodeId node, bool updating);
   int ImageOf(model::NodeId node) const;
+  // Where the failed updates are kept (the reading session's); none for pickers.
+  void SetFailures(const app::UpdateFailures* failures) { failures_ = failures; }
+  // The channel's failure mark came or went.
+  void FailureChanged(model::NodeId node) { Changed(node); }
+  // A channel's counts changed: its groups' totals change with them.
+  void Changed(model::NodeId node) override;
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
@@ -54,11 +63,14 @@ class ChannelTreeModel : public NodeTreeModel {
 
  private:
   model::NodeId HighestCollapsedAncestor(model::NodeId node) const;
+  QVariant GroupLabel(model::NodeId node) const;
+  QVariant ToolTip(model::NodeId node) const;
 
   model::ChannelList& list_;
   // Channels being updated, each with the ancestor marked for it (or none).
   std::map<model::NodeId, model::NodeId> updating_;
   bool bareNames_ = false;
+  const app::UpdateFailures* failures_ = nullptr;
 };
 
 }  // namespace lanternix::ui

@@ -1,6 +1,8 @@
 #include "ui/tools/tree_view_ex.h"
 
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +163,7 @@ void CTreeViewEx::currentChanged(const QModelIndex& current, const QModelIndex& 
 void CTreeViewEx::mousePressEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
   const QModelIndex at = indexAt(point);
+  const model::NodeId before = SelectedNode();
   mouseSelecting_ = true;
   QTreeView::mousePressEvent(event);
   mouseSelecting_ = false;
@@ -169,7 +172,8 @@ void CTreeViewEx::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     pressNode_ = nodeModel_->NodeOf(at);
     pressPoint_ = point;
-  } else if (event->button() == Qt::RightButton && notifySelection_) {
+  } else if (event->button() == Qt::RightButton && notifySelection_ && nodeModel_->NodeOf(at) != before) {
+    // Right-clicking what is shown already shows nothing anew.
     emit nodeSelected();
   }
 }
@@ -208,6 +212,13 @@ void CTreeViewEx::mouseReleaseEvent(QMouseEvent* event) {
 void CTreeViewEx::keyPressEvent(QKeyEvent* event) {
   if (dragging_ && event->key() == Qt::Key_Escape) {
     EndDrag({}, true);
+    return;
+  }
+  // Shift+F10 and the Menu key: the menu of the current node.
+  if ((event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) || event->key() == Qt::Key_Menu) {
+    const QPoint at = currentIndex().isValid() ? visualRect(currentIndex()).center() : QPoint(4, 4);
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    contextMenuEvent(&menu);
     return;
   }
   QTreeView::keyPressEvent(event);

@@ -1,4 +1,6 @@
-// The tray icon coming back when the desktop's tray restarts.
+// The tray icon coming back when the desktop's tray restarts, and its unread count.
+#include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,6 +90,27 @@ TEST(TrayIconWatch, TheTimerNoticesTheTrayComingBack) {
   available = true;
   EXPECT_TRUE(shownAgain.wait(5000));
   EXPECT_TRUE(icon.isShown());
+}
+
+TEST(TrayIconCount, TheIconCarriesTheUnreadTotalAndTheTooltipTheChannelsWithMost) {
+  TrayIcon icon(SomeIcon(), QStringLiteral("拓鲁羽帆宝阅读器"), {});
+  const QImage plain = icon.icon().pixmap(32, 32).toImage();
+  icon.SetUnread(12, {QStringLiteral("新闻(7)"), QStringLiteral("体育(3)"), QStringLiteral("科技(2)")});
+  EXPECT_EQ(icon.unread(), 12);
+  EXPECT_EQ(icon.toolTip(), QStringLiteral("拓鲁羽帆宝阅读器 - 12 条未读\n新闻(7)\n体育(3)\n科技(2)"));
+  const QImage counted = icon.icon().pixmap(32, 32).toImage();
+  EXPECT_NE(counted, plain.scaled(counted.size()));
+  // The badge is red at the lower right; the top left keeps the icon.
+  EXPECT_GT(QColor(counted.pixel(28, 24)).red(), 150);
+  EXPECT_EQ(QColor(counted.pixel(2, 2)), QColor(Qt::darkBlue));
+
+  // Past 99 the badge says so; at 0 the icon and tip are the plain ones again.
+  icon.SetUnread(1234, {});
+  EXPECT_NE(icon.icon().pixmap(32, 32).toImage(), counted);
+  icon.SetUnread(0, {});
+  EXPECT_EQ(icon.unread(), 0);
+  EXPECT_EQ(icon.toolTip(), QStringLiteral("拓鲁羽帆宝阅读器"));
+  EXPECT_EQ(icon.icon().pixmap(32, 32).toImage(), plain);
 }
 
 }  // namespace

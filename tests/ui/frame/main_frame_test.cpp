@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -95,7 +96,14 @@ TEST_F(MainFrameTest, FirstStartOpensMaximisedWithDefaultSizes) {
   EXPECT_EQ(frame->windowTitle(), QStringLiteral("拓鲁羽帆宝阅读器"));
   EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->GetPosition(), 200);
   EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "RightSide")->GetPosition(), 150);
-  EXPECT_EQ(PaneOf<CLanternixView>(*frame)->ColumnWidths(), (std::array<int, 4>{25, 450, 100, 200}));
+  // The date fits its longest text; the title takes what the others leave.
+  CLanternixView* list = PaneOf<CLanternixView>(*frame);
+  const std::array<int, 4> widths = list->ColumnWidths();
+  EXPECT_EQ(widths[0], 25);
+  EXPECT_EQ(widths[2], list->DateColumnWidth());
+  EXPECT_GE(widths[2], list->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/18 20:30")));
+  EXPECT_EQ(widths[3], 200);
+  EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3], list->header()->width());
   EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->geometry().width(), 200);
   EXPECT_EQ(PaneOf<CLanternixView>(*frame)->geometry().height(), 150);
   // The search pane starts hidden; the channel list is the current tab.
@@ -117,14 +125,17 @@ TEST_F(MainFrameTest, PlacementRoundTrip) {
     EXPECT_EQ(frame->geometry(), QRect(20, 10, 600, 400));
     EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->GetPosition(), 180);
     EXPECT_EQ(PaneOf<CBiSplitterWnd>(*frame, "RightSide")->GetPosition(), 120);
-    EXPECT_EQ(PaneOf<CLanternixView>(*frame)->ColumnWidths(), (std::array<int, 4>{30, 300, 90, 150}));
+    CLanternixView* list = PaneOf<CLanternixView>(*frame);
+    EXPECT_EQ(list->columnWidth(0), 30);
+    EXPECT_EQ(list->columnWidth(2), list->DateColumnWidth());  // a stored 90 would cut the date
+    EXPECT_EQ(list->columnWidth(3), 150);
 
     // The user moves things about, then closes the window while maximised.
     frame->setGeometry(40, 50, 500, 350);
     QApplication::processEvents();
     PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->SetPosition(210);
     PaneOf<CBiSplitterWnd>(*frame, "RightSide")->SetPosition(130);
-    PaneOf<CLanternixView>(*frame)->setColumnWidth(1, 333);
+    PaneOf<CLanternixView>(*frame)->setColumnWidth(3, 133);
     frame->showMaximized();
     QApplication::processEvents();
     frame->close();
@@ -137,12 +148,12 @@ TEST_F(MainFrameTest, PlacementRoundTrip) {
   EXPECT_EQ(Saved("Bottom"), 400);
   EXPECT_EQ(Saved("RightSP"), 210);
   EXPECT_EQ(Saved("LeftSP"), 130);
-  EXPECT_EQ(Saved("Col1"), 333);
+  EXPECT_EQ(Saved("Col3"), 133);
 
   auto again = MakeFrame();
   EXPECT_TRUE(again->isMaximized());
   EXPECT_EQ(PaneOf<CBiSplitterWnd>(*again, "MainSplitter")->GetPosition(), 210);
-  EXPECT_EQ(PaneOf<CLanternixView>(*again)->columnWidth(1), 333);
+  EXPECT_EQ(PaneOf<CLanternixView>(*again)->columnWidth(3), 133);
   again->showNormal();
   QApplication::processEvents();
   EXPECT_EQ(again->geometry(), QRect(40, 50, 500, 350));
@@ -160,7 +171,7 @@ TEST_F(MainFrameTest, F11TwiceRestoresTheLayout) {
   QTest::keyClick(frame.get(), Qt::Key_F11);
   EXPECT_TRUE(PaneOf<CHtmlFrame>(*frame)->maximised());
   EXPECT_TRUE(PaneOf<CBiSplitterWnd>(*frame, "LeftColumn")->isHidden());
-  EXPECT_TRUE(PaneOf<CLanternixView>(*frame)->isHidden());
+  EXPECT_FALSE(PaneOf<CLanternixView>(*frame)->isVisible());  // its pane, with the filter field, is closed
   EXPECT_EQ(PaneOf<CHtmlFrame>(*frame)->size(), PaneOf<CBiSplitterWnd>(*frame, "MainSplitter")->size());
 
   QTest::keyClick(frame.get(), Qt::Key_F11);

@@ -312,12 +312,13 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
             (Entries{{"在新窗口中打开(&B)", true}, {"在外部浏览器中打开(&O)", true},
                      {"标记为已读(&R)", false}, {"标记为未读(&U)", true},
                      {"全部标记为已读(&Y)", true}, {"全部标记为未读(&N)", true},
-                     {"添加到收藏夹(&F)...", true}, {"推荐给好友(&M)...", true}, {"删除(&D)", true}}));
+                     {"添加到收藏夹(&F)...", true}, {"推荐给好友(&M)...", true}, {"删除(&D)", true},
+                     {"撤销删除(&Z)", false}}));
   // The menu key opens it at the current row wherever the pointer is.
-  EXPECT_EQ(MenuAt(view_->viewport(), QPoint(5, 290), QContextMenuEvent::Keyboard).size(), 9u);
+  EXPECT_EQ(MenuAt(view_->viewport(), QPoint(5, 290), QContextMenuEvent::Keyboard).size(), 10u);
   view_->selectAll();
   const Entries several = MenuAt(view_->viewport(), row0);
-  ASSERT_EQ(several.size(), 9u);
+  ASSERT_EQ(several.size(), 10u);
   EXPECT_FALSE(several[0].second);
   EXPECT_TRUE(several[2].second);
   EXPECT_FALSE(several[6].second);

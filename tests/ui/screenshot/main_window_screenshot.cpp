@@ -2,7 +2,11 @@
 // a few sample channels, selects one so that the list shows its items (their
 // pictures served by a small HTTP server of its own on 127.0.0.1), opens
 // the "查看(&V)" menu and saves the whole screen to the file given (default
-// main-window.png). Run it under xvfb-run on the X11 platform:
+// main-window.png). LANTERNIX_SHOT_FILTER=TEXT types TEXT into the item
+// list's quick filter (doc/quick-filter.png); LANTERNIX_SHOT_FAILED=1 runs an
+// update in which one channel's feed answers 404 and shows the tree's mark
+// with its tooltip and the status bar's count (doc/failed-mark.png).
+// Run it under xvfb-run on the X11 platform:
 //   xvfb-run -a -s "-screen 0 1280x800x24" main_window_screenshot doc/main-window.png
 // With LANTERNIX_SHOT_SEARCH set, the search pane is opened and a search of
 // all channels started with Enter (doc/search-pane.png).
@@ -23,7 +27,9 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
+#include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
 
 
 #include <cstdio>
@@ -45,6 +51,7 @@
 #include "ui/frame/main_frame.h"
 #include "ui/frame/main_status_bar.h"
 #include "ui/reading/command_ids.h"
+#include "ui/reading/item_list_pane.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/search_view.h"
 
@@ -82,28 +89,40 @@ std::string Picture(int shade) {
   return bytes.toStdString();
 }
 
-// One group of two channels; the first has three items in its data file,
-// each with a picture from the server at picturePort.
+// The feed of the first sample channel, as its data file holds it: an update
+// finds nothing new. The second channel's feed answers 404.
+std::string NewsFeed() {
+  std::string feed = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>t</title>";
+  for (int i = 0; i < 3; ++i) {
+    feed += "<item><title>" + std::to_string(i) + "</title><link>http://127.0.0.1:9/" + std::to_string(i) +
+            "</link></item>";
+  }
+  return feed + "</channel></rss>";
+}
+
+// One group of two channels on the local server; the first has three items
+// in its data file, each with a picture from the server at picturePort.
 void WriteSampleChannels(int picturePort) {
+  const std::string server = "http://127.0.0.1:" + std::to_string(picturePort);
   namespace model = lanternix::model;
   model::ChannelList list;
   const model::NodeId group = list.AddGroup(Local("新闻"), false);
   list.SetOpen(group, true);
   model::ChannelInfo channel;
   channel.name = Local("本地新闻");
-  channel.link = "http://127.0.0.1:9/news.xml";
+  channel.link = server + "/news.xml";
   channel.AllNewsNum = 3;
   channel.UnReadNewsNum = 2;
   list.SetBold(list.AppendChannel(channel, group), true);
   channel.name = Local("科技动态");
-  channel.link = "http://127.0.0.1:9/tech.xml";
+  channel.link = server + "/tech.xml";
   channel.AllNewsNum = 0;
   channel.UnReadNewsNum = 0;
   list.AppendChannel(channel, group);
   model::SaveChannelList(list);
 
   model::RssDoc doc;
-  doc.address = "http://127.0.0.1:9/news.xml";
+  doc.address = server + "/news.xml";
   doc.channel[model::kChannelTitle] = Local("本地新闻");
   const char* items[][3] = {{"图书馆周末延长开放时间", "2026/12/16 09:30", "王芳"},
                             {"新的公交线路下月开通", "2026/12/17 14:05", "李明"},
@@ -164,6 +183,10 @@ int main(int argc, char** argv) {
   pictures.Get(R"(/picture(\d)\.png)", [](const httplib::Request& request, httplib::Response& response) {
     response.set_content(Picture(std::stoi(request.matches[1].str())), "image/png");
   });
+  pictures.Get("/news.xml", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(NewsFeed(), "text/xml");
+  });
+  pictures.Get("/tech.xml", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
   const int picturePort = pictures.bind_to_any_port("127.0.0.1");
   std::thread serving([&pictures] { pictures.listen_after_bind(); });
   WriteSampleChannels(picturePort);
@@ -190,9 +213,27 @@ int main(int argc, char** argv) {
 
   int status = 1;
   QTimer::singleShot(400, [&] { SelectFirstChannel(*lanternix::ui::PaneOf<lanternix::ui::CChannelTree>(frame)); });
+  const char* filterText = std::getenv("LANTERNIX_SHOT_FILTER");
+  const bool failed = std::getenv("LANTERNIX_SHOT_FAILED") != nullptr;
+  QTimer::singleShot(1200, [&] {
+    if (filterText) {
+      auto* pane = lanternix::ui::PaneOf<lanternix::ui::CItemListPane>(frame);
+      pane->StartFilter();
+      pane->filterField()->setText(QString::fromUtf8(filterText));
+    }
+    if (failed) frame.commands().Execute(lanternix::ui::cmd::kUpdateAll);
+  });
   QTimer::singleShot(3000, [&] {
     if (std::getenv("LANTERNIX_SHOT_MENU")) frame.menuBar()->setActiveAction(frame.menus().view->menuAction());
     if (std::getenv("LANTERNIX_SHOT_SEARCH")) SearchWithEnter(frame);
+    if (failed) {
+      // The tooltip of the failed channel, where the pointer would rest on it.
+      auto* tree = lanternix::ui::PaneOf<lanternix::ui::CChannelTree>(frame);
+      const lanternix::model::ChannelList& list = tree->list();
+      const QModelIndex row = tree->treeModel().IndexOf(list.Record(list.RecordCount() - 1).item);
+      const QPoint at = tree->viewport()->mapToGlobal(tree->visualRect(row).center());
+      QToolTip::showText(at, row.data(Qt::ToolTipRole).toString(), tree->viewport());
+    }
   });
   QTimer::singleShot(4500, [&] {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);

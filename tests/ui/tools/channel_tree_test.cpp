@@ -94,13 +94,13 @@ class ChannelTreeTest : public testing::ReadingFilesTest {
 
 TEST_F(ChannelTreeTest, LabelsBoldAndImagesFollowCountsGroupsAndUpdates) {
   MakeTree();
-  EXPECT_EQ(Label(tech_), "科技");
+  EXPECT_EQ(Label(tech_), "科技(3)");
   EXPECT_EQ(Label(news_), "新闻(3/5)");
   EXPECT_EQ(Label(sport_), "体育(0/0)");
   EXPECT_EQ(At(news_).data(Qt::EditRole).toString(), "新闻");
   EXPECT_TRUE(Bold(news_));
   EXPECT_FALSE(Bold(comment_));
-  EXPECT_FALSE(Bold(tech_));
+  EXPECT_TRUE(Bold(tech_));  // a group is bold while its subtree has unread items
 
   EXPECT_EQ(Image(tech_), kImageClosedGroup);
   EXPECT_EQ(Image(news_), kImageChannel);
@@ -135,7 +135,7 @@ TEST_F(ChannelTreeTest, TheRowsFollowWhatTheSessionDoesToTheList) {
   const NodeId group = session_.AddGroup(CP("新组"), tech_);
   EXPECT_EQ(inserted.count(), 1);
   EXPECT_EQ(tree_->treeModel().rowCount(At(tech_)), 3);
-  EXPECT_EQ(Label(group), "新组");
+  EXPECT_EQ(Label(group), "新组(0)");
 
   ASSERT_EQ(session_.ShowChannel(news_), app::ShowOutcome::Loaded);
   session_.MarkShownItems({0, 1, 2, 3, 4}, true);
@@ -158,7 +158,7 @@ TEST_F(ChannelTreeTest, TheRowsFollowWhatTheSessionDoesToTheList) {
   session_.ImportList(working);
   EXPECT_EQ(cleared.count(), 1);
   ASSERT_EQ(tree_->treeModel().rowCount(), 1);
-  EXPECT_EQ(tree_->treeModel().index(0, 0).data().toString(), "导入");
+  EXPECT_EQ(tree_->treeModel().index(0, 0).data().toString(), "导入(0)");
 }
 
 TEST_F(ChannelTreeTest, RenameByCommandOnlyWithUniqueGroupNames) {
@@ -178,12 +178,12 @@ TEST_F(ChannelTreeTest, RenameByCommandOnlyWithUniqueGroupNames) {
   editor->setText("科技");
   QTest::keyClick(editor, Qt::Key_Return);
   QApplication::processEvents();  // the delegate commits through a queued call
-  EXPECT_EQ(Label(other), "科技(1)");
+  EXPECT_EQ(Label(other), "科技(1)(0)");
   ASSERT_TRUE(std::filesystem::exists(ConfigFile()));
 
   // Its own name again: unchanged (itself excluded).
   EXPECT_TRUE(tree_->treeModel().setData(At(other), "科技(1)"));
-  EXPECT_EQ(Label(other), "科技(1)");
+  EXPECT_EQ(Label(other), "科技(1)(0)");
 
   // A channel: empty keeps the name, spaces stay, the label is rebuilt.
   EXPECT_FALSE(tree_->treeModel().setData(At(news_), ""));
@@ -216,7 +216,7 @@ TEST_F(ChannelTreeTest, NewGroupDialogRefusesEmptyNamesAndGoesUnderTheSelection)
   EXPECT_EQ(warnings_[0], "提示|频道组名不能为空，请重新输入！");
   const NodeId group = tree_->SelectedNode();
   EXPECT_EQ(tree_->list().Parent(group), tech_);
-  EXPECT_EQ(Label(group), "深度(1)");
+  EXPECT_EQ(Label(group), "深度(1)(0)");
   EXPECT_EQ(Image(group), kImageClosedGroup);
 }
 
@@ -422,7 +422,7 @@ TEST_F(ChannelTreeTest, ContextMenuListsTheCommandsInOrder) {
   const QStringList texts = MenuAt(tree_->viewport(), Centre(sport_));
   EXPECT_EQ(texts, (QStringList{"更新(&U)", "删除(&D)", "----", "添加频道(&C)...", "新增频道组(&F)...",
                                 "重命名(&R)", "生成简报(&P)", "----", "清除频道内容(&L)",
-                                "全部标记为已读(&Y)", "全部标记为未读(&U)", "----", "展开所有频道组(&X)",
+                                "全部标记为已读(&Y)", "全部标记为未读(&N)", "----", "展开所有频道组(&X)",
                                 "收起所有频道组(&O)", "----", "导入频道列表(&I)...", "导出频道列表(&E)...",
                                 "----", "频道属性(&A)..."}));
   tree_->SetPicker(true);
@@ -491,7 +491,7 @@ TEST_F(ChannelTreeTest, APartnerTreeCopiesWhatIsDraggedFromTheSource) {
   QTest::mouseRelease(from, Qt::LeftButton, {}, below);
   ASSERT_EQ(target.list().Children(model::kTopLevel).size(), 1u);
   const NodeId copy = target.list().Children(model::kTopLevel).front();
-  EXPECT_EQ(target.treeModel().IndexOf(copy).data().toString(), "科技");
+  EXPECT_EQ(target.treeModel().IndexOf(copy).data().toString(), "科技(3)");
   EXPECT_EQ(target.list().RecordCount(), 2);
   EXPECT_EQ(target.list().Record(0).AllNewsNum, 5);
   EXPECT_TRUE(tree_->list().Contains(tech_));  // the source keeps its nodes

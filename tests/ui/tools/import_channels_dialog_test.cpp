@@ -232,8 +232,8 @@ TEST_F(ImportChannelsTest, ConfirmingReplacesTheMainTreesRowsThroughTheSession) 
   dialog_->accept();
   ChannelTreeModel& model = tree_->treeModel();
   ASSERT_EQ(model.rowCount(), 2);
-  EXPECT_EQ(model.index(0, 0).data().toString(), "科技");
-  EXPECT_EQ(model.index(1, 0).data().toString(), "导入频道");
+  EXPECT_EQ(model.index(0, 0).data().toString(), "科技(1)");  // groups show their unread total
+  EXPECT_EQ(model.index(1, 0).data().toString(), "导入频道(0)");
   EXPECT_EQ(model.rowCount(model.index(1, 0)), 2);
   EXPECT_EQ(Saved(), Describe(tree_->list()));
   session_.DeleteNode(tree_->list().Children(model::kTopLevel)[0]);
