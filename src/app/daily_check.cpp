@@ -73,8 +73,8 @@ int LocalDayOfMonth(std::time_t when) {
   return local.tm_mday;
 }
 
-void RefreshMenu(const DailyCheckServers& servers, const std::string& agent,
-                 const std::filesystem::path& menuFile, DailyCheckOutcome& outcome) {
+void RefreshMenu(const DailyCheckServers& servers, const std::string& agent, const std::filesystem::path& menuFile,
+                 DailyCheckOutcome& outcome) {
   if (servers.recommendHost.empty()) return;
   const Answer answer = Get(ServerAddress(servers.recommendHost, kMenuPath), agent, servers, kLargestMenu);
   if (!answer.opened || !ParseRecommendedMenu(answer.body)) return;
@@ -114,8 +114,7 @@ bool MenuIsCurrent(const std::filesystem::path& menuFile, std::chrono::system_cl
 }
 
 DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckServers& servers,
-                                const std::filesystem::path& menuFile,
-                                std::chrono::system_clock::time_point now) {
+                                const std::filesystem::path& menuFile, std::chrono::system_clock::time_point now) {
   DailyCheckOutcome outcome;
   const std::string today = LocalDateText(now);
   if (!DailyCheckDue(registry, today)) return outcome;
@@ -140,9 +139,8 @@ DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckSe
 
   if (!servers.identityHost.empty() &&
       registry.ReadNumber(Hive::CurrentUser, kToluCommonKey, "first_comid").value_or(0) == 0) {
-    const Answer answer =
-        Get(ServerAddress(servers.identityHost, kFirstRunPath), FirstRunAgent(Distribution(registry, 50001, true)),
-            servers);
+    const Answer answer = Get(ServerAddress(servers.identityHost, kFirstRunPath),
+                              FirstRunAgent(Distribution(registry, 50001, true)), servers);
     if (answer.opened) registry.WriteNumber(Hive::CurrentUser, kToluCommonKey, "first_comid", 1);
   }
 

@@ -34,7 +34,7 @@ struct DailyCheckServers {
 
 struct DailyCheckOutcome {
   std::string userNumber;
-  std::string identityAgent;  // empty when no user number could be had
+  std::string identityAgent;   // empty when no user number could be had
   bool menuRefreshed = false;  // menu.xml was replaced: rebuild the menus
 };
 
@@ -51,7 +51,6 @@ std::string FirstRunAgent(std::int32_t distribution);
 bool MenuIsCurrent(const std::filesystem::path& menuFile, std::chrono::system_clock::time_point now);
 
 DailyCheckOutcome RunDailyCheck(platform::Registry& registry, const DailyCheckServers& servers,
-                                const std::filesystem::path& menuFile,
-                                std::chrono::system_clock::time_point now);
+                                const std::filesystem::path& menuFile, std::chrono::system_clock::time_point now);
 
 }  // namespace lanternix::app

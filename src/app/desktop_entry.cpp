@@ -31,11 +31,20 @@ std::string EscapeStringValue(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -101,9 +110,7 @@ std::string ChosenSchemeHandler() {
   return {};
 }
 
-std::filesystem::path DesktopEntryFile() {
-  return platform::DataHomeFolder() / "applications" / kDesktopEntryName;
-}
+std::filesystem::path DesktopEntryFile() { return platform::DataHomeFolder() / "applications" / kDesktopEntryName; }
 
 // Plain paths stay unquoted: simple launchers (xdg-open without a desktop
 // environment) take the first word of Exec as the program, quotes and all.
@@ -124,8 +131,7 @@ std::string FillDesktopEntry(std::string_view templateText, const std::filesyste
   const std::string quoted = QuoteExecArgument(program.string());
   std::string out;
   std::string_view rest = templateText;
-  for (auto at = rest.find(kPlaceholder); at != std::string_view::npos;
-       at = rest.find(kPlaceholder)) {
+  for (auto at = rest.find(kPlaceholder); at != std::string_view::npos; at = rest.find(kPlaceholder)) {
     out.append(rest.substr(0, at));
     out += quoted;
     rest.remove_prefix(at + kPlaceholder.size());
@@ -142,8 +148,7 @@ DesktopEntryWrite WriteDesktopEntry(std::string_view contents) {
   }
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  return platform::ReplaceFileContents(file, contents) ? DesktopEntryWrite::Written
-                                                       : DesktopEntryWrite::Failed;
+  return platform::ReplaceFileContents(file, contents) ? DesktopEntryWrite::Written : DesktopEntryWrite::Failed;
 }
 
 void RemoveDesktopEntry() {

@@ -73,8 +73,7 @@ class HandOverConnection {
   bool Connect(const std::filesystem::path& socketFile);
   // Sends a frame and waits for its answer (forever when timeout is negative).
   // nullopt: the peer went away, did not answer in time, or is another user.
-  std::optional<HandOverReply> Send(const HandOverMessage& message,
-                                    std::chrono::milliseconds timeout);
+  std::optional<HandOverReply> Send(const HandOverMessage& message, std::chrono::milliseconds timeout);
 
  private:
   int fd_ = -1;

@@ -19,10 +19,14 @@ struct IntervalChoice {
 
 // The labels of model::kChannelIntervals, position by position.
 inline constexpr std::array<IntervalChoice, std::size(model::kChannelIntervals)> kIntervalTable{{
-    {"15分钟", model::kChannelIntervals[0]}, {"30分钟", model::kChannelIntervals[1]},
-    {"1小时", model::kChannelIntervals[2]},  {"2小时", model::kChannelIntervals[3]},
-    {"4小时", model::kChannelIntervals[4]},  {"6小时", model::kChannelIntervals[5]},
-    {"12小时", model::kChannelIntervals[6]}, {"1天", model::kChannelIntervals[7]},
+    {"15分钟", model::kChannelIntervals[0]},
+    {"30分钟", model::kChannelIntervals[1]},
+    {"1小时", model::kChannelIntervals[2]},
+    {"2小时", model::kChannelIntervals[3]},
+    {"4小时", model::kChannelIntervals[4]},
+    {"6小时", model::kChannelIntervals[5]},
+    {"12小时", model::kChannelIntervals[6]},
+    {"1天", model::kChannelIntervals[7]},
 }};
 
 // The position of the minutes in the table; 2 ("1小时") for any other value.

@@ -21,10 +21,14 @@ std::string_view Trimmed(std::string_view text) {
 
 const std::string& FieldOf(const model::RssItem& item, SearchField field) {
   switch (field) {
-    case SearchField::Summary: return item.description;
-    case SearchField::Author: return item.author;
-    case SearchField::Address: return item.link;
-    case SearchField::Title: break;
+    case SearchField::Summary:
+      return item.description;
+    case SearchField::Author:
+      return item.author;
+    case SearchField::Address:
+      return item.link;
+    case SearchField::Title:
+      break;
   }
   return item.title;
 }
@@ -104,7 +108,8 @@ int SearchOneChannel(const SearchQuery& query, const SearchChannel& channel, con
   int found = 0;
   for (std::size_t i = 0; i < doc.items.size(); ++i) {
     if (!Matches(doc.items[i], query)) continue;
-    const model::RowKey key = model::ChannelRowKey(static_cast<std::uint32_t>(channel.slot), static_cast<std::uint32_t>(i));
+    const model::RowKey key =
+        model::ChannelRowKey(static_cast<std::uint32_t>(channel.slot), static_cast<std::uint32_t>(i));
     out.push_back({key, channel.slot, std::move(doc.items[i]), channel.info->name});
     ++found;
   }

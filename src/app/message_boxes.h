@@ -29,7 +29,6 @@ class MessageBoxes {
 
 // A box titled "提示" with the UTF-8 text, as every notice and question of the
 // shell is shown.
-MessageAnswer ShowPrompt(MessageBoxes& messages, MessageIcon icon, MessageButtons buttons,
-                         const std::string& utf8Text);
+MessageAnswer ShowPrompt(MessageBoxes& messages, MessageIcon icon, MessageButtons buttons, const std::string& utf8Text);
 
 }  // namespace lanternix::app

@@ -7,9 +7,7 @@ namespace lanternix::app {
 
 namespace {
 
-std::string::size_type LastSeparator(const std::string& text) {
-  return text.find_last_of("/\\");
-}
+std::string::size_type LastSeparator(const std::string& text) { return text.find_last_of("/\\"); }
 
 }  // namespace
 

@@ -13,8 +13,7 @@ class Registry;
 
 namespace lanternix::app {
 
-inline constexpr const char* kOldInstallationKey =
-    "CLSID\\{15DDE989-CD45-4561-BF99-D22C0D5C2B74}\\InprocServer32";
+inline constexpr const char* kOldInstallationKey = "CLSID\\{15DDE989-CD45-4561-BF99-D22C0D5C2B74}\\InprocServer32";
 
 // The marker text (code page); empty when there is none. Reading creates the
 // key with an empty default value when the key or the value is missing.

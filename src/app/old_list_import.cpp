@@ -40,8 +40,7 @@ bool CopyOver(const std::filesystem::path& from, const std::filesystem::path& to
 OldListImport ImportOldChannelList(platform::Registry& registry, MessageBoxes& messages) {
   const std::filesystem::path oldList = OldChannelList(registry);
   if (oldList.empty()) return OldListImport::NoOldInstallation;
-  if (ShowPrompt(messages, MessageIcon::Question, MessageButtons::YesNo, kQuestion) !=
-      MessageAnswer::Yes) {
+  if (ShowPrompt(messages, MessageIcon::Question, MessageButtons::YesNo, kQuestion) != MessageAnswer::Yes) {
     return OldListImport::Declined;
   }
   const bool copied = CopyOver(oldList, OwnChannelListFile());

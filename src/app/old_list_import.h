@@ -15,7 +15,7 @@ enum class OldListImport {
   NoOldInstallation,  // no marker, or no channel list in the marked folder: no message
   Declined,           // the user answered No
   Imported,
-  Failed,             // the copy failed; the own list is unchanged
+  Failed,  // the copy failed; the own list is unchanged
 };
 
 // Asks, copies and tells the result through the message boxes.

@@ -45,8 +45,7 @@ struct TextReader {
 // a submenu after its own children.
 void ReadEntries(const TiXmlElement& parent, const TextReader& text, std::vector<RecommendedEntry>& into,
                  std::vector<std::string>& addresses) {
-  for (const TiXmlElement* element = parent.FirstChildElement(); element;
-       element = element->NextSiblingElement()) {
+  for (const TiXmlElement* element = parent.FirstChildElement(); element; element = element->NextSiblingElement()) {
     const std::string tag = element->Value();
     RecommendedEntry entry;
     if (tag == "block") {
@@ -102,8 +101,6 @@ RecommendedMenu DefaultRecommendedMenu() {
   return ParseRecommendedMenu(DefaultRecommendedMenuText()).value_or(RecommendedMenu{});
 }
 
-std::filesystem::path RecommendedMenuFile() {
-  return std::filesystem::path(platform::ReaderDataFolder()) / "menu.xml";
-}
+std::filesystem::path RecommendedMenuFile() { return std::filesystem::path(platform::ReaderDataFolder()) / "menu.xml"; }
 
 }  // namespace lanternix::app

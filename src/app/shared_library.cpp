@@ -41,8 +41,6 @@ void SharedLibrary::Release() {
   }
 }
 
-void* SharedLibrary::FindSymbol(const char* name) const {
-  return handle_ ? dlsym(handle_, name) : nullptr;
-}
+void* SharedLibrary::FindSymbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
 }  // namespace lanternix::app

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "app/app_settings.h"
 #include "app/desktop_entry.h"
 #include "app/program_files.h"
-#include "app/app_settings.h"
 #include "app/shared_library.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
@@ -16,9 +16,7 @@ namespace {
 
 using platform::Hive;
 
-std::string ProtocolCommand(const std::string& program) {
-  return "\"" + program + "\" -newchannel \"%1\"";
-}
+std::string ProtocolCommand(const std::string& program) { return "\"" + program + "\" -newchannel \"%1\""; }
 
 void CallLibraryEntry(const char* name) {
   SharedLibrary library;
@@ -30,8 +28,7 @@ void WriteRegistryEntries(platform::Registry& registry, const std::string& progr
   registry.WriteString(Hive::ClassesRoot, kProtocolKey, "", "URL:rssfeed protocol");
   registry.WriteString(Hive::ClassesRoot, kProtocolKey, "URL Protocol", "");
   registry.WriteString(Hive::ClassesRoot, "rssfeed\\DefaultIcon", "", program);
-  registry.WriteString(Hive::ClassesRoot, "rssfeed\\shell\\open\\command", "",
-                       ProtocolCommand(program));
+  registry.WriteString(Hive::ClassesRoot, "rssfeed\\shell\\open\\command", "", ProtocolCommand(program));
   const std::string menuKey = std::string(kMenuExtKey) + "\\" + MenuEntryKey();
   registry.WriteString(Hive::CurrentUser, menuKey, "", "res://" + program + "/RSSFEED.js");
   registry.WriteNumber(Hive::CurrentUser, menuKey, "Contexts", kMenuContexts);
@@ -41,9 +38,12 @@ void WriteRegistryEntries(platform::Registry& registry, const std::string& progr
 
 bool ShouldBecomeDefault(DefaultHandlerRule rule) {
   switch (rule) {
-    case DefaultHandlerRule::Never: return false;
-    case DefaultHandlerRule::Always: return true;
-    case DefaultHandlerRule::WhenNoneIsSet: return ChosenSchemeHandler().empty();
+    case DefaultHandlerRule::Never:
+      return false;
+    case DefaultHandlerRule::Always:
+      return true;
+    case DefaultHandlerRule::WhenNoneIsSet:
+      return ChosenSchemeHandler().empty();
   }
   return false;
 }

@@ -29,10 +29,9 @@ bool ReadableFileBesideProgram(const std::string& fileName) {
   return std::ifstream(file, std::ios::binary).is_open();
 }
 
-void ShowMissingLibrary(MessageBoxes& messages, const std::string& libraryPath,
-                        const std::string& webSite) {
-  messages.Show({platform::Utf8ToCodePage("警告"), MissingLibraryMessage(libraryPath, webSite),
-                 MessageIcon::Stop, MessageButtons::Ok});
+void ShowMissingLibrary(MessageBoxes& messages, const std::string& libraryPath, const std::string& webSite) {
+  messages.Show({platform::Utf8ToCodePage("警告"), MissingLibraryMessage(libraryPath, webSite), MessageIcon::Stop,
+                 MessageButtons::Ok});
 }
 
 }  // namespace
@@ -44,8 +43,8 @@ std::string MissingLibraryMessage(const std::string& libraryPath, const std::str
   return platform::Utf8ToCodePage(text);
 }
 
-UpdaterLaunch StartUpdater(platform::Registry& registry, const ServerSettings& servers,
-                           MessageBoxes& messages, SharedLibrary& library) {
+UpdaterLaunch StartUpdater(platform::Registry& registry, const ServerSettings& servers, MessageBoxes& messages,
+                           SharedLibrary& library) {
   const std::string folder = platform::ProgramDirectory();
   if (folder.empty()) return UpdaterLaunch::ProgramNotFound;
   if (platform::IsInstalledCopy()) return UpdaterLaunch::PackageManaged;
@@ -68,8 +67,7 @@ UpdaterLaunch StartUpdater(platform::Registry& registry, const ServerSettings& s
 
   const std::string installFolder = platform::Utf8ToCodePage(folder);
   const std::string& address = servers.updateManifestUrl;
-  if (address.empty() || installFolder.size() > kLongestLibraryText ||
-      address.size() > kLongestLibraryText) {
+  if (address.empty() || installFolder.size() > kLongestLibraryText || address.size() > kLongestLibraryText) {
     return UpdaterLaunch::LoadedNotStarted;
   }
   if (pthread_t thread = startUpdate(nullptr, installFolder.c_str(), address.c_str())) {

@@ -17,12 +17,12 @@ class MessageBoxes;
 struct ServerSettings;
 
 enum class UpdaterLaunch {
-  Started,            // StartUpdate was called (whatever it returned)
-  LoadedNotStarted,   // the library is loaded; no update address is configured
-  OldInstallation,    // a file named like the old-installation marker is beside the program
-  PackageManaged,     // an installed copy: its package manager updates it, not the library
-  ProgramNotFound,    // failure, nothing shown
-  LibraryMissing,     // failure, the missing-file message was shown
+  Started,           // StartUpdate was called (whatever it returned)
+  LoadedNotStarted,  // the library is loaded; no update address is configured
+  OldInstallation,   // a file named like the old-installation marker is beside the program
+  PackageManaged,    // an installed copy: its package manager updates it, not the library
+  ProgramNotFound,   // failure, nothing shown
+  LibraryMissing,    // failure, the missing-file message was shown
 };
 
 inline bool UpdaterLaunchSucceeded(UpdaterLaunch launch) {
@@ -36,7 +36,7 @@ std::string MissingLibraryMessage(const std::string& libraryPath, const std::str
 // Loads the library into `library` (kept loaded for the rest of the run: its
 // update thread may still be working when the handle is released) and starts
 // the update with no callback. Runs on the GUI thread.
-UpdaterLaunch StartUpdater(platform::Registry& registry, const ServerSettings& servers,
-                           MessageBoxes& messages, SharedLibrary& library);
+UpdaterLaunch StartUpdater(platform::Registry& registry, const ServerSettings& servers, MessageBoxes& messages,
+                           SharedLibrary& library);
 
 }  // namespace lanternix::app

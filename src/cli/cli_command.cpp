@@ -15,13 +15,10 @@ std::vector<CliCommand>& Table() {
 }  // namespace
 
 const std::vector<CliCommand>& CliCommands() {
-  std::sort(Table().begin(), Table().end(),
-            [](const CliCommand& a, const CliCommand& b) { return a.name < b.name; });
+  std::sort(Table().begin(), Table().end(), [](const CliCommand& a, const CliCommand& b) { return a.name < b.name; });
   return Table();
 }
 
-CliCommandRegistration::CliCommandRegistration(CliCommand command) {
-  Table().push_back(std::move(command));
-}
+CliCommandRegistration::CliCommandRegistration(CliCommand command) { Table().push_back(std::move(command)); }
 
 }  // namespace lanternix::cli

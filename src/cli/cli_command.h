@@ -17,8 +17,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-using CliRunner = int (*)(const std::vector<std::string>& args, std::ostream& out,
-                          std::ostream& err);
+using CliRunner = int (*)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 struct CliCommand {
   std::string name;

@@ -31,8 +31,7 @@ int RunDump(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
-const CliCommandRegistration kRegistration{
-    {"dump", "dump FILE", "print a channel data file as JSON", &RunDump}};
+const CliCommandRegistration kRegistration{{"dump", "dump FILE", "print a channel data file as JSON", &RunDump}};
 
 }  // namespace
 }  // namespace lanternix::cli

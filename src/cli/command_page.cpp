@@ -35,8 +35,7 @@ struct PageOptions {
 std::optional<int> ReadNumber(const std::string& text, int low, int high) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-    return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
   return value;
 }
 
@@ -91,8 +90,8 @@ int RunPage(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitFailed;
   }
   model::RssDoc doc;
-  doc.result = IsDataFile(bytes) ? model::DecodeDataFile(bytes, doc)
-                                 : fetch::ParseFeed(bytes, doc, model::kUnlimitedItems, {});
+  doc.result =
+      IsDataFile(bytes) ? model::DecodeDataFile(bytes, doc) : fetch::ParseFeed(bytes, doc, model::kUnlimitedItems, {});
   if (!doc.result.empty()) {
     err << "lanternix-cli: " << options->file << ": " << platform::CodePageToUtf8(doc.result) << "\n";
     if (doc.items.empty()) return kExitFailed;
@@ -120,9 +119,9 @@ int RunPage(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
-const CliCommandRegistration kRegistration{
-    {"page", "page FILE [--style N] [--max N]",
-     "print the newspaper page of a channel data file or a feed file", &RunPage}};
+const CliCommandRegistration kRegistration{{"page", "page FILE [--style N] [--max N]",
+                                            "print the newspaper page of a channel data file or a feed file",
+                                            &RunPage}};
 
 }  // namespace
 }  // namespace lanternix::cli

@@ -23,8 +23,7 @@
 namespace lanternix::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: lanternix-cli parse FEEDFILE [--max N] [--charset C] [--address A --save DIR]\n";
+constexpr const char* kUsage = "usage: lanternix-cli parse FEEDFILE [--max N] [--charset C] [--address A --save DIR]\n";
 
 struct ParseOptions {
   std::string feedFile;
@@ -114,8 +113,7 @@ int RunParse(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 const CliCommandRegistration kRegistration{
     {"parse", "parse FEEDFILE [--max N] [--charset C] [--address A --save DIR]",
-     "print a feed file parsed as JSON; optionally save it as the data file of address A in DIR/Data/",
-     &RunParse}};
+     "print a feed file parsed as JSON; optionally save it as the data file of address A in DIR/Data/", &RunParse}};
 
 }  // namespace
 }  // namespace lanternix::cli

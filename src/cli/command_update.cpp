@@ -39,7 +39,7 @@ constexpr const char* kUsage = "usage: lanternix-cli update [--dir DIR] [--wait]
 // What the jobs reported for one channel node.
 struct ChannelOutcome {
   int newItems = 0;
-  std::optional<std::string> failure;  // code-page text
+  std::optional<std::string> failure;         // code-page text
   std::optional<std::pair<int, int>> counts;  // total, unread
 };
 
@@ -123,13 +123,15 @@ bool LockFolder(const UpdateOptions& options, platform::FolderLock& lock, std::o
   const std::optional<std::chrono::milliseconds> wait =
       options.wait ? std::nullopt : std::optional(std::chrono::milliseconds(0));
   switch (lock.Acquire(options.folder, wait)) {
-    case platform::FolderLock::Result::Held: return true;
+    case platform::FolderLock::Result::Held:
+      return true;
     case platform::FolderLock::Result::Busy:
       err << "lanternix-cli: " << options.folder.string()
           << " is in use by another Lanternix process (the reader or an update);"
              " nothing was updated. Try again later, or pass --wait to wait for it\n";
       return false;
-    case platform::FolderLock::Result::Failed: break;
+    case platform::FolderLock::Result::Failed:
+      break;
   }
   err << "lanternix-cli: cannot lock " << (options.folder / platform::kFolderLockName).string()
       << "; nothing was updated\n";
@@ -167,8 +169,7 @@ std::map<model::NodeId, ChannelOutcome> UpdateEveryChannel(model::ChannelList& c
 
 // Prints a line per channel in tree order and stores the counts; returns the
 // number of channels that failed.
-int Report(model::ChannelList& channels, const std::map<model::NodeId, ChannelOutcome>& outcomes,
-           std::ostream& out) {
+int Report(model::ChannelList& channels, const std::map<model::NodeId, ChannelOutcome>& outcomes, std::ostream& out) {
   int failed = 0;
   int newItems = 0;
   const std::vector<int> indices = channels.ChannelsInSubtree(model::kTopLevel);
@@ -186,16 +187,15 @@ int Report(model::ChannelList& channels, const std::map<model::NodeId, ChannelOu
     out << outcome.newItems << " new item" << (outcome.newItems == 1 ? "" : "s") << "\n";
     channels.SetCounts(index, outcome.counts->first, outcome.counts->second);
   }
-  out << indices.size() - static_cast<std::size_t>(failed) << " of " << indices.size()
-      << " channels updated, " << newItems << " new items, " << failed << " failed\n";
+  out << indices.size() - static_cast<std::size_t>(failed) << " of " << indices.size() << " channels updated, "
+      << newItems << " new items, " << failed << " failed\n";
   return failed;
 }
 
 bool ReadList(const fs::path& listFile, model::ChannelList& channels, std::ostream& err) {
   if (model::LoadChannelList(channels, listFile) == model::ListFileState::kRead) return true;
   // Updating an empty list would save it over the user's channels.
-  err << "lanternix-cli: " << listFile.string()
-      << " is damaged and cannot be read; nothing was updated or written\n";
+  err << "lanternix-cli: " << listFile.string() << " is damaged and cannot be read; nothing was updated or written\n";
   return false;
 }
 

@@ -13,8 +13,7 @@ using lanternix::cli::CliCommands;
 void PrintHelp(std::ostream& out) {
   out << "lanternix-cli: headless commands of the Lanternix feed reader\n\n"
          "usage: lanternix-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
-  for (const auto& command : CliCommands())
-    out << "  " << command.usage << "\n      " << command.summary << "\n";
+  for (const auto& command : CliCommands()) out << "  " << command.usage << "\n      " << command.summary << "\n";
   out << "\nexit status: 0 done, 1 could not run, 2 wrong usage\n";
 }
 

@@ -1,11 +1,10 @@
 #include "fetch/channel_update_job.h"
 
-#include "fetch/failure_cause.h"
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "fetch/failure_cause.h"
 #include "fetch/feed_parser.h"
 #include "model/data_file.h"
 #include "model/data_file_key.h"
@@ -28,12 +27,9 @@ std::string UpdateFailedText(const std::string& name, const std::string& reason)
   return text;
 }
 
-std::string DownloadFailedText(const std::string& name) {
-  return UpdateFailedText(name, std::string(kCheckNetwork));
-}
+std::string DownloadFailedText(const std::string& name) { return UpdateFailedText(name, std::string(kCheckNetwork)); }
 
-ChannelUpdateJob::ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher,
-                                   model::DataFileLocks& dataFileLocks,
+ChannelUpdateJob::ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher, model::DataFileLocks& dataFileLocks,
                                    std::shared_ptr<SinkGate> sink)
     : channel_(std::move(channel)),
       fetcher_(std::move(fetcher)),
@@ -54,8 +50,8 @@ void KeepWhatTheSaveKept(MergeOutcome& outcome) {
 }  // namespace
 
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
-                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache,
-                                 const FeedSource& source, std::string_view bodyChecksum) {
+                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache, const FeedSource& source,
+                                 std::string_view bodyChecksum) {
   MergeOutcome outcome;
   model::RssDoc fresh;
   fresh.address = channel.link;
@@ -76,8 +72,7 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
   // The parsed items are not needed afterwards: new ones move instead of being copied.
   outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());
-  const std::string saved =
-      model::WriteDataFile(stored, dataFileLocks, platform::Durability::FolderFlushDeferred);
+  const std::string saved = model::WriteDataFile(stored, dataFileLocks, platform::Durability::FolderFlushDeferred);
   if (!saved.empty()) {
     outcome.failure = UpdateFailedText(channel.name, saved);
     outcome.added.clear();
@@ -91,9 +86,8 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
   return outcome;
 }
 
-std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel,
-                                                 std::string_view body, const HttpCache& cache,
-                                                 model::DataFileLocks& dataFileLocks,
+std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
+                                                 const HttpCache& cache, model::DataFileLocks& dataFileLocks,
                                                  std::string_view bodyChecksum) {
   const std::filesystem::path file = model::DataFilePath(channel.link);
   if (file.empty()) return std::nullopt;
@@ -103,8 +97,7 @@ std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& chann
   if (MergeRecordOf(file, channel.MaxNewsNum) != recorded) return std::nullopt;
   MergeOutcome outcome;
   model::RssDoc& stored = outcome.stored;
-  if (!stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks).empty() ||
-      stored.version != "1.1")
+  if (!stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks).empty() || stored.version != "1.1")
     return std::nullopt;
   const model::UpdateTime now = model::CurrentUpdateTime();
   if (!model::WriteLastUpdateInPlace(file, now)) return std::nullopt;
@@ -130,8 +123,8 @@ void ChannelUpdateJob::Run() {
     // After redirects, relative links resolve against where the feed was found.
     const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
     if (!merged)
-      merged = MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source,
-                                   fetched.bodyChecksum);
+      merged =
+          MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source, fetched.bodyChecksum);
     failure = std::move(merged->failure);
     if (failure.empty()) Report(*merged, node);
   }

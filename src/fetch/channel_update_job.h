@@ -35,8 +35,8 @@ struct MergeOutcome;
 
 class ChannelUpdateJob : public WorkerJob {
  public:
-  ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher,
-                   model::DataFileLocks& dataFileLocks, std::shared_ptr<SinkGate> sink);
+  ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher, model::DataFileLocks& dataFileLocks,
+                   std::shared_ptr<SinkGate> sink);
 
   void Run() override;
 
@@ -55,7 +55,7 @@ class ChannelUpdateJob : public WorkerJob {
 struct MergeOutcome {
   // The status text when the feed is not valid or the save failed; empty otherwise.
   std::string failure;
-  model::RssDoc stored;  // the stored document after the merge, as saved (at most MaxNewsNum items)
+  model::RssDoc stored;               // the stored document after the merge, as saved (at most MaxNewsNum items)
   std::vector<model::RssItem> added;  // the new items that were saved, in feed order
 };
 
@@ -68,17 +68,15 @@ struct MergeOutcome {
 // relative links resolve against (the channel's address when empty);
 // bodyChecksum is the cache's checksum of text when the fetch gave one.
 MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
-                                 model::DataFileLocks& dataFileLocks,
-                                 const HttpCache* cache = nullptr, const FeedSource& source = {},
-                                 std::string_view bodyChecksum = {});
+                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache = nullptr,
+                                 const FeedSource& source = {}, std::string_view bodyChecksum = {});
 
 // After a 304: when the cache's merge record says the data file holds the merge
 // of this body, writes the last-update time in place and gives the stored
 // document; nothing when a full merge is needed (no record, a file changed
 // since, a version 1.0 file, a failed read or write).
-std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel,
-                                                 std::string_view body, const HttpCache& cache,
-                                                 model::DataFileLocks& dataFileLocks,
+std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
+                                                 const HttpCache& cache, model::DataFileLocks& dataFileLocks,
                                                  std::string_view bodyChecksum = {});
 
 // "更新频道"%s"失败！请查看网络连接稍后再试。" and "更新频道"%s"失败！%s" in the code page.

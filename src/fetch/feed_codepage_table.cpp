@@ -110,8 +110,7 @@ bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
       continue;
     }
     char32_t c = 0;
-    if ((lead & 0xF0) == 0xE0 && pos + 2 < size && IsContinuation(bytes[pos + 1]) &&
-        IsContinuation(bytes[pos + 2])) {
+    if ((lead & 0xF0) == 0xE0 && pos + 2 < size && IsContinuation(bytes[pos + 1]) && IsContinuation(bytes[pos + 2])) {
       c = (char32_t(lead & 0x0F) << 12) | (char32_t(bytes[pos + 1] & 0x3F) << 6) | (bytes[pos + 2] & 0x3F);
       pos += 3;
       if (c < 0x800 || IsSurrogate(c)) c = 0;

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
-#include <ctime>
 
 namespace lanternix::fetch {
 namespace {
@@ -18,11 +18,11 @@ struct KnownZone {
 // North American zones first, then the European, Asian and Pacific names
 // feeds write; IST is India's.
 constexpr KnownZone kZones[] = {
-    {"UT", 0},        {"GMT", 0},        {"UTC", 0},        {"EDT", 4 * 60},   {"EST", 5 * 60},
-    {"CDT", 5 * 60},  {"CST", 6 * 60},   {"MDT", 6 * 60},   {"MST", 7 * 60},   {"PDT", 7 * 60},
-    {"PST", 8 * 60},  {"AST", 4 * 60},   {"ADT", 3 * 60},   {"AKST", 9 * 60},  {"AKDT", 8 * 60},
-    {"HST", 10 * 60}, {"MET", -60},      {"MEST", -2 * 60}, {"CET", -60},      {"CEST", -2 * 60},
-    {"JST", -9 * 60}, {"KST", -9 * 60},  {"HKT", -8 * 60},  {"SGT", -8 * 60},  {"IST", -(5 * 60 + 30)},
+    {"UT", 0},          {"GMT", 0},         {"UTC", 0},        {"EDT", 4 * 60},  {"EST", 5 * 60},
+    {"CDT", 5 * 60},    {"CST", 6 * 60},    {"MDT", 6 * 60},   {"MST", 7 * 60},  {"PDT", 7 * 60},
+    {"PST", 8 * 60},    {"AST", 4 * 60},    {"ADT", 3 * 60},   {"AKST", 9 * 60}, {"AKDT", 8 * 60},
+    {"HST", 10 * 60},   {"MET", -60},       {"MEST", -2 * 60}, {"CET", -60},     {"CEST", -2 * 60},
+    {"JST", -9 * 60},   {"KST", -9 * 60},   {"HKT", -8 * 60},  {"SGT", -8 * 60}, {"IST", -(5 * 60 + 30)},
     {"NZST", -12 * 60}, {"NZDT", -13 * 60},
 };
 
@@ -39,9 +39,7 @@ std::optional<int> MilitaryZoneMinutesToUniversal(std::string_view word) {
   return std::nullopt;
 }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string CapitalisedAndTrimmed(std::string_view text) {
   while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
@@ -114,8 +112,7 @@ std::optional<std::int64_t> ZoneSecondsToUniversal(std::string_view word) {
 
 // Removes leading characters by set, once for each day name in week order.
 void StripDayName(std::string& text) {
-  static constexpr std::array<std::string_view, 7> kDaySets = {"MON,", "TUE,", "WED,", "THU,",
-                                                              "FRI,", "SAT,", "SUN,"};
+  static constexpr std::array<std::string_view, 7> kDaySets = {"MON,", "TUE,", "WED,", "THU,", "FRI,", "SAT,", "SUN,"};
   std::size_t start = 0;
   for (std::string_view set : kDaySets)
     while (start < text.size() && set.find(text[start]) != std::string_view::npos) ++start;
@@ -142,8 +139,7 @@ FeedDateTime CivilFromSeconds(std::int64_t seconds) {
   days += 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   FeedDateTime out;
@@ -167,9 +163,8 @@ long CurrentLocalOffsetSeconds() {
 // Moves a time read with a known zone into local time; nullopt when the result
 // leaves the years a date can be shown with.
 std::optional<FeedDateTime> ToLocalTime(const FeedDateTime& date, std::int64_t secondsToUniversal) {
-  const std::int64_t seconds = DaysFromCivil(date.year, date.month, date.day) * 86400 +
-                               date.hour * 3600 + date.minute * 60 + date.second + secondsToUniversal +
-                               CurrentLocalOffsetSeconds();
+  const std::int64_t seconds = DaysFromCivil(date.year, date.month, date.day) * 86400 + date.hour * 3600 +
+                               date.minute * 60 + date.second + secondsToUniversal + CurrentLocalOffsetSeconds();
   const FeedDateTime local = CivilFromSeconds(seconds);
   if (local.year < 1 || local.year > 9999) return std::nullopt;
   return local;
@@ -177,8 +172,8 @@ std::optional<FeedDateTime> ToLocalTime(const FeedDateTime& date, std::int64_t s
 
 std::string DisplayForm(const FeedDateTime& date) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d", date.year, date.month,
-                date.day, date.hour, date.minute);
+  std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d", date.year, date.month, date.day, date.hour,
+                date.minute);
   return buffer;
 }
 

@@ -23,9 +23,9 @@ int DaysInMonth(int year, int month) {
 
 // Month number of an English month name or abbreviation in capitals, or 0.
 int MonthFromName(std::string_view word) {
-  static constexpr std::array<std::string_view, 12> kNames = {
-      "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-      "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  static constexpr std::array<std::string_view, 12> kNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                              "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                              "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
   if (word == "SEPT") return 9;
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     if (word.size() >= 3 && kNames[i].substr(0, word.size()) == word) return static_cast<int>(i) + 1;
@@ -163,8 +163,8 @@ bool ReadTime(Scanner& in, FeedDateTime& date) {
 }
 
 bool IsValidDay(const FeedDateTime& date) {
-  return date.year >= 100 && date.year <= 9999 && date.month >= 1 && date.month <= 12 &&
-         date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
+  return date.year >= 100 && date.year <= 9999 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= DaysInMonth(date.year, date.month);
 }
 
 // Exactly `count` digits; the digits after them are left for the next part.

@@ -61,25 +61,47 @@ struct CharsetAlias {
 // Names feeds and servers use that iconv does not know, or knows as another
 // charset than browsers do.
 constexpr CharsetAlias kCharsetAliases[] = {
-    {"iso-8859-1", "WINDOWS-1252"}, {"iso8859-1", "WINDOWS-1252"},   {"latin1", "WINDOWS-1252"},
-    {"latin-1", "WINDOWS-1252"},    {"l1", "WINDOWS-1252"},          {"iso-ir-100", "WINDOWS-1252"},
-    {"cp819", "WINDOWS-1252"},      {"ibm819", "WINDOWS-1252"},      {"csisolatin1", "WINDOWS-1252"},
-    {"us-ascii", "WINDOWS-1252"},   {"ascii", "WINDOWS-1252"},       {"ansi-x3.4-1968", "WINDOWS-1252"},
-    {"x-cp1252", "WINDOWS-1252"},   {"cp1252", "WINDOWS-1252"},      {"macroman", "MACINTOSH"},
-    {"mac-roman", "MACINTOSH"},     {"x-mac-roman", "MACINTOSH"},    {"mac", "MACINTOSH"},
-    {"cp-is", "CP861"},             {"x-sjis", "SHIFT_JIS"},         {"shift-jis", "SHIFT_JIS"},
-    {"sjis", "SHIFT_JIS"},          {"ms-kanji", "SHIFT_JIS"},       {"windows-31j", "CP932"},
-    {"x-euc-jp", "EUC-JP"},         {"x-x-big5", "BIG5"},            {"cn-big5", "BIG5"},
-    {"big5-hkscs", "BIG5-HKSCS"},   {"ks-c-5601-1987", "CP949"},     {"windows-949", "CP949"},
-    {"windows-874", "CP874"},       {"tis-620", "TIS-620"},          {"x-user-defined", "WINDOWS-1252"},
+    {"iso-8859-1", "WINDOWS-1252"},
+    {"iso8859-1", "WINDOWS-1252"},
+    {"latin1", "WINDOWS-1252"},
+    {"latin-1", "WINDOWS-1252"},
+    {"l1", "WINDOWS-1252"},
+    {"iso-ir-100", "WINDOWS-1252"},
+    {"cp819", "WINDOWS-1252"},
+    {"ibm819", "WINDOWS-1252"},
+    {"csisolatin1", "WINDOWS-1252"},
+    {"us-ascii", "WINDOWS-1252"},
+    {"ascii", "WINDOWS-1252"},
+    {"ansi-x3.4-1968", "WINDOWS-1252"},
+    {"x-cp1252", "WINDOWS-1252"},
+    {"cp1252", "WINDOWS-1252"},
+    {"macroman", "MACINTOSH"},
+    {"mac-roman", "MACINTOSH"},
+    {"x-mac-roman", "MACINTOSH"},
+    {"mac", "MACINTOSH"},
+    {"cp-is", "CP861"},
+    {"x-sjis", "SHIFT_JIS"},
+    {"shift-jis", "SHIFT_JIS"},
+    {"sjis", "SHIFT_JIS"},
+    {"ms-kanji", "SHIFT_JIS"},
+    {"windows-31j", "CP932"},
+    {"x-euc-jp", "EUC-JP"},
+    {"x-x-big5", "BIG5"},
+    {"cn-big5", "BIG5"},
+    {"big5-hkscs", "BIG5-HKSCS"},
+    {"ks-c-5601-1987", "CP949"},
+    {"windows-949", "CP949"},
+    {"windows-874", "CP874"},
+    {"tis-620", "TIS-620"},
+    {"x-user-defined", "WINDOWS-1252"},
 };
 
 // Only plain charset names reach iconv: the name comes from the feed.
 bool IsPlainCharsetName(std::string_view name) {
   if (name.empty() || name.size() > 40) return false;
   for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == ':';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '_' || c == '.' || c == ':';
     if (!plain) return false;
   }
   return true;
@@ -207,8 +229,7 @@ std::string ToCodePage(std::string_view text, const FeedEncoding& encoding) {
 // name comes from outside) and names iconv does not know.
 std::string ConvertibleCharset(std::string_view name) {
   const std::string normalised = NormalisedName(name);
-  if (normalised.empty() || IsUtf8Name(normalised) || IsCodePageName(normalised) || IsWideName(normalised))
-    return {};
+  if (normalised.empty() || IsUtf8Name(normalised) || IsCodePageName(normalised) || IsWideName(normalised)) return {};
   std::string iconvName = IconvCharsetName(name);
   if (!IsPlainCharsetName(iconvName)) return {};
   if (platform::ConvertEncoding("", iconvName.c_str(), "UTF-8")) return iconvName;

@@ -26,9 +26,22 @@ bool IsPermaLinkGuid(const TiXmlElement& guid) {
 }
 
 enum class ItemElement {
-  kOther, kTitle, kDescription, kEncoded, kLink, kGuid, kAuthor, kCreator, kCategory, kComments, kSubject, kDate,
+  kOther,
+  kTitle,
+  kDescription,
+  kEncoded,
+  kLink,
+  kGuid,
+  kAuthor,
+  kCreator,
+  kCategory,
+  kComments,
+  kSubject,
+  kDate,
   // Read only when the usual element gave nothing:
-  kOtherTitle, kOtherDescription, kOtherAuthor,
+  kOtherTitle,
+  kOtherDescription,
+  kOtherAuthor,
 };
 
 // The kind of an item's child element, and for dates their rank (0 most
@@ -45,9 +58,12 @@ ItemElement Classify(std::string_view name, int& rank) {
   };
   const auto date = [&ranked](int value) { return ranked(ItemElement::kDate, value); };
   switch (name.front()) {
-    case 't': return name == "title"sv ? ItemElement::kTitle : ItemElement::kOther;
-    case 'l': return name == "link"sv ? ItemElement::kLink : ItemElement::kOther;
-    case 'g': return name == "guid"sv ? ItemElement::kGuid : ItemElement::kOther;
+    case 't':
+      return name == "title"sv ? ItemElement::kTitle : ItemElement::kOther;
+    case 'l':
+      return name == "link"sv ? ItemElement::kLink : ItemElement::kOther;
+    case 'g':
+      return name == "guid"sv ? ItemElement::kGuid : ItemElement::kOther;
     case 'a':
       if (name == "author"sv) return ItemElement::kAuthor;
       if (name == "atom:content"sv) return ranked(ItemElement::kOtherDescription, 0);
@@ -57,7 +73,8 @@ ItemElement Classify(std::string_view name, int& rank) {
     case 'p':
       if (name == "pubDate"sv) return date(0);
       return name == "published"sv ? date(2) : ItemElement::kOther;
-    case 'u': return name == "updated"sv ? date(3) : ItemElement::kOther;
+    case 'u':
+      return name == "updated"sv ? date(3) : ItemElement::kOther;
     case 'i':
       if (name == "issued"sv) return date(4);
       if (name == "itunes:summary"sv) return ranked(ItemElement::kOtherDescription, 2);
@@ -85,7 +102,8 @@ ItemElement Classify(std::string_view name, int& rank) {
       if (name == "comments"sv) return ItemElement::kComments;
       if (name == "created"sv) return date(6);
       return name == "content:encoded"sv ? ItemElement::kEncoded : ItemElement::kOther;
-    default: return ItemElement::kOther;
+    default:
+      return ItemElement::kOther;
   }
 }
 
@@ -113,8 +131,7 @@ void ChooseLink(const ItemLinks& links, std::string_view feedAddress, model::Rss
   const TiXmlElement* from = nullptr;
   std::string link;
   if (links.article != nullptr) link = LinkText(*(from = links.article));
-  if (link.empty() && links.guid != nullptr)
-    link = std::string(TrimWhiteSpace(ElementText(*(from = links.guid))));
+  if (link.empty() && links.guid != nullptr) link = std::string(TrimWhiteSpace(ElementText(*(from = links.guid))));
   if (link.empty() && links.other != nullptr) link = LinkText(*(from = links.other));
 
   const bool relative = !link.empty() && !IsAbsoluteLink(link);
@@ -162,11 +179,12 @@ model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& con
   Fallback title, description, author;
   std::string term;  // an Atom category's term: the subject when none is given
   int dateRank = -1;
-  for (const TiXmlElement* child = item.FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement()) {
+  for (const TiXmlElement* child = item.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     int rank = -1;
     switch (Classify(child->ValueStr(), rank)) {
-      case ItemElement::kTitle: out.title = WithoutFontElement(TitleText(*child)); break;
+      case ItemElement::kTitle:
+        out.title = WithoutFontElement(TitleText(*child));
+        break;
       case ItemElement::kDescription:
         out.description = ContentText(*child);
         body = child;
@@ -182,24 +200,39 @@ model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& con
       case ItemElement::kGuid:
         if (IsPermaLinkGuid(*child)) links.guid = child;
         break;
-      case ItemElement::kAuthor: out.author = AuthorText(*child); break;
-      case ItemElement::kCreator: out.author = ElementText(*child); break;
+      case ItemElement::kAuthor:
+        out.author = AuthorText(*child);
+        break;
+      case ItemElement::kCreator:
+        out.author = ElementText(*child);
+        break;
       case ItemElement::kCategory:
         out.category = ElementText(*child);
         if (const char* value = child->Attribute("term"); value != nullptr && term.empty()) term = value;
         break;
-      case ItemElement::kComments: out.comments = ElementText(*child); break;
-      case ItemElement::kSubject: out.subject = ElementText(*child); break;
+      case ItemElement::kComments:
+        out.comments = ElementText(*child);
+        break;
+      case ItemElement::kSubject:
+        out.subject = ElementText(*child);
+        break;
       case ItemElement::kDate:
         if (dateRank < 0 || rank <= dateRank) {
           out.pubDate = ElementText(*child);
           dateRank = rank;
         }
         break;
-      case ItemElement::kOtherTitle: title.Offer(*child, 0); break;
-      case ItemElement::kOtherDescription: description.Offer(*child, rank); break;
-      case ItemElement::kOtherAuthor: author.Offer(*child, rank); break;
-      case ItemElement::kOther: break;
+      case ItemElement::kOtherTitle:
+        title.Offer(*child, 0);
+        break;
+      case ItemElement::kOtherDescription:
+        description.Offer(*child, rank);
+        break;
+      case ItemElement::kOtherAuthor:
+        author.Offer(*child, rank);
+        break;
+      case ItemElement::kOther:
+        break;
     }
   }
   if (!encoded.empty()) out.description = std::move(encoded), body = encodedBody;
@@ -211,7 +244,8 @@ model::RssItem ReadFeedItem(const TiXmlElement& item, const FeedItemContext& con
   if (dateRank < 0) out.pubDate = context.parseTime;
   ChooseLink(links, context.feedAddress, out);
   if (body != nullptr && !out.description.empty())
-    out.description = ResolveBodyLinks(std::move(out.description), BodyBase(*body, out.link, context.feedAddress, context.baseInherited));
+    out.description = ResolveBodyLinks(std::move(out.description),
+                                       BodyBase(*body, out.link, context.feedAddress, context.baseInherited));
   return out;
 }
 

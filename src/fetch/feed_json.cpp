@@ -1,8 +1,8 @@
 #include "fetch/feed_json.h"
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "fetch/feed_date.h"
 #include "fetch/feed_link.h"
@@ -98,8 +98,8 @@ std::string ParseJsonFeed(std::string_view text, model::RssDoc& doc, int maxItem
   const std::optional<json> feed = ParseBounded(WithoutByteOrderMark(text));
   if (!feed || !feed->is_object()) return notFeed;
   const std::string version = Text(*feed, "version");
-  const bool versioned = version.rfind("https://jsonfeed.org/version/1", 0) == 0 ||
-                         version.rfind("http://jsonfeed.org/version/1", 0) == 0;
+  const bool versioned =
+      version.rfind("https://jsonfeed.org/version/1", 0) == 0 || version.rfind("http://jsonfeed.org/version/1", 0) == 0;
   const auto items = feed->find("items");
   if ((!versioned && !IsJsonFeedType(contentType)) || items == feed->end() || !items->is_array()) return notFeed;
 

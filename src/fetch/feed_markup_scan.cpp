@@ -14,9 +14,7 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 // TinyXML takes every byte from 127 up for a letter.
 bool StartsElementName(unsigned char c) { return IsAsciiAlpha(c) || c == '_' || c >= 127; }
-bool IsNameByte(unsigned char c) {
-  return StartsElementName(c) || IsDigit(c) || c == '-' || c == '.' || c == ':';
-}
+bool IsNameByte(unsigned char c) { return StartsElementName(c) || IsDigit(c) || c == '-' || c == '.' || c == ':'; }
 
 int HexValue(unsigned char c) {
   if (IsDigit(c)) return c - '0';
@@ -79,9 +77,7 @@ class MarkupScan {
 
  private:
   bool At(std::string_view s) const { return in_.substr(pos_, s.size()) == s; }
-  unsigned char ByteAt(std::size_t pos) const {
-    return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0;
-  }
+  unsigned char ByteAt(std::size_t pos) const { return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0; }
 
   void MoveTo(std::size_t pos) { pos_ = pos < in_.size() ? pos : in_.size(); }
   // Moves past the first occurrence of terminator, or to the end.
@@ -292,7 +288,8 @@ class MarkupScan {
     if (level != itemLevel_ + 1 || name != "link") return;
     const int ordinal = linkOrdinal_++;
     if (empty) {
-      if (repairs_ != repairsBefore) items_.back().rawLinks.push_back({ordinal, std::string(in_.substr(tagStart, pos_ - tagStart))});
+      if (repairs_ != repairsBefore)
+        items_.back().rawLinks.push_back({ordinal, std::string(in_.substr(tagStart, pos_ - tagStart))});
       return;
     }
     linkLevel_ = level;

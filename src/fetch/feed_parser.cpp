@@ -30,12 +30,18 @@ struct ChannelSlotName {
 
 // Atom's names (subtitle, rights; tagline in Atom 0.3) beside RSS's.
 constexpr ChannelSlotName kChannelSlots[] = {
-    {"title", model::kChannelTitle},         {"description", model::kChannelDescription},
-    {"subtitle", model::kChannelDescription}, {"tagline", model::kChannelDescription},
-    {"copyright", model::kChannelCopyright}, {"rights", model::kChannelCopyright},
-    {"language", model::kChannelLanguage},   {"webMaster", model::kChannelCategory},
-    {"category", model::kChannelCategory},   {"lastBuildDate", model::kChannelLastBuildDate},
-    {"ttl", model::kChannelTtl},             {"generator", model::kChannelGenerator},
+    {"title", model::kChannelTitle},
+    {"description", model::kChannelDescription},
+    {"subtitle", model::kChannelDescription},
+    {"tagline", model::kChannelDescription},
+    {"copyright", model::kChannelCopyright},
+    {"rights", model::kChannelCopyright},
+    {"language", model::kChannelLanguage},
+    {"webMaster", model::kChannelCategory},
+    {"category", model::kChannelCategory},
+    {"lastBuildDate", model::kChannelLastBuildDate},
+    {"ttl", model::kChannelTtl},
+    {"generator", model::kChannelGenerator},
 };
 
 // Read only when the usual element left its slot empty; the lowest rank wins,
@@ -47,10 +53,14 @@ struct ChannelFallbackName {
 };
 
 constexpr ChannelFallbackName kChannelFallbacks[] = {
-    {"dc:title", model::kChannelTitle, 0},           {"dc:description", model::kChannelDescription, 0},
-    {"itunes:summary", model::kChannelDescription, 1}, {"media:description", model::kChannelDescription, 2},
-    {"pubDate", model::kChannelLastBuildDate, 0},     {"dc:date", model::kChannelLastBuildDate, 1},
-    {"updated", model::kChannelLastBuildDate, 2},     {"atom:updated", model::kChannelLastBuildDate, 2},
+    {"dc:title", model::kChannelTitle, 0},
+    {"dc:description", model::kChannelDescription, 0},
+    {"itunes:summary", model::kChannelDescription, 1},
+    {"media:description", model::kChannelDescription, 2},
+    {"pubDate", model::kChannelLastBuildDate, 0},
+    {"dc:date", model::kChannelLastBuildDate, 1},
+    {"updated", model::kChannelLastBuildDate, 2},
+    {"atom:updated", model::kChannelLastBuildDate, 2},
 };
 
 bool IsChannelDescription(int slot) { return slot == model::kChannelDescription; }
@@ -175,9 +185,8 @@ void ForEachItemElement(const FeedLayout& layout, Visit visit) {
       if (child->ValueStr() == "item" && !visit(*child)) return;
     return;
   }
-  const char* name = layout.format == FeedFormat::kAtom && layout.root->FirstChildElement("item") == nullptr
-                         ? "entry"
-                         : "item";
+  const char* name =
+      layout.format == FeedFormat::kAtom && layout.root->FirstChildElement("item") == nullptr ? "entry" : "item";
   for (const TiXmlElement* item = layout.root->FirstChildElement(name); item != nullptr;
        item = item->NextSiblingElement(name))
     if (!visit(*item)) return;
@@ -202,8 +211,7 @@ class FeedReader {
          child = child->NextSiblingElement()) {
       const std::string& name = child->ValueStr();
       if (name == "image") {
-        for (const TiXmlElement* part = child->FirstChildElement(); part != nullptr;
-             part = part->NextSiblingElement())
+        for (const TiXmlElement* part = child->FirstChildElement(); part != nullptr; part = part->NextSiblingElement())
           SetSlot(*part, std::begin(kImageSlots), std::end(kImageSlots));
       } else if (format == FeedFormat::kRss && name == "item") {
         if (!AppendItem(*child)) return;
@@ -381,8 +389,8 @@ std::string ParseFeed(std::string_view text, RssDoc& doc, int maxItems, const Fe
     if (!layout || layout->channel == nullptr || layout->channel->FirstChild() == nullptr) return notFeed;
     read.channel = doc.channel;
     read.items.clear();
-    read.items.reserve(static_cast<std::size_t>(std::clamp<long long>(
-        room, 0, static_cast<long long>(feed.scanned.items.size()))));
+    read.items.reserve(
+        static_cast<std::size_t>(std::clamp<long long>(room, 0, static_cast<long long>(feed.scanned.items.size()))));
     if (ReadFeed(feed, *layout, feedText, read, room, address)) break;
     // An item TinyXML reads otherwise alone than in its document: the whole
     // document decides.

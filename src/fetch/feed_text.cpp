@@ -16,9 +16,7 @@ thread_local const ScannedMarkup* currentSections = nullptr;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Atom's "xhtml" type, its media type, or Atom 0.3's mode "xml".
 bool HasXhtmlType(const TiXmlElement& element) {
@@ -98,16 +96,23 @@ std::string DecodedBase64Text(const std::string& text) {
 void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       case '"':
         if (inAttribute) {
           out += "&quot;";
           break;
         }
         [[fallthrough]];
-      default: out += c;
+      default:
+        out += c;
     }
   }
 }
@@ -154,8 +159,7 @@ CdataScope::~CdataScope() { currentSections = previous_; }
 
 std::string_view NodeText(const TiXmlText& text) {
   const std::string& value = text.ValueStr();
-  if (!text.CDATA() || currentSections == nullptr || value.size() < 2 || value.front() != kCdataMark)
-    return value;
+  if (!text.CDATA() || currentSections == nullptr || value.size() < 2 || value.front() != kCdataMark) return value;
   std::size_t index = 0;
   const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
   const std::vector<CdataSection>& sections = currentSections->sectionIndex;

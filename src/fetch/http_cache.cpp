@@ -56,8 +56,8 @@ bool SodiumReady() {
 std::string NameOf(std::string_view address) {
   SodiumReady();
   unsigned char digest[kNameHex / 2];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(address.data()),
-                     address.size(), nullptr, 0);
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(address.data()), address.size(),
+                     nullptr, 0);
   char hex[kNameHex + 1];
   sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
   return std::string(hex, kNameHex);
@@ -83,9 +83,7 @@ std::uint64_t Hash64(std::string_view data) {
          static_cast<std::uint32_t>(crc32_z(0xFFFFFFFFu, bytes, size));
 }
 
-bool HasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 bool TakeLine(std::string_view& rest, std::string_view& line) {
   const auto end = rest.find('\n');
@@ -106,7 +104,10 @@ std::string MergeLine(const MergeRecord* record) {
   std::uint64_t fields[kMergeFields - 1] = {};
   if (record) {
     const model::DataFileStamp& s = record->stamp;
-    const std::uint64_t values[] = {record->pathHash, s.device, s.inode, s.size,
+    const std::uint64_t values[] = {record->pathHash,
+                                    s.device,
+                                    s.inode,
+                                    s.size,
                                     static_cast<std::uint64_t>(s.modifiedNs),
                                     static_cast<std::uint64_t>(static_cast<std::uint32_t>(record->maxItems))};
     std::copy(std::begin(values), std::end(values), fields);
@@ -149,8 +150,8 @@ bool ParseHeader(std::string_view contents, EntryParts& parts) {
   std::string_view rest = contents.substr(kFormatLine.size());
   if (!TakeLine(rest, parts.mergeLine)) return false;
   const std::string_view metaStart = rest;
-  for (std::string_view* line : {&parts.address, &parts.etag, &parts.lastModified,
-                                 &parts.contentType, &parts.length, &parts.bodyDigest})
+  for (std::string_view* line :
+       {&parts.address, &parts.etag, &parts.lastModified, &parts.contentType, &parts.length, &parts.bodyDigest})
     if (!TakeLine(rest, *line)) return false;
   parts.meta = metaStart.substr(0, metaStart.size() - rest.size());
   parts.rest = rest;
@@ -160,8 +161,7 @@ bool ParseHeader(std::string_view contents, EntryParts& parts) {
 // The body of a whole entry whose every check holds.
 std::optional<std::string_view> CheckedBody(const EntryParts& parts) {
   std::size_t bodySize = 0;
-  const auto [end, error] =
-      std::from_chars(parts.length.data(), parts.length.data() + parts.length.size(), bodySize);
+  const auto [end, error] = std::from_chars(parts.length.data(), parts.length.data() + parts.length.size(), bodySize);
   if (error != std::errc() || end != parts.length.data() + parts.length.size()) return std::nullopt;
   const std::size_t trailerSize = kEndMarker.size() + kChecksumHex + 1;
   if (parts.rest.size() != bodySize + trailerSize) return std::nullopt;
@@ -186,9 +186,8 @@ bool ReadHead(int fd, std::string& head) {
 void Touch(const fs::path& entry) { ::utimensat(AT_FDCWD, entry.c_str(), nullptr, 0); }
 
 bool IsEntryName(const std::string& name) {
-  return name.size() == kNameHex && std::all_of(name.begin(), name.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+  return name.size() == kNameHex &&
+         std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The bytes this process believes each cache folder holds, so that most stores
@@ -200,12 +199,9 @@ std::map<fs::path, std::uint64_t> g_totals;
 
 HttpCache::HttpCache() : HttpCache(platform::ToluCacheFolder() / "http") {}
 
-HttpCache::HttpCache(fs::path folder, CacheBounds bounds)
-    : folder_(std::move(folder)), bounds_(bounds) {}
+HttpCache::HttpCache(fs::path folder, CacheBounds bounds) : folder_(std::move(folder)), bounds_(bounds) {}
 
-fs::path HttpCache::EntryPath(std::string_view address) const {
-  return folder_ / NameOf(address);
-}
+fs::path HttpCache::EntryPath(std::string_view address) const { return folder_ / NameOf(address); }
 
 std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address, std::string* bodyChecksum) const {
   const fs::path entry = EntryPath(address);
@@ -222,9 +218,9 @@ std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address, std::str
 }
 
 bool HttpCache::Store(std::string_view address, const AnswerView& answer, std::string* bodyChecksum) const {
-  if ((answer.etag.empty() && answer.lastModified.empty()) || HasLineBreak(address) ||
-      HasLineBreak(answer.etag) || HasLineBreak(answer.lastModified) ||
-      HasLineBreak(answer.contentType) || answer.body.size() > bounds_.maxEntryBytes) {
+  if ((answer.etag.empty() && answer.lastModified.empty()) || HasLineBreak(address) || HasLineBreak(answer.etag) ||
+      HasLineBreak(answer.lastModified) || HasLineBreak(answer.contentType) ||
+      answer.body.size() > bounds_.maxEntryBytes) {
     Forget(address);
     return false;
   }
@@ -242,8 +238,7 @@ bool HttpCache::Store(std::string_view address, const AnswerView& answer, std::s
   contents.reserve(answer.body.size() + meta.size() + 256);
   contents.append(kFormatLine).append(MergeLine(nullptr)).append(meta).append(answer.body);
   contents.append(kEndMarker).append(ChecksumHex(meta)).append("\n");
-  if (!platform::ReplaceFileContents(EntryPath(address), contents, nullptr,
-                                     platform::Durability::Unflushed))
+  if (!platform::ReplaceFileContents(EntryPath(address), contents, nullptr, platform::Durability::Unflushed))
     return false;
   CountAndPrune(contents.size());
   if (bodyChecksum) *bodyChecksum = checksum;
@@ -308,8 +303,7 @@ void HttpCache::CountAndPrune(std::uint64_t addedBytes) const {
   }
   platform::RemoveStaleTemporaryFiles(folder_);
   if (total > bounds_.maxTotalBytes) {
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
     // Down to seven eighths, so that the next stores do not list the folder again at once.
     const std::uint64_t target = bounds_.maxTotalBytes / 8 * 7;
     for (const Entry& entry : entries) {

@@ -98,7 +98,6 @@ class HttpCache {
 };
 
 // The merge record of a data file in its present state.
-std::optional<MergeRecord> MergeRecordOf(const std::filesystem::path& dataFile,
-                                         std::int32_t maxItems);
+std::optional<MergeRecord> MergeRecordOf(const std::filesystem::path& dataFile, std::int32_t maxItems);
 
 }  // namespace lanternix::fetch

@@ -35,11 +35,9 @@ void ReadContentType(std::string_view header, FetchResult& result) {
     const std::string_view parameter = Trim(rest.substr(0, next));
     rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
     const auto equals = parameter.find('=');
-    if (equals == std::string_view::npos || AsciiLowercase(Trim(parameter.substr(0, equals))) != "charset")
-      continue;
+    if (equals == std::string_view::npos || AsciiLowercase(Trim(parameter.substr(0, equals))) != "charset") continue;
     std::string_view value = Trim(parameter.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     result.charset = AsciiLowercase(value);
     return;
   }
@@ -47,30 +45,47 @@ void ReadContentType(std::string_view header, FetchResult& result) {
 
 FetchFailure FailureOf(const platform::HttpResult& result) {
   switch (result.outcome) {
-    case platform::HttpOutcome::Completed: return FetchFailure::None;
-    case platform::HttpOutcome::Stopped: return FetchFailure::Cancelled;
-    case platform::HttpOutcome::TimedOut: return FetchFailure::Timeout;
-    case platform::HttpOutcome::TooSlow: return FetchFailure::TooSlow;
-    case platform::HttpOutcome::TooLarge: return FetchFailure::TooLarge;
-    case platform::HttpOutcome::Refused: return FetchFailure::HttpStatus;
-    case platform::HttpOutcome::NetworkError: break;
+    case platform::HttpOutcome::Completed:
+      return FetchFailure::None;
+    case platform::HttpOutcome::Stopped:
+      return FetchFailure::Cancelled;
+    case platform::HttpOutcome::TimedOut:
+      return FetchFailure::Timeout;
+    case platform::HttpOutcome::TooSlow:
+      return FetchFailure::TooSlow;
+    case platform::HttpOutcome::TooLarge:
+      return FetchFailure::TooLarge;
+    case platform::HttpOutcome::Refused:
+      return FetchFailure::HttpStatus;
+    case platform::HttpOutcome::NetworkError:
+      break;
   }
   switch (result.network) {
-    case platform::NetworkFailure::NameResolution: return FetchFailure::NameResolution;
-    case platform::NetworkFailure::Connection: return FetchFailure::Connection;
-    case platform::NetworkFailure::Tls: return FetchFailure::Tls;
-    default: return FetchFailure::Other;
+    case platform::NetworkFailure::NameResolution:
+      return FetchFailure::NameResolution;
+    case platform::NetworkFailure::Connection:
+      return FetchFailure::Connection;
+    case platform::NetworkFailure::Tls:
+      return FetchFailure::Tls;
+    default:
+      return FetchFailure::Other;
   }
 }
 
 std::string DetailOf(FetchFailure failure, const platform::HttpResult& result) {
   switch (failure) {
-    case FetchFailure::HttpStatus: return "HTTP " + std::to_string(result.answer.status);
-    case FetchFailure::Timeout: return "timed out";
-    case FetchFailure::TooSlow: return "too slow";
-    case FetchFailure::TooLarge: return "body too large";
-    case FetchFailure::Cancelled: return "stopped";
-    default: return result.error;
+    case FetchFailure::HttpStatus:
+      return "HTTP " + std::to_string(result.answer.status);
+    case FetchFailure::Timeout:
+      return "timed out";
+    case FetchFailure::TooSlow:
+      return "too slow";
+    case FetchFailure::TooLarge:
+      return "body too large";
+    case FetchFailure::Cancelled:
+      return "stopped";
+    default:
+      return result.error;
   }
 }
 
@@ -107,9 +122,8 @@ class BodyCollector {
     int percent = 0;
     if (length_) {
       const double received = static_cast<double>(encoded_ ? wireBytes_ : text_.size());
-      percent = *length_ == 0 ? 100
-                              : static_cast<int>(std::min(100.0, received * 100.0 /
-                                                                    static_cast<double>(*length_)));
+      percent =
+          *length_ == 0 ? 100 : static_cast<int>(std::min(100.0, received * 100.0 / static_cast<double>(*length_)));
     } else {
       percent_ = std::min(100, percent_ + 5);
       percent = percent_;
@@ -134,8 +148,8 @@ class BodyCollector {
 
 }  // namespace
 
-HttpFetcher::HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& stopEvent,
-                         FetchLimits limits, HttpCache cache)
+HttpFetcher::HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& stopEvent, FetchLimits limits,
+                         HttpCache cache)
     : stopFlag_(stopFlag), stopEvent_(stopEvent), limits_(std::move(limits)), cache_(std::move(cache)) {}
 
 FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progress) const {
@@ -156,8 +170,7 @@ FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progre
   request.acceptCompression = true;
   request.reuseConnections = limits_.reuseConnections;
   if (cached && !cached->etag.empty()) request.headers.push_back("If-None-Match: " + cached->etag);
-  if (cached && !cached->lastModified.empty())
-    request.headers.push_back("If-Modified-Since: " + cached->lastModified);
+  if (cached && !cached->lastModified.empty()) request.headers.push_back("If-Modified-Since: " + cached->lastModified);
 
   FetchResult fetched;
   BodyCollector body(fetched.text, progress);
@@ -195,15 +208,14 @@ FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progre
   if (!IsAccepted(status))
     return Failed(std::move(fetched), FetchFailure::HttpStatus, "HTTP " + std::to_string(status));
   if (status == 200)
-    cache_.Store(address, AnswerView{result.answer.etag, result.answer.lastModified, fetched.text,
-                                     result.answer.contentType},
+    cache_.Store(address,
+                 AnswerView{result.answer.etag, result.answer.lastModified, fetched.text, result.answer.contentType},
                  &fetched.bodyChecksum);
   fetched.ok = true;
   return fetched;
 }
 
-void HttpFetcher::StartDownload(const std::string& address,
-                                std::shared_ptr<DownloadReceiver> receiver) const {
+void HttpFetcher::StartDownload(const std::string& address, std::shared_ptr<DownloadReceiver> receiver) const {
   stopFlag_.store(0);
   std::thread([fetcher = *this, address, receiver = std::move(receiver)] {
     receiver->OnDownloadFinished(fetcher.Fetch(address, receiver.get()));

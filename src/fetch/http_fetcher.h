@@ -44,11 +44,11 @@ inline constexpr std::string_view kCheckNetwork =
 // The one result of a download.
 struct FetchResult {
   bool ok = false;
-  std::string text;          // the whole body on success (the cached one after a 304)
-  long status = 0;           // the answer's HTTP status; 0: no answer
-  std::string contentType;   // media type, lower case, without parameters
-  std::string charset;       // the charset parameter of Content-Type, lower case; may be empty
-  std::string finalUrl;      // the address after redirects
+  std::string text;           // the whole body on success (the cached one after a 304)
+  long status = 0;            // the answer's HTTP status; 0: no answer
+  std::string contentType;    // media type, lower case, without parameters
+  std::string charset;        // the charset parameter of Content-Type, lower case; may be empty
+  std::string finalUrl;       // the address after redirects
   bool fromCache304 = false;  // text is our cached body, confirmed by a 304
   std::string bodyChecksum;   // the cache entry's checksum of text; empty when not cached
   FetchFailure failure = FetchFailure::None;
@@ -92,8 +92,8 @@ struct FetchLimits {
 
 class HttpFetcher {
  public:
-  HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& stopEvent,
-              FetchLimits limits = {}, HttpCache cache = {});
+  HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& stopEvent, FetchLimits limits = {},
+              HttpCache cache = {});
 
   FetchResult Fetch(const std::string& address, FetchProgress* progress = nullptr) const;
 

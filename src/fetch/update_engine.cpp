@@ -9,10 +9,7 @@
 namespace lanternix::fetch {
 
 UpdateEngine::UpdateEngine(UpdateContext context, UpdateSink& sink, FetchLimits limits)
-    : context_(context),
-      limits_(std::move(limits)),
-      gate_(std::make_shared<SinkGate>(sink)),
-      sink_(sink) {
+    : context_(context), limits_(std::move(limits)), gate_(std::make_shared<SinkGate>(sink)), sink_(sink) {
   // The workers keep their connections: channels on one host share them.
   limits_.reuseConnections = true;
 }

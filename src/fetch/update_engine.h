@@ -70,8 +70,7 @@ class UpdateEngine : private WorkerPoolOwner {
   // document); other channels are loaded, marked, saved and recounted. A save
   // that fails sends "更新频道"%s"失败！" with the reason as status text and
   // leaves that channel's counts as they were.
-  void MarkChannels(model::NodeId node, bool read, model::NodeId selected,
-                    const std::function<void()>& markShown);
+  void MarkChannels(model::NodeId node, bool read, model::NodeId selected, const std::function<void()>& markShown);
 
   std::int32_t tickCounter() const { return tickCounter_; }
   bool updating() const { return updating_; }

@@ -163,8 +163,8 @@ void WorkerPool::StopAndWait(const Dispatch& dispatch, std::function<void()> aft
   // dispatched call takes another job.
   state_->stop.Set();
   auto stopped = std::make_shared<platform::Event>(true, false);
-  std::thread stopper([state = state_, threads = std::move(threads_), stopped,
-                       after = std::move(afterWorkersStopped), stopWait]() mutable {
+  std::thread stopper([state = state_, threads = std::move(threads_), stopped, after = std::move(afterWorkersStopped),
+                       stopWait]() mutable {
     const bool allEnded = StopWorkers(*state, stopWait);
     for (auto& thread : threads) {
       if (allEnded) {

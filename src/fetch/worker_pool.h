@@ -70,8 +70,7 @@ class WorkerPool {
   // for running jobs while calling dispatch (when given) every few ms.
   // afterWorkersStopped runs on the stopping thread once the workers have ended
   // or the time is up, before StopAndWait returns.
-  void StopAndWait(const Dispatch& dispatch = {},
-                   std::function<void()> afterWorkersStopped = {},
+  void StopAndWait(const Dispatch& dispatch = {}, std::function<void()> afterWorkersStopped = {},
                    std::chrono::milliseconds stopWait = kStopWait);
 
  private:

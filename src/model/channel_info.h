@@ -11,16 +11,16 @@
 namespace lanternix::model {
 
 struct ChannelInfo {
-  std::string name;  // the channel's own name, without counts
-  std::string link;  // the feed address
+  std::string name;       // the channel's own name, without counts
+  std::string link;       // the feed address
   NodeId item = kNoNode;  // the channel's node in the tree
   std::int32_t AllNewsNum = 0;
   std::int32_t UnReadNewsNum = 0;
-  std::int32_t TTU = 60;           // update interval in minutes
-  std::int32_t MaxNewsNum = 500;   // most items the document keeps
-  std::int32_t NewCount = 0;       // announced by the popup since it was cleared; never saved
-  std::int32_t Deleted = 0;        // set when the node is removed; the slot stays
-  std::int32_t Selected = 0;       // carried through load, copy and save unchanged
+  std::int32_t TTU = 60;          // update interval in minutes
+  std::int32_t MaxNewsNum = 500;  // most items the document keeps
+  std::int32_t NewCount = 0;      // announced by the popup since it was cleared; never saved
+  std::int32_t Deleted = 0;       // set when the node is removed; the slot stays
+  std::int32_t Selected = 0;      // carried through load, copy and save unchanged
 };
 
 // The update intervals (minutes) a channel may be given, in the order the

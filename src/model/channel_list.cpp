@@ -37,8 +37,7 @@ NodeId ChannelList::AddGroup(std::string_view name, bool unique, NodeId parent, 
   return node;
 }
 
-std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId parent,
-                                             NodeId exclude) const {
+std::string ChannelList::MakeUniqueGroupName(std::string_view name, NodeId parent, NodeId exclude) const {
   return tree_.MakeUniqueName(name, parent, exclude, [this](NodeId node) { return Label(node); });
 }
 
@@ -67,18 +66,15 @@ bool ChannelList::MoveNode(NodeId node, NodeId newParent, NodeId after) {
   return moved;
 }
 
-NodeId ChannelList::CopySubtree(const ChannelList& source, NodeId sourceNode, NodeId parent,
-                                NodeId after) {
-  if (!source.Contains(sourceNode) || !tree_.IsGroup(parent) ||
-      !FitsUnder(tree_, parent, source.tree_, sourceNode))
+NodeId ChannelList::CopySubtree(const ChannelList& source, NodeId sourceNode, NodeId parent, NodeId after) {
+  if (!source.Contains(sourceNode) || !tree_.IsGroup(parent) || !FitsUnder(tree_, parent, source.tree_, sourceNode))
     return kNoNode;
   NodeId copy = kNoNode;
   notifier_.Reshape([&] { copy = CopyNode(source, sourceNode, parent, after); });
   return copy;
 }
 
-NodeId ChannelList::CopyNode(const ChannelList& source, NodeId sourceNode, NodeId parent,
-                             NodeId after) {
+NodeId ChannelList::CopyNode(const ChannelList& source, NodeId sourceNode, NodeId parent, NodeId after) {
   const NodeTree::Node& from = *source.tree_.Find(sourceNode);
   NodeId copy = kNoNode;
   if (from.payload == kGroupPayload) {
@@ -106,8 +102,7 @@ void ChannelList::SetCounts(int index, int allCount, int unreadCount) {
   ChannelInfo& record = records_[static_cast<std::size_t>(index)];
   record.AllNewsNum = allCount;
   record.UnReadNewsNum = unreadCount;
-  if (NodeTree::Node* found = Contains(record.item) ? tree_.Find(record.item) : nullptr)
-    found->bold = unreadCount != 0;
+  if (NodeTree::Node* found = Contains(record.item) ? tree_.Find(record.item) : nullptr) found->bold = unreadCount != 0;
   TellChanged(record.item);
 }
 

@@ -13,12 +13,12 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "model/data_file_locks.h"
 #include "model/channel_info.h"
+#include "model/data_file_locks.h"
 #include "model/list_observer.h"
 #include "model/node_tree.h"
 #include "platform/xml_guard.h"
@@ -36,15 +36,12 @@ class ChannelList {
   // Appends a copy of the record (Deleted cleared) and creates its node under
   // the parent after the given sibling; the record's `item` is the new node.
   // Does not set bold.
-  NodeId AppendChannel(const ChannelInfo& record, NodeId parent = kTopLevel,
-                       NodeId after = kInsertLast);
+  NodeId AppendChannel(const ChannelInfo& record, NodeId parent = kTopLevel, NodeId after = kInsertLast);
   // A collapsed group; with `unique` the name first passes MakeUniqueGroupName.
-  NodeId AddGroup(std::string_view name, bool unique, NodeId parent = kTopLevel,
-                  NodeId after = kInsertLast);
+  NodeId AddGroup(std::string_view name, bool unique, NodeId parent = kTopLevel, NodeId after = kInsertLast);
   // A name that no child of the parent other than `exclude` displays (channels
   // compared by their full label, counts included), by a single pass.
-  std::string MakeUniqueGroupName(std::string_view name, NodeId parent,
-                                  NodeId exclude = kNoNode) const;
+  std::string MakeUniqueGroupName(std::string_view name, NodeId parent, NodeId exclude = kNoNode) const;
   // Sets Deleted on every channel in the node's subtree, deletes their data
   // files when asked (a file that cannot be deleted does not stop the removal)
   // and removes the nodes.
@@ -65,7 +62,9 @@ class ChannelList {
   // Runs change() (a load, several copies) as one change the observers hear
   // as a clear.
   template <class Change>
-  void Reshape(Change&& change) { notifier_.Reshape(std::forward<Change>(change)); }
+  void Reshape(Change&& change) {
+    notifier_.Reshape(std::forward<Change>(change));
+  }
   void Attach(ListObserver* observer) { notifier_.Attach(observer); }
   void Detach(ListObserver* observer) { notifier_.Detach(observer); }
 

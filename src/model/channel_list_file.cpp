@@ -18,8 +18,7 @@ std::string ChildText(const TiXmlElement& channel, const char* name) {
 }
 
 void ReadNumber(const TiXmlElement& channel, const char* name, std::int32_t& field) {
-  if (const char* text = FirstChildValue(channel.FirstChildElement(name)))
-    field = ParseXmlNumber(text);
+  if (const char* text = FirstChildValue(channel.FirstChildElement(name))) field = ParseXmlNumber(text);
 }
 
 ChannelInfo ReadChannel(const TiXmlElement& element) {
@@ -35,12 +34,10 @@ ChannelInfo ReadChannel(const TiXmlElement& element) {
 }
 
 void ReadChildren(ChannelList& list, NodeId parent, const TiXmlElement& from) {
-  for (const TiXmlElement* child = from.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
+  for (const TiXmlElement* child = from.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->ValueStr();
     if (name == "folder") {
-      const NodeId group = list.AddGroup(
-          platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
+      const NodeId group = list.AddGroup(platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
       ReadChildren(list, group, *child);
       if (NumberAttribute(*child, "open") != 0) list.SetOpen(group, true);
     } else if (name == "channel") {
@@ -122,8 +119,7 @@ std::string PrintChannelList(const ChannelList& list) {
   return PrintXml(doc);
 }
 
-bool SaveChannelList(const ChannelList& list, const std::filesystem::path& file,
-                     std::string* error) {
+bool SaveChannelList(const ChannelList& list, const std::filesystem::path& file, std::string* error) {
   // A tree that loading would refuse is not printed at all (a deep one would
   // print quadratically many indentation bytes).
   if (TreeDepth(list.tree()) > kMaxChannelListDepth) {

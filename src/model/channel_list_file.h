@@ -25,8 +25,7 @@ std::filesystem::path ChannelListFilePath();
 
 // Builds the list from the file into an empty list and says how the file was
 // found (absent and damaged files leave the list empty).
-ListFileState LoadChannelList(ChannelList& list,
-                              const std::filesystem::path& file = ChannelListFilePath());
+ListFileState LoadChannelList(ChannelList& list, const std::filesystem::path& file = ChannelListFilePath());
 // The same from the file's text (used by the file loader and the fuzzer); false
 // when the text is damaged (the list is left as it was).
 bool LoadChannelListText(ChannelList& list, std::string_view text);
@@ -35,8 +34,7 @@ bool ChannelListTextReadable(std::string_view text);
 // Writes the whole tree; false when the file was not written: the write
 // failed, the file on disk is damaged, or the tree nests too deeply to be read
 // back. The old file then stays as it was; error (when given) says why.
-bool SaveChannelList(const ChannelList& list,
-                     const std::filesystem::path& file = ChannelListFilePath(),
+bool SaveChannelList(const ChannelList& list, const std::filesystem::path& file = ChannelListFilePath(),
                      std::string* error = nullptr);
 // The printed document SaveChannelList writes.
 std::string PrintChannelList(const ChannelList& list);

@@ -20,16 +20,16 @@ namespace {
 constexpr std::size_t kMinItemRecordSize = 8 + 4 + 4;
 
 void WriteItem(ArchiveWriter& out, const RssItem& item) {
-  for (const std::string* text : {&item.author, &item.category, &item.description, &item.link,
-                                  &item.comments, &item.pubDate, &item.subject, &item.title})
+  for (const std::string* text : {&item.author, &item.category, &item.description, &item.link, &item.comments,
+                                  &item.pubDate, &item.subject, &item.title})
     out.WriteText(*text);
   out.WriteInt32(item.read);
   out.WriteInt32(item.linkHash);
 }
 
 bool ReadItem(ArchiveReader& in, RssItem& item) {
-  for (std::string* text : {&item.author, &item.category, &item.description, &item.link,
-                            &item.comments, &item.pubDate, &item.subject, &item.title})
+  for (std::string* text : {&item.author, &item.category, &item.description, &item.link, &item.comments, &item.pubDate,
+                            &item.subject, &item.title})
     if (!in.ReadText(*text)) return false;
   return in.ReadInt32(item.read) && in.ReadInt32(item.linkHash);
 }
@@ -51,15 +51,12 @@ bool DecodeBody(ArchiveReader& in, RssDoc& doc) {
 
 bool IsFile(const std::filesystem::path& file) {
   std::error_code ec;
-  return !file.empty() && std::filesystem::exists(file, ec) &&
-         !std::filesystem::is_directory(file, ec);
+  return !file.empty() && std::filesystem::exists(file, ec) && !std::filesystem::is_directory(file, ec);
 }
 
 }  // namespace
 
-std::filesystem::path DataDirectory() {
-  return std::filesystem::path(platform::ReaderDataFolder() + "Data/");
-}
+std::filesystem::path DataDirectory() { return std::filesystem::path(platform::ReaderDataFolder() + "Data/"); }
 
 bool EnsureDataDirectory() {
   std::error_code ec;
@@ -87,9 +84,8 @@ std::size_t EncodedSizeBound(const RssDoc& doc, std::size_t first) {
   for (const std::string& value : doc.channel) size += value.size() + kPrefix;
   for (std::size_t i = first; i < doc.items.size(); ++i) {
     const RssItem& item = doc.items[i];
-    size += 8 + 8 * kPrefix + item.author.size() + item.category.size() + item.description.size() +
-            item.link.size() + item.comments.size() + item.pubDate.size() + item.subject.size() +
-            item.title.size();
+    size += 8 + 8 * kPrefix + item.author.size() + item.category.size() + item.description.size() + item.link.size() +
+            item.comments.size() + item.pubDate.size() + item.subject.size() + item.title.size();
   }
   return size;
 }
@@ -156,15 +152,14 @@ std::string WriteDataFile(const RssDoc& doc, DataFileLocks& locks, platform::Dur
   return WriteDataFile(doc, DataFilePath(doc.address), locks, durability);
 }
 
-std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file,
-                          DataFileLocks& locks, platform::Durability durability) {
+std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file, DataFileLocks& locks,
+                          platform::Durability durability) {
   if (doc.address.empty()) return std::string(kResultNoFileName);
   if (file.empty()) return std::string(kResultSaveFailed);
   const std::string bytes = EncodeDataFile(doc);
   const DataFileLocks::Guard hold = locks.Lock(file.filename().string());
-  return platform::ReplaceFileContents(file, bytes, nullptr, durability)
-             ? std::string()
-             : std::string(kResultSaveFailed);
+  return platform::ReplaceFileContents(file, bytes, nullptr, durability) ? std::string()
+                                                                         : std::string(kResultSaveFailed);
 }
 
 bool DataFileExists(std::string_view address) { return IsFile(DataFilePath(address)); }
@@ -177,12 +172,10 @@ bool DeleteDataFile(std::string_view address, DataFileLocks& locks) {
   return std::filesystem::remove(file, ec);
 }
 
-bool RenameDataFile(std::string_view oldAddress, std::string_view newAddress,
-                    DataFileLocks& locks) {
+bool RenameDataFile(std::string_view oldAddress, std::string_view newAddress, DataFileLocks& locks) {
   const std::filesystem::path from = DataFilePath(oldAddress);
   const std::filesystem::path to = DataFilePath(newAddress);
-  const DataFileLocks::PairGuard hold =
-      locks.LockPair(from.filename().string(), to.filename().string());
+  const DataFileLocks::PairGuard hold = locks.LockPair(from.filename().string(), to.filename().string());
   if (from == to || !IsFile(from)) return true;
   if (to.empty()) return false;
   std::error_code ec;
@@ -195,8 +188,7 @@ namespace {
 DataFileStamp StampOf(const struct stat& info) {
   return DataFileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
                        static_cast<std::uint64_t>(info.st_size),
-                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                           info.st_mtim.tv_nsec};
+                       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 // Where the last-update time lies in a version 1.1 file: after the header text.
@@ -217,8 +209,7 @@ std::optional<DataFileStamp> StampOfDataFile(const std::filesystem::path& file) 
   return StampOf(info);
 }
 
-std::optional<DataFileStamp> WriteLastUpdateInPlace(const std::filesystem::path& file,
-                                                    const UpdateTime& time) {
+std::optional<DataFileStamp> WriteLastUpdateInPlace(const std::filesystem::path& file, const UpdateTime& time) {
   const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::optional<DataFileStamp> stamp;
@@ -229,8 +220,7 @@ std::optional<DataFileStamp> WriteLastUpdateInPlace(const std::filesystem::path&
   const std::string bytes = out.Take();
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
       info.st_size >= kLastUpdateOffset + static_cast<off_t>(bytes.size()) && HasHeaderV11(fd) &&
-      ::pwrite(fd, bytes.data(), bytes.size(), kLastUpdateOffset) ==
-          static_cast<ssize_t>(bytes.size()) &&
+      ::pwrite(fd, bytes.data(), bytes.size(), kLastUpdateOffset) == static_cast<ssize_t>(bytes.size()) &&
       ::fstat(fd, &info) == 0)
     stamp = StampOf(info);
   ::close(fd);

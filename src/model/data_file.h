@@ -57,8 +57,7 @@ std::string ReadDataFile(RssDoc& doc, const std::filesystem::path& file, DataFil
 // saves (an update run) may defer the folder's flush to the end of the batch.
 std::string WriteDataFile(const RssDoc& doc, DataFileLocks& locks,
                           platform::Durability durability = platform::Durability::Flushed);
-std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file,
-                          DataFileLocks& locks,
+std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file, DataFileLocks& locks,
                           platform::Durability durability = platform::Durability::Flushed);
 
 // True when the channel of that address has a data file. Takes no lock: a file
@@ -68,8 +67,7 @@ bool DataFileExists(std::string_view address);
 bool DeleteDataFile(std::string_view address, DataFileLocks& locks);
 // Gives the channel's data file the name of its new address (when the names
 // differ and the old file exists); false when the rename failed.
-bool RenameDataFile(std::string_view oldAddress, std::string_view newAddress,
-                    DataFileLocks& locks);
+bool RenameDataFile(std::string_view oldAddress, std::string_view newAddress, DataFileLocks& locks);
 
 // Which file, and which contents of it, a data-file name stands for at one
 // moment: any save, in-place write, replacement or edit by hand changes it.
@@ -90,7 +88,6 @@ std::optional<DataFileStamp> StampOfDataFile(const std::filesystem::path& file);
 // a write that small does not tear, and losing it in a crash only loses the
 // time. The caller holds the file's lock. Gives the file's stamp afterwards, or
 // nothing when the file is not a version 1.1 data file or cannot be written.
-std::optional<DataFileStamp> WriteLastUpdateInPlace(const std::filesystem::path& file,
-                                                    const UpdateTime& time);
+std::optional<DataFileStamp> WriteLastUpdateInPlace(const std::filesystem::path& file, const UpdateTime& time);
 
 }  // namespace lanternix::model

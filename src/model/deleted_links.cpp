@@ -40,9 +40,7 @@ bool WriteLocked(const fs::path& file, const std::vector<std::string>& links) {
   return platform::ReplaceFileContents(file, text);
 }
 
-bool Recordable(const std::string& link) {
-  return !link.empty() && link.find_first_of("\r\n") == std::string::npos;
-}
+bool Recordable(const std::string& link) { return !link.empty() && link.find_first_of("\r\n") == std::string::npos; }
 
 }  // namespace
 
@@ -58,8 +56,7 @@ std::vector<std::string> ReadDeletedLinks(std::string_view address, DataFileLock
   return ReadLocked(file);
 }
 
-bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>& links,
-                        DataFileLocks& dataFileLocks) {
+bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>& links, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return false;
   const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());
@@ -72,8 +69,7 @@ bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>
   return record.size() == before || WriteLocked(file, record);
 }
 
-bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items,
-                        DataFileLocks& dataFileLocks) {
+bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items, DataFileLocks& dataFileLocks) {
   std::vector<std::string> links;
   links.reserve(items.size());
   for (const RssItem& item : items) links.push_back(item.link);
@@ -101,21 +97,18 @@ bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks) 
   return !error;
 }
 
-bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress,
-                      DataFileLocks& dataFileLocks) {
+bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress, DataFileLocks& dataFileLocks) {
   const fs::path from = DeletedLinksPath(oldAddress);
   const fs::path to = DeletedLinksPath(newAddress);
   if (from.empty() || to.empty() || from == to) return true;
-  const DataFileLocks::PairGuard lock =
-      dataFileLocks.LockPair(from.filename().string(), to.filename().string());
+  const DataFileLocks::PairGuard lock = dataFileLocks.LockPair(from.filename().string(), to.filename().string());
   std::error_code error;
   if (!fs::exists(from, error)) return true;
   fs::rename(from, to, error);
   return !error;
 }
 
-void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh,
-                      DataFileLocks& dataFileLocks) {
+void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh, DataFileLocks& dataFileLocks) {
   const fs::path file = DeletedLinksPath(address);
   if (file.empty()) return;
   const DataFileLocks::Guard lock = dataFileLocks.Lock(file.filename().string());

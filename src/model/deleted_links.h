@@ -24,24 +24,20 @@ std::filesystem::path DeletedLinksPath(std::string_view address);
 
 std::vector<std::string> ReadDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks);
 // Adds the links to the channel's record (each once).
-bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>& links,
-                        DataFileLocks& dataFileLocks);
+bool RecordDeletedLinks(std::string_view address, const std::vector<std::string>& links, DataFileLocks& dataFileLocks);
 // The links of these items (items without a link are not recorded).
-bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items,
-                        DataFileLocks& dataFileLocks);
+bool RecordDeletedItems(std::string_view address, const std::vector<RssItem>& items, DataFileLocks& dataFileLocks);
 // Takes these links out of the channel's record (their items came back).
 bool ForgetDeletedLinksOf(std::string_view address, const std::vector<std::string>& links,
                           DataFileLocks& dataFileLocks);
 // Removes the channel's record (the channel was removed).
 bool ForgetDeletedLinks(std::string_view address, DataFileLocks& dataFileLocks);
 // Gives the record the name of the channel's new address.
-bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress,
-                      DataFileLocks& dataFileLocks);
+bool MoveDeletedLinks(std::string_view oldAddress, std::string_view newAddress, DataFileLocks& dataFileLocks);
 
 // For the merge of a successfully parsed feed: removes from `fresh` the items
 // whose link the user deleted, so they count as known. When `fresh` was not
 // empty, recorded links that the feed no longer carries are forgotten.
-void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh,
-                      DataFileLocks& dataFileLocks);
+void SkipDeletedItems(std::string_view address, std::vector<RssItem>& fresh, DataFileLocks& dataFileLocks);
 
 }  // namespace lanternix::model

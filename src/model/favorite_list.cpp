@@ -29,22 +29,19 @@ void FavoriteList::Remove(NodeId node) {
   notifier_.Tell([&](ListObserver& o) { o.Removed(node); });
 }
 
-NodeId FavoriteList::AppendFavorite(std::string_view name, std::string_view address,
-                                    NodeId parent, NodeId after) {
+NodeId FavoriteList::AppendFavorite(std::string_view name, std::string_view address, NodeId parent, NodeId after) {
   if (!tree_.IsGroup(parent)) return kNoNode;
   links_.emplace_back(address);
   return InsertNode(parent, after, static_cast<int>(links_.size() - 1), std::string(name));
 }
 
-std::string FavoriteList::MakeUniqueFolderName(std::string_view name, NodeId parent,
-                                               NodeId exclude) const {
+std::string FavoriteList::MakeUniqueFolderName(std::string_view name, NodeId parent, NodeId exclude) const {
   return tree_.MakeUniqueName(name, parent, exclude, [this](NodeId node) { return Label(node); });
 }
 
 std::string FavoriteList::Rename(NodeId node, std::string_view name) {
   if (!Contains(node)) return {};
-  std::string newName = IsFolder(node) ? MakeUniqueFolderName(name, Parent(node), node)
-                                       : std::string(name);
+  std::string newName = IsFolder(node) ? MakeUniqueFolderName(name, Parent(node), node) : std::string(name);
   tree_.Find(node)->name = newName;
   notifier_.Tell([node](ListObserver& o) { o.Changed(node); });
   return newName;

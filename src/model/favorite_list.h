@@ -8,8 +8,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/list_observer.h"
@@ -23,14 +23,12 @@ inline constexpr std::string_view kDefaultFavoritesFolder = "\xCE\xD2\xB5\xC4\xC
 class FavoriteList {
  public:
   // A collapsed folder; with `unique` the name first passes MakeUniqueFolderName.
-  NodeId AddFolder(std::string_view name, bool unique, NodeId parent = kTopLevel,
-                   NodeId after = kInsertLast);
+  NodeId AddFolder(std::string_view name, bool unique, NodeId parent = kTopLevel, NodeId after = kInsertLast);
   // Appends the address to the link table and creates the favorite node. Does
   // not save; see AddFavorite in favorites_file.h.
-  NodeId AppendFavorite(std::string_view name, std::string_view address,
-                        NodeId parent = kTopLevel, NodeId after = kInsertLast);
-  std::string MakeUniqueFolderName(std::string_view name, NodeId parent,
-                                   NodeId exclude = kNoNode) const;
+  NodeId AppendFavorite(std::string_view name, std::string_view address, NodeId parent = kTopLevel,
+                        NodeId after = kInsertLast);
+  std::string MakeUniqueFolderName(std::string_view name, NodeId parent, NodeId exclude = kNoNode) const;
   // Renames a folder uniquely among its siblings (itself excluded), or a
   // favorite as given. Returns the name given.
   std::string Rename(NodeId node, std::string_view name);
@@ -38,10 +36,14 @@ class FavoriteList {
   void Remove(NodeId node);
   bool Move(NodeId node, NodeId newParent, NodeId after = kInsertLast);
   // Removes every node; link table entries stay.
-  void Clear() { notifier_.Reshape([this] { tree_.Clear(); }); }
+  void Clear() {
+    notifier_.Reshape([this] { tree_.Clear(); });
+  }
   // Runs change() (a load) as one change the observers hear as a clear.
   template <class Change>
-  void Reshape(Change&& change) { notifier_.Reshape(std::forward<Change>(change)); }
+  void Reshape(Change&& change) {
+    notifier_.Reshape(std::forward<Change>(change));
+  }
   void Attach(ListObserver* observer) { notifier_.Attach(observer); }
   void Detach(ListObserver* observer) { notifier_.Detach(observer); }
 

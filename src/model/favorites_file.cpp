@@ -40,17 +40,14 @@ const TiXmlElement* ParseTree(TiXmlDocument& doc, std::string_view text) {
 }
 
 void ReadChildren(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->ValueStr();
     if (name == "folder") {
-      const NodeId folder =
-          list.AddFolder(platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
+      const NodeId folder = list.AddFolder(platform::Utf8ToCodePage(TextAttribute(*child, "name")), false, parent);
       ReadChildren(*child, list, folder);
       if (NumberAttribute(*child, "open") != 0) list.SetOpen(folder, true);
     } else if (name == "favorite") {
-      list.AppendFavorite(ChildTextFromUtf8(*child, "name"), ChildTextFromUtf8(*child, "link"),
-                          parent);
+      list.AppendFavorite(ChildTextFromUtf8(*child, "name"), ChildTextFromUtf8(*child, "link"), parent);
     }
   }
 }
@@ -76,8 +73,7 @@ bool HoldsAddress(const FavoriteList& list, NodeId parent, const std::string& ad
 // folder already is left out.
 void MergeChildren(const TiXmlElement& element, FavoriteList& list, NodeId parent,
                    const std::unordered_set<NodeId>& before) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->ValueStr();
     if (name == "folder") {
       const std::string label = platform::Utf8ToCodePage(TextAttribute(*child, "name"));
@@ -88,8 +84,7 @@ void MergeChildren(const TiXmlElement& element, FavoriteList& list, NodeId paren
       if (made && NumberAttribute(*child, "open") != 0) list.SetOpen(folder, true);
     } else if (name == "favorite") {
       const std::string address = ChildTextFromUtf8(*child, "link");
-      if (!HoldsAddress(list, parent, address))
-        list.AppendFavorite(ChildTextFromUtf8(*child, "name"), address, parent);
+      if (!HoldsAddress(list, parent, address)) list.AppendFavorite(ChildTextFromUtf8(*child, "name"), address, parent);
     }
   }
 }
@@ -110,8 +105,7 @@ std::filesystem::path FavoritesFilePath() {
 }
 
 bool ReadFavorites(const TiXmlElement& element, FavoriteList& list, NodeId parent) {
-  if (list.tree().Level(parent) + ListNodeDepth(element, "folder", "favorite") > kMaxFavoritesDepth)
-    return false;
+  if (list.tree().Level(parent) + ListNodeDepth(element, "folder", "favorite") > kMaxFavoritesDepth) return false;
   ReadChildren(element, list, parent);
   return true;
 }
@@ -177,8 +171,8 @@ int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list) {
   return static_cast<int>(list.links().size() - before);
 }
 
-NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,
-                   NodeId parent, NodeId after, const std::filesystem::path& file) {
+NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address, NodeId parent, NodeId after,
+                   const std::filesystem::path& file) {
   const NodeId node = list.AppendFavorite(name, address, parent, after);
   if (node != kNoNode) SaveFavorites(list, file);
   return node;

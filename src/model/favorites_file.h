@@ -32,8 +32,7 @@ std::filesystem::path FavoritesFilePath();
 // file gives the default folder 我的收藏 (collapsed; nothing is written now);
 // a damaged one (unreadable, not well-formed, nested too deeply, no <tree>)
 // leaves the list empty.
-ListFileState LoadFavorites(FavoriteList& list,
-                            const std::filesystem::path& file = FavoritesFilePath());
+ListFileState LoadFavorites(FavoriteList& list, const std::filesystem::path& file = FavoritesFilePath());
 // The same from the file's text (a missing file is not the caller's case here);
 // false when the text is damaged (the list is left as it was).
 bool LoadFavoritesText(FavoriteList& list, std::string_view text);
@@ -69,8 +68,7 @@ void OpenFavoritesImport(const std::filesystem::path& file, FavoritesImportFile&
 int ImportFavorites(const FavoritesImportFile& import, FavoriteList& list);
 // Adds the favorite under the folder (or the top level) after the given node,
 // then saves the favorites to the file.
-NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address,
-                   NodeId parent, NodeId after,
+NodeId AddFavorite(FavoriteList& list, std::string_view name, std::string_view address, NodeId parent, NodeId after,
                    const std::filesystem::path& file = FavoritesFilePath());
 
 }  // namespace lanternix::model

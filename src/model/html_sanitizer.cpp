@@ -20,52 +20,45 @@ constexpr int kMaxDepth = 200;
 
 // Elements dropped together with everything inside them.
 constexpr std::array kDropped = {
-    GUMBO_TAG_SCRIPT,   GUMBO_TAG_STYLE,    GUMBO_TAG_OBJECT,  GUMBO_TAG_EMBED,
-    GUMBO_TAG_APPLET,   GUMBO_TAG_IFRAME,   GUMBO_TAG_FRAME,   GUMBO_TAG_FRAMESET,
-    GUMBO_TAG_NOFRAMES, GUMBO_TAG_NOSCRIPT, GUMBO_TAG_NOEMBED, GUMBO_TAG_META,
-    GUMBO_TAG_BASE,     GUMBO_TAG_LINK,     GUMBO_TAG_HEAD,    GUMBO_TAG_TITLE,
-    GUMBO_TAG_TEMPLATE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_SELECT,  GUMBO_TAG_BUTTON,
-    GUMBO_TAG_INPUT,    GUMBO_TAG_OPTION,   GUMBO_TAG_OPTGROUP, GUMBO_TAG_KEYGEN,
-    GUMBO_TAG_PARAM,    GUMBO_TAG_XMP,      GUMBO_TAG_PLAINTEXT, GUMBO_TAG_VIDEO,
-    GUMBO_TAG_AUDIO,    GUMBO_TAG_SOURCE,   GUMBO_TAG_TRACK,   GUMBO_TAG_CANVAS,
-    GUMBO_TAG_SVG,      GUMBO_TAG_MATH,     GUMBO_TAG_ISINDEX, GUMBO_TAG_BGSOUND,
+    GUMBO_TAG_SCRIPT,  GUMBO_TAG_STYLE,     GUMBO_TAG_OBJECT,   GUMBO_TAG_EMBED,    GUMBO_TAG_APPLET,
+    GUMBO_TAG_IFRAME,  GUMBO_TAG_FRAME,     GUMBO_TAG_FRAMESET, GUMBO_TAG_NOFRAMES, GUMBO_TAG_NOSCRIPT,
+    GUMBO_TAG_NOEMBED, GUMBO_TAG_META,      GUMBO_TAG_BASE,     GUMBO_TAG_LINK,     GUMBO_TAG_HEAD,
+    GUMBO_TAG_TITLE,   GUMBO_TAG_TEMPLATE,  GUMBO_TAG_TEXTAREA, GUMBO_TAG_SELECT,   GUMBO_TAG_BUTTON,
+    GUMBO_TAG_INPUT,   GUMBO_TAG_OPTION,    GUMBO_TAG_OPTGROUP, GUMBO_TAG_KEYGEN,   GUMBO_TAG_PARAM,
+    GUMBO_TAG_XMP,     GUMBO_TAG_PLAINTEXT, GUMBO_TAG_VIDEO,    GUMBO_TAG_AUDIO,    GUMBO_TAG_SOURCE,
+    GUMBO_TAG_TRACK,   GUMBO_TAG_CANVAS,    GUMBO_TAG_SVG,      GUMBO_TAG_MATH,     GUMBO_TAG_ISINDEX,
+    GUMBO_TAG_BGSOUND,
 };
 
 // Elements written out (with allowed attributes only).
 constexpr std::array kAllowed = {
-    GUMBO_TAG_A,       GUMBO_TAG_ABBR,    GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE,
-    GUMBO_TAG_ASIDE,   GUMBO_TAG_B,       GUMBO_TAG_BIG,     GUMBO_TAG_BLOCKQUOTE,
-    GUMBO_TAG_BR,      GUMBO_TAG_CAPTION, GUMBO_TAG_CENTER,  GUMBO_TAG_CITE,
-    GUMBO_TAG_CODE,    GUMBO_TAG_COL,     GUMBO_TAG_COLGROUP, GUMBO_TAG_DD,
-    GUMBO_TAG_DEL,     GUMBO_TAG_DFN,     GUMBO_TAG_DIV,     GUMBO_TAG_DL,
-    GUMBO_TAG_DT,      GUMBO_TAG_EM,      GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,
-    GUMBO_TAG_FONT,    GUMBO_TAG_FOOTER,  GUMBO_TAG_H1,      GUMBO_TAG_H2,
-    GUMBO_TAG_H3,      GUMBO_TAG_H4,      GUMBO_TAG_H5,      GUMBO_TAG_H6,
-    GUMBO_TAG_HEADER,  GUMBO_TAG_HR,      GUMBO_TAG_I,       GUMBO_TAG_IMG,
-    GUMBO_TAG_INS,     GUMBO_TAG_KBD,     GUMBO_TAG_LI,      GUMBO_TAG_MARK,
-    GUMBO_TAG_NAV,     GUMBO_TAG_OL,      GUMBO_TAG_P,       GUMBO_TAG_PRE,
-    GUMBO_TAG_Q,       GUMBO_TAG_S,       GUMBO_TAG_SAMP,    GUMBO_TAG_SECTION,
-    GUMBO_TAG_SMALL,   GUMBO_TAG_SPAN,    GUMBO_TAG_STRIKE,  GUMBO_TAG_STRONG,
-    GUMBO_TAG_SUB,     GUMBO_TAG_SUP,     GUMBO_TAG_TABLE,   GUMBO_TAG_TBODY,
-    GUMBO_TAG_TD,      GUMBO_TAG_TFOOT,   GUMBO_TAG_TH,      GUMBO_TAG_THEAD,
-    GUMBO_TAG_TIME,    GUMBO_TAG_TR,      GUMBO_TAG_TT,      GUMBO_TAG_U,
-    GUMBO_TAG_UL,      GUMBO_TAG_VAR,     GUMBO_TAG_WBR,
+    GUMBO_TAG_A,      GUMBO_TAG_ABBR,   GUMBO_TAG_ADDRESS,    GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE,
+    GUMBO_TAG_B,      GUMBO_TAG_BIG,    GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BR,      GUMBO_TAG_CAPTION,
+    GUMBO_TAG_CENTER, GUMBO_TAG_CITE,   GUMBO_TAG_CODE,       GUMBO_TAG_COL,     GUMBO_TAG_COLGROUP,
+    GUMBO_TAG_DD,     GUMBO_TAG_DEL,    GUMBO_TAG_DFN,        GUMBO_TAG_DIV,     GUMBO_TAG_DL,
+    GUMBO_TAG_DT,     GUMBO_TAG_EM,     GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,  GUMBO_TAG_FONT,
+    GUMBO_TAG_FOOTER, GUMBO_TAG_H1,     GUMBO_TAG_H2,         GUMBO_TAG_H3,      GUMBO_TAG_H4,
+    GUMBO_TAG_H5,     GUMBO_TAG_H6,     GUMBO_TAG_HEADER,     GUMBO_TAG_HR,      GUMBO_TAG_I,
+    GUMBO_TAG_IMG,    GUMBO_TAG_INS,    GUMBO_TAG_KBD,        GUMBO_TAG_LI,      GUMBO_TAG_MARK,
+    GUMBO_TAG_NAV,    GUMBO_TAG_OL,     GUMBO_TAG_P,          GUMBO_TAG_PRE,     GUMBO_TAG_Q,
+    GUMBO_TAG_S,      GUMBO_TAG_SAMP,   GUMBO_TAG_SECTION,    GUMBO_TAG_SMALL,   GUMBO_TAG_SPAN,
+    GUMBO_TAG_STRIKE, GUMBO_TAG_STRONG, GUMBO_TAG_SUB,        GUMBO_TAG_SUP,     GUMBO_TAG_TABLE,
+    GUMBO_TAG_TBODY,  GUMBO_TAG_TD,     GUMBO_TAG_TFOOT,      GUMBO_TAG_TH,      GUMBO_TAG_THEAD,
+    GUMBO_TAG_TIME,   GUMBO_TAG_TR,     GUMBO_TAG_TT,         GUMBO_TAG_U,       GUMBO_TAG_UL,
+    GUMBO_TAG_VAR,    GUMBO_TAG_WBR,
 };
 
 // Attributes kept on any allowed element; href and src are checked apart.
 constexpr std::array<std::string_view, 25> kAllowedAttributes = {
-    "title",   "alt",     "align",   "valign",  "width",   "height",  "border",
-    "cellpadding", "cellspacing", "colspan", "rowspan", "color", "face", "size",
-    "dir",     "lang",    "start",   "type",    "bgcolor", "hspace",  "vspace",
-    "nowrap",  "datetime", "class",  "style"};
+    "title",   "alt",     "align",  "valign", "width",    "height", "border", "cellpadding", "cellspacing",
+    "colspan", "rowspan", "color",  "face",   "size",     "dir",    "lang",   "start",       "type",
+    "bgcolor", "hspace",  "vspace", "nowrap", "datetime", "class",  "style"};
 
 // Style texts that run code, bind behaviour or fetch something.
-constexpr std::array<std::string_view, 9> kStyleTricks = {
-    "expression", "javascript", "vbscript", "behavior", "binding",
-    "@import",    "url(",       "\\",       "/*"};
+constexpr std::array<std::string_view, 9> kStyleTricks = {"expression", "javascript", "vbscript", "behavior", "binding",
+                                                          "@import",    "url(",       "\\",       "/*"};
 
-constexpr std::array kVoid = {GUMBO_TAG_BR, GUMBO_TAG_HR, GUMBO_TAG_IMG, GUMBO_TAG_WBR,
-                              GUMBO_TAG_COL};
+constexpr std::array kVoid = {GUMBO_TAG_BR, GUMBO_TAG_HR, GUMBO_TAG_IMG, GUMBO_TAG_WBR, GUMBO_TAG_COL};
 
 template <typename List>
 bool Contains(const List& list, GumboTag tag) {
@@ -81,9 +74,8 @@ std::string Lower(std::string_view text) {
 bool IsAllowedStyle(std::string_view style) {
   std::string lower = Lower(style);
   std::erase_if(lower, [](char c) { return static_cast<unsigned char>(c) <= ' '; });
-  return std::none_of(kStyleTricks.begin(), kStyleTricks.end(), [&](std::string_view trick) {
-    return lower.find(trick) != std::string::npos;
-  });
+  return std::none_of(kStyleTricks.begin(), kStyleTricks.end(),
+                      [&](std::string_view trick) { return lower.find(trick) != std::string::npos; });
 }
 
 // Properties that would lift a description above the page (a link covering
@@ -105,8 +97,8 @@ std::string WithoutPlacing(std::string_view style) {
     if (end == std::string_view::npos) end = style.size();
     const std::string_view declaration = style.substr(start, end - start);
     const std::string name = Lower(Trimmed(declaration.substr(0, declaration.find(':'))));
-    const bool placing = std::find(kPlacingProperties.begin(), kPlacingProperties.end(), name) !=
-                         kPlacingProperties.end();
+    const bool placing =
+        std::find(kPlacingProperties.begin(), kPlacingProperties.end(), name) != kPlacingProperties.end();
     if (!placing && !Trimmed(declaration).empty()) {
       if (!kept.empty()) kept += ';';
       kept += declaration;
@@ -119,13 +111,25 @@ std::string WithoutPlacing(std::string_view style) {
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\'': out += attribute ? "&#39;" : "'"; break;
-      case '\0': break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\'':
+        out += attribute ? "&#39;" : "'";
+        break;
+      case '\0':
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -146,8 +150,7 @@ void AppendAttributes(std::string& out, const GumboElement& element) {
       value = style;
       keep = IsAllowedStyle(value) && !value.empty();
     } else {
-      keep = std::find(kAllowedAttributes.begin(), kAllowedAttributes.end(), name) !=
-             kAllowedAttributes.end();
+      keep = std::find(kAllowedAttributes.begin(), kAllowedAttributes.end(), name) != kAllowedAttributes.end();
     }
     if (!keep) continue;
     out += ' ';
@@ -232,8 +235,7 @@ std::string CleanParsed(std::string_view html) {
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
   std::string out;
   out.reserve(html.size());
-  if (output->root->type == GUMBO_NODE_ELEMENT)
-    WalkChildren(out, output->root->v.element.children, 0, false);
+  if (output->root->type == GUMBO_NODE_ELEMENT) WalkChildren(out, output->root->v.element.children, 0, false);
   gumbo_destroy_output(&options, output);
   return out;
 }

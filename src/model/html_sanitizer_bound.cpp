@@ -23,90 +23,82 @@ constexpr Tags Set(std::initializer_list<GumboTag> tags) {
 
 bool IsIn(GumboTag tag, const Tags& tags) { return tags[tag]; }
 
-constexpr Tags kVoid = Set({GUMBO_TAG_AREA,   GUMBO_TAG_BASE,  GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND,
-                        GUMBO_TAG_BR,     GUMBO_TAG_COL,   GUMBO_TAG_EMBED,    GUMBO_TAG_HR,
-                        GUMBO_TAG_IMG,    GUMBO_TAG_IMAGE, GUMBO_TAG_INPUT,    GUMBO_TAG_KEYGEN,
-                        GUMBO_TAG_LINK,   GUMBO_TAG_META,  GUMBO_TAG_PARAM,    GUMBO_TAG_SOURCE,
-                        GUMBO_TAG_TRACK,  GUMBO_TAG_WBR,   GUMBO_TAG_FRAME,    GUMBO_TAG_ISINDEX});
+constexpr Tags kVoid =
+    Set({GUMBO_TAG_AREA,   GUMBO_TAG_BASE,   GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND, GUMBO_TAG_BR,
+         GUMBO_TAG_COL,    GUMBO_TAG_EMBED,  GUMBO_TAG_HR,       GUMBO_TAG_IMG,     GUMBO_TAG_IMAGE,
+         GUMBO_TAG_INPUT,  GUMBO_TAG_KEYGEN, GUMBO_TAG_LINK,     GUMBO_TAG_META,    GUMBO_TAG_PARAM,
+         GUMBO_TAG_SOURCE, GUMBO_TAG_TRACK,  GUMBO_TAG_WBR,      GUMBO_TAG_FRAME,   GUMBO_TAG_ISINDEX});
 // Formatting elements stay in gumbo's list when another end tag closes them,
 // and are opened again before the next text.
-constexpr Tags kFormatting = Set({GUMBO_TAG_A,     GUMBO_TAG_B,      GUMBO_TAG_BIG,    GUMBO_TAG_CODE,
-                              GUMBO_TAG_EM,    GUMBO_TAG_FONT,   GUMBO_TAG_I,      GUMBO_TAG_NOBR,
-                              GUMBO_TAG_S,     GUMBO_TAG_SMALL,  GUMBO_TAG_STRIKE, GUMBO_TAG_STRONG,
-                              GUMBO_TAG_TT,    GUMBO_TAG_U});
-constexpr Tags kSpecial = Set({
-    GUMBO_TAG_ADDRESS,  GUMBO_TAG_APPLET,   GUMBO_TAG_AREA,     GUMBO_TAG_ARTICLE,  GUMBO_TAG_ASIDE,
-    GUMBO_TAG_BASE,     GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND,  GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BODY,
-    GUMBO_TAG_BR,       GUMBO_TAG_BUTTON,   GUMBO_TAG_CAPTION,  GUMBO_TAG_CENTER,   GUMBO_TAG_COL,
-    GUMBO_TAG_COLGROUP, GUMBO_TAG_DD,       GUMBO_TAG_DETAILS,  GUMBO_TAG_DIR,      GUMBO_TAG_DIV,
-    GUMBO_TAG_DL,       GUMBO_TAG_DT,       GUMBO_TAG_EMBED,    GUMBO_TAG_FIELDSET, GUMBO_TAG_FIGCAPTION,
-    GUMBO_TAG_FIGURE,   GUMBO_TAG_FOOTER,   GUMBO_TAG_FORM,     GUMBO_TAG_FRAME,    GUMBO_TAG_FRAMESET,
-    GUMBO_TAG_H1,       GUMBO_TAG_H2,       GUMBO_TAG_H3,       GUMBO_TAG_H4,       GUMBO_TAG_H5,
-    GUMBO_TAG_H6,       GUMBO_TAG_HEAD,     GUMBO_TAG_HEADER,   GUMBO_TAG_HGROUP,   GUMBO_TAG_HR,
-    GUMBO_TAG_HTML,     GUMBO_TAG_IFRAME,   GUMBO_TAG_IMG,      GUMBO_TAG_INPUT,    GUMBO_TAG_ISINDEX,
-    GUMBO_TAG_LI,       GUMBO_TAG_LINK,     GUMBO_TAG_LISTING,  GUMBO_TAG_MAIN,     GUMBO_TAG_MARQUEE,
-    GUMBO_TAG_MENU,     GUMBO_TAG_META,     GUMBO_TAG_NAV,      GUMBO_TAG_NOEMBED,  GUMBO_TAG_NOFRAMES,
-    GUMBO_TAG_NOSCRIPT, GUMBO_TAG_OBJECT,   GUMBO_TAG_OL,       GUMBO_TAG_P,        GUMBO_TAG_PARAM,
-    GUMBO_TAG_PLAINTEXT, GUMBO_TAG_PRE,     GUMBO_TAG_SCRIPT,   GUMBO_TAG_SECTION,  GUMBO_TAG_SELECT,
-    GUMBO_TAG_SOURCE,   GUMBO_TAG_STYLE,    GUMBO_TAG_SUMMARY,  GUMBO_TAG_TABLE,    GUMBO_TAG_TBODY,
-    GUMBO_TAG_TD,       GUMBO_TAG_TEMPLATE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TFOOT,    GUMBO_TAG_TH,
-    GUMBO_TAG_THEAD,    GUMBO_TAG_TITLE,    GUMBO_TAG_TR,       GUMBO_TAG_TRACK,    GUMBO_TAG_UL,
-    GUMBO_TAG_WBR,      GUMBO_TAG_XMP});
+constexpr Tags kFormatting =
+    Set({GUMBO_TAG_A, GUMBO_TAG_B, GUMBO_TAG_BIG, GUMBO_TAG_CODE, GUMBO_TAG_EM, GUMBO_TAG_FONT, GUMBO_TAG_I,
+         GUMBO_TAG_NOBR, GUMBO_TAG_S, GUMBO_TAG_SMALL, GUMBO_TAG_STRIKE, GUMBO_TAG_STRONG, GUMBO_TAG_TT, GUMBO_TAG_U});
+constexpr Tags kSpecial =
+    Set({GUMBO_TAG_ADDRESS,   GUMBO_TAG_APPLET,   GUMBO_TAG_AREA,     GUMBO_TAG_ARTICLE,    GUMBO_TAG_ASIDE,
+         GUMBO_TAG_BASE,      GUMBO_TAG_BASEFONT, GUMBO_TAG_BGSOUND,  GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_BODY,
+         GUMBO_TAG_BR,        GUMBO_TAG_BUTTON,   GUMBO_TAG_CAPTION,  GUMBO_TAG_CENTER,     GUMBO_TAG_COL,
+         GUMBO_TAG_COLGROUP,  GUMBO_TAG_DD,       GUMBO_TAG_DETAILS,  GUMBO_TAG_DIR,        GUMBO_TAG_DIV,
+         GUMBO_TAG_DL,        GUMBO_TAG_DT,       GUMBO_TAG_EMBED,    GUMBO_TAG_FIELDSET,   GUMBO_TAG_FIGCAPTION,
+         GUMBO_TAG_FIGURE,    GUMBO_TAG_FOOTER,   GUMBO_TAG_FORM,     GUMBO_TAG_FRAME,      GUMBO_TAG_FRAMESET,
+         GUMBO_TAG_H1,        GUMBO_TAG_H2,       GUMBO_TAG_H3,       GUMBO_TAG_H4,         GUMBO_TAG_H5,
+         GUMBO_TAG_H6,        GUMBO_TAG_HEAD,     GUMBO_TAG_HEADER,   GUMBO_TAG_HGROUP,     GUMBO_TAG_HR,
+         GUMBO_TAG_HTML,      GUMBO_TAG_IFRAME,   GUMBO_TAG_IMG,      GUMBO_TAG_INPUT,      GUMBO_TAG_ISINDEX,
+         GUMBO_TAG_LI,        GUMBO_TAG_LINK,     GUMBO_TAG_LISTING,  GUMBO_TAG_MAIN,       GUMBO_TAG_MARQUEE,
+         GUMBO_TAG_MENU,      GUMBO_TAG_META,     GUMBO_TAG_NAV,      GUMBO_TAG_NOEMBED,    GUMBO_TAG_NOFRAMES,
+         GUMBO_TAG_NOSCRIPT,  GUMBO_TAG_OBJECT,   GUMBO_TAG_OL,       GUMBO_TAG_P,          GUMBO_TAG_PARAM,
+         GUMBO_TAG_PLAINTEXT, GUMBO_TAG_PRE,      GUMBO_TAG_SCRIPT,   GUMBO_TAG_SECTION,    GUMBO_TAG_SELECT,
+         GUMBO_TAG_SOURCE,    GUMBO_TAG_STYLE,    GUMBO_TAG_SUMMARY,  GUMBO_TAG_TABLE,      GUMBO_TAG_TBODY,
+         GUMBO_TAG_TD,        GUMBO_TAG_TEMPLATE, GUMBO_TAG_TEXTAREA, GUMBO_TAG_TFOOT,      GUMBO_TAG_TH,
+         GUMBO_TAG_THEAD,     GUMBO_TAG_TITLE,    GUMBO_TAG_TR,       GUMBO_TAG_TRACK,      GUMBO_TAG_UL,
+         GUMBO_TAG_WBR,       GUMBO_TAG_XMP});
 // Elements whose start tag closes an open paragraph.
-constexpr Tags kClosesParagraph = Set({
-    GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE,   GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
-    GUMBO_TAG_DETAILS, GUMBO_TAG_DIR,     GUMBO_TAG_DIV,     GUMBO_TAG_DL,      GUMBO_TAG_FIELDSET,
-    GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE, GUMBO_TAG_FOOTER, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP,
-    GUMBO_TAG_MAIN,    GUMBO_TAG_MENU,    GUMBO_TAG_NAV,     GUMBO_TAG_OL,      GUMBO_TAG_P,
-    GUMBO_TAG_SECTION, GUMBO_TAG_SUMMARY, GUMBO_TAG_UL,      GUMBO_TAG_H1,      GUMBO_TAG_H2,
-    GUMBO_TAG_H3,      GUMBO_TAG_H4,      GUMBO_TAG_H5,      GUMBO_TAG_H6,      GUMBO_TAG_PRE,
-    GUMBO_TAG_LISTING, GUMBO_TAG_FORM,    GUMBO_TAG_PLAINTEXT, GUMBO_TAG_HR,    GUMBO_TAG_XMP,
-    GUMBO_TAG_LI,      GUMBO_TAG_DD,      GUMBO_TAG_DT,      GUMBO_TAG_TABLE});
+constexpr Tags kClosesParagraph =
+    Set({GUMBO_TAG_ADDRESS,    GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE,     GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
+         GUMBO_TAG_DETAILS,    GUMBO_TAG_DIR,     GUMBO_TAG_DIV,       GUMBO_TAG_DL,         GUMBO_TAG_FIELDSET,
+         GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,  GUMBO_TAG_FOOTER,    GUMBO_TAG_HEADER,     GUMBO_TAG_HGROUP,
+         GUMBO_TAG_MAIN,       GUMBO_TAG_MENU,    GUMBO_TAG_NAV,       GUMBO_TAG_OL,         GUMBO_TAG_P,
+         GUMBO_TAG_SECTION,    GUMBO_TAG_SUMMARY, GUMBO_TAG_UL,        GUMBO_TAG_H1,         GUMBO_TAG_H2,
+         GUMBO_TAG_H3,         GUMBO_TAG_H4,      GUMBO_TAG_H5,        GUMBO_TAG_H6,         GUMBO_TAG_PRE,
+         GUMBO_TAG_LISTING,    GUMBO_TAG_FORM,    GUMBO_TAG_PLAINTEXT, GUMBO_TAG_HR,         GUMBO_TAG_XMP,
+         GUMBO_TAG_LI,         GUMBO_TAG_DD,      GUMBO_TAG_DT,        GUMBO_TAG_TABLE});
 // Start tags before which gumbo does not reopen formatting elements.
-constexpr Tags kKeepsFormattingClosed = Set({
-    GUMBO_TAG_ADDRESS, GUMBO_TAG_ARTICLE, GUMBO_TAG_ASIDE,   GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
-    GUMBO_TAG_DETAILS, GUMBO_TAG_DIR,     GUMBO_TAG_DIV,     GUMBO_TAG_DL,      GUMBO_TAG_FIELDSET,
-    GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE, GUMBO_TAG_FOOTER, GUMBO_TAG_HEADER, GUMBO_TAG_HGROUP,
-    GUMBO_TAG_MAIN,    GUMBO_TAG_MENU,    GUMBO_TAG_NAV,     GUMBO_TAG_OL,      GUMBO_TAG_P,
-    GUMBO_TAG_SECTION, GUMBO_TAG_SUMMARY, GUMBO_TAG_UL,      GUMBO_TAG_H1,      GUMBO_TAG_H2,
-    GUMBO_TAG_H3,      GUMBO_TAG_H4,      GUMBO_TAG_H5,      GUMBO_TAG_H6,      GUMBO_TAG_PRE,
-    GUMBO_TAG_LISTING, GUMBO_TAG_FORM,    GUMBO_TAG_PLAINTEXT, GUMBO_TAG_HR,    GUMBO_TAG_LI,
-    GUMBO_TAG_DD,      GUMBO_TAG_DT,      GUMBO_TAG_TABLE,   GUMBO_TAG_TEXTAREA, GUMBO_TAG_IFRAME,
-    GUMBO_TAG_NOEMBED, GUMBO_TAG_NOFRAMES, GUMBO_TAG_STYLE,  GUMBO_TAG_SCRIPT,  GUMBO_TAG_TITLE,
-    GUMBO_TAG_CAPTION, GUMBO_TAG_COL,     GUMBO_TAG_COLGROUP, GUMBO_TAG_TBODY,  GUMBO_TAG_TFOOT,
-    GUMBO_TAG_THEAD,   GUMBO_TAG_TD,      GUMBO_TAG_TH,      GUMBO_TAG_TR,      GUMBO_TAG_BASE,
-    GUMBO_TAG_LINK,    GUMBO_TAG_META,    GUMBO_TAG_HEAD,    GUMBO_TAG_BODY,    GUMBO_TAG_HTML,
-    GUMBO_TAG_FRAMESET});
-constexpr Tags kHeadings = Set({GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3,
-                            GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
-constexpr Tags kScopeEnd = Set({GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML,    GUMBO_TAG_TABLE,
-                            GUMBO_TAG_TD,     GUMBO_TAG_TH,      GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT,
-                            GUMBO_TAG_TEMPLATE});
-constexpr Tags kButtonScopeEnd = Set({GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML,
-                                     GUMBO_TAG_TABLE, GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_MARQUEE,
-                                     GUMBO_TAG_OBJECT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_BUTTON});
-constexpr Tags kListScopeEnd = Set({GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML,
-                                   GUMBO_TAG_TABLE, GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_MARQUEE,
-                                   GUMBO_TAG_OBJECT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_OL, GUMBO_TAG_UL});
-constexpr Tags kTableParts = Set({GUMBO_TAG_TABLE, GUMBO_TAG_TR, GUMBO_TAG_TD, GUMBO_TAG_TH,
-                                 GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT,
-                                 GUMBO_TAG_CAPTION});
-constexpr Tags kInnerTableParts =
-    Set({GUMBO_TAG_TR, GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
-         GUMBO_TAG_TFOOT, GUMBO_TAG_CAPTION, GUMBO_TAG_COL, GUMBO_TAG_COLGROUP});
-constexpr Tags kTableContext =
-    Set({GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT, GUMBO_TAG_TR,
-         GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_TEMPLATE, GUMBO_TAG_HTML});
+constexpr Tags kKeepsFormattingClosed =
+    Set({GUMBO_TAG_ADDRESS,    GUMBO_TAG_ARTICLE,  GUMBO_TAG_ASIDE,     GUMBO_TAG_BLOCKQUOTE, GUMBO_TAG_CENTER,
+         GUMBO_TAG_DETAILS,    GUMBO_TAG_DIR,      GUMBO_TAG_DIV,       GUMBO_TAG_DL,         GUMBO_TAG_FIELDSET,
+         GUMBO_TAG_FIGCAPTION, GUMBO_TAG_FIGURE,   GUMBO_TAG_FOOTER,    GUMBO_TAG_HEADER,     GUMBO_TAG_HGROUP,
+         GUMBO_TAG_MAIN,       GUMBO_TAG_MENU,     GUMBO_TAG_NAV,       GUMBO_TAG_OL,         GUMBO_TAG_P,
+         GUMBO_TAG_SECTION,    GUMBO_TAG_SUMMARY,  GUMBO_TAG_UL,        GUMBO_TAG_H1,         GUMBO_TAG_H2,
+         GUMBO_TAG_H3,         GUMBO_TAG_H4,       GUMBO_TAG_H5,        GUMBO_TAG_H6,         GUMBO_TAG_PRE,
+         GUMBO_TAG_LISTING,    GUMBO_TAG_FORM,     GUMBO_TAG_PLAINTEXT, GUMBO_TAG_HR,         GUMBO_TAG_LI,
+         GUMBO_TAG_DD,         GUMBO_TAG_DT,       GUMBO_TAG_TABLE,     GUMBO_TAG_TEXTAREA,   GUMBO_TAG_IFRAME,
+         GUMBO_TAG_NOEMBED,    GUMBO_TAG_NOFRAMES, GUMBO_TAG_STYLE,     GUMBO_TAG_SCRIPT,     GUMBO_TAG_TITLE,
+         GUMBO_TAG_CAPTION,    GUMBO_TAG_COL,      GUMBO_TAG_COLGROUP,  GUMBO_TAG_TBODY,      GUMBO_TAG_TFOOT,
+         GUMBO_TAG_THEAD,      GUMBO_TAG_TD,       GUMBO_TAG_TH,        GUMBO_TAG_TR,         GUMBO_TAG_BASE,
+         GUMBO_TAG_LINK,       GUMBO_TAG_META,     GUMBO_TAG_HEAD,      GUMBO_TAG_BODY,       GUMBO_TAG_HTML,
+         GUMBO_TAG_FRAMESET});
+constexpr Tags kHeadings = Set({GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6});
+constexpr Tags kScopeEnd = Set({GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML, GUMBO_TAG_TABLE, GUMBO_TAG_TD,
+                                GUMBO_TAG_TH, GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT, GUMBO_TAG_TEMPLATE});
+constexpr Tags kButtonScopeEnd =
+    Set({GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML, GUMBO_TAG_TABLE, GUMBO_TAG_TD, GUMBO_TAG_TH,
+         GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_BUTTON});
+constexpr Tags kListScopeEnd =
+    Set({GUMBO_TAG_APPLET, GUMBO_TAG_CAPTION, GUMBO_TAG_HTML, GUMBO_TAG_TABLE, GUMBO_TAG_TD, GUMBO_TAG_TH,
+         GUMBO_TAG_MARQUEE, GUMBO_TAG_OBJECT, GUMBO_TAG_TEMPLATE, GUMBO_TAG_OL, GUMBO_TAG_UL});
+constexpr Tags kTableParts = Set({GUMBO_TAG_TABLE, GUMBO_TAG_TR, GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_TBODY,
+                                  GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT, GUMBO_TAG_CAPTION});
+constexpr Tags kInnerTableParts = Set({GUMBO_TAG_TR, GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD,
+                                       GUMBO_TAG_TFOOT, GUMBO_TAG_CAPTION, GUMBO_TAG_COL, GUMBO_TAG_COLGROUP});
+constexpr Tags kTableContext = Set({GUMBO_TAG_TABLE, GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT, GUMBO_TAG_TR,
+                                    GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_TEMPLATE, GUMBO_TAG_HTML});
 constexpr Tags kTableSections = Set({GUMBO_TAG_TBODY, GUMBO_TAG_THEAD, GUMBO_TAG_TFOOT});
 constexpr Tags kTableScopeEnd = Set({GUMBO_TAG_HTML, GUMBO_TAG_TABLE, GUMBO_TAG_TEMPLATE});
 // Elements whose close clears gumbo's formatting list back to them.
-constexpr Tags kMarkers = Set({GUMBO_TAG_TD,      GUMBO_TAG_TH,     GUMBO_TAG_CAPTION, GUMBO_TAG_APPLET,
-                           GUMBO_TAG_OBJECT,  GUMBO_TAG_MARQUEE, GUMBO_TAG_TEMPLATE});
+constexpr Tags kMarkers = Set({GUMBO_TAG_TD, GUMBO_TAG_TH, GUMBO_TAG_CAPTION, GUMBO_TAG_APPLET, GUMBO_TAG_OBJECT,
+                               GUMBO_TAG_MARQUEE, GUMBO_TAG_TEMPLATE});
 // Foreign elements whose children are read as HTML.
-constexpr Tags kSvgIntegrationPoints =
-    Set({GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
-constexpr Tags kMathIntegrationPoints =
-    Set({GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT});
+constexpr Tags kSvgIntegrationPoints = Set({GUMBO_TAG_FOREIGNOBJECT, GUMBO_TAG_DESC, GUMBO_TAG_TITLE});
+constexpr Tags kMathIntegrationPoints = Set({GUMBO_TAG_MI, GUMBO_TAG_MO, GUMBO_TAG_MN, GUMBO_TAG_MS, GUMBO_TAG_MTEXT});
 
 enum class Space { kHtml, kSvg, kMath };
 
@@ -114,8 +106,8 @@ enum class RawText { kNone, kEscapable, kPlain, kScript, kToTheEnd };
 
 RawText RawTextOf(GumboTag tag) {
   if (tag == GUMBO_TAG_TITLE || tag == GUMBO_TAG_TEXTAREA) return RawText::kEscapable;
-  if (tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_IFRAME ||
-      tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES)
+  if (tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_XMP || tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_NOEMBED ||
+      tag == GUMBO_TAG_NOFRAMES)
     return RawText::kPlain;
   if (tag == GUMBO_TAG_SCRIPT) return RawText::kScript;
   if (tag == GUMBO_TAG_PLAINTEXT) return RawText::kToTheEnd;
@@ -127,16 +119,26 @@ char Lower(char c);
 // The raw-text kind of an element by its name as written, without the tag
 // lookup (the plain text reads every tag).
 RawText RawTextOfName(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, RawText>, 9> kNames = {{
-      {"title", RawText::kEscapable}, {"textarea", RawText::kEscapable},
-      {"style", RawText::kPlain},     {"xmp", RawText::kPlain},
-      {"iframe", RawText::kPlain},    {"noembed", RawText::kPlain},
-      {"noframes", RawText::kPlain},  {"script", RawText::kScript},
-      {"plaintext", RawText::kToTheEnd}}};
+  static constexpr std::array<std::pair<std::string_view, RawText>, 9> kNames = {{{"title", RawText::kEscapable},
+                                                                                  {"textarea", RawText::kEscapable},
+                                                                                  {"style", RawText::kPlain},
+                                                                                  {"xmp", RawText::kPlain},
+                                                                                  {"iframe", RawText::kPlain},
+                                                                                  {"noembed", RawText::kPlain},
+                                                                                  {"noframes", RawText::kPlain},
+                                                                                  {"script", RawText::kScript},
+                                                                                  {"plaintext", RawText::kToTheEnd}}};
   if (name.size() < 3 || name.size() > 9) return RawText::kNone;
   switch (Lower(name[0])) {
-    case 't': case 's': case 'x': case 'i': case 'n': case 'p': break;
-    default: return RawText::kNone;
+    case 't':
+    case 's':
+    case 'x':
+    case 'i':
+    case 'n':
+    case 'p':
+      break;
+    default:
+      return RawText::kNone;
   }
   for (const auto& [known, kind] : kNames) {
     if (known.size() != name.size()) continue;
@@ -164,7 +166,7 @@ struct OpenElement {
   bool foreign;
   Space space;
   std::size_t reopenableBefore;  // for markers: the list's length when they opened
-  int order;  // for formatting elements: their place in gumbo's list
+  int order;                     // for formatting elements: their place in gumbo's list
 };
 
 // A formatting element closed by another element's end tag.
@@ -199,9 +201,7 @@ class HtmlScan {
   bool Within() const { return deepest_ <= limit_ && tags_ <= kMaxCleanedHtmlTags; }
 
  private:
-  unsigned char At(std::size_t pos) const {
-    return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0;
-  }
+  unsigned char At(std::size_t pos) const { return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0; }
   bool StartsWithNoCase(std::size_t pos, std::string_view s) const {
     if (pos > in_.size() || in_.size() - pos < s.size()) return false;
     for (std::size_t i = 0; i < s.size(); ++i)
@@ -217,12 +217,22 @@ class HtmlScan {
     if (!text_) return;
     for (std::size_t i = from; i < to; ++i) {
       switch (in_[i]) {
-        case '<': *text_ += "&lt;"; break;
-        case '>': *text_ += "&gt;"; break;
-        case '"': *text_ += "&quot;"; break;
-        case '\'': *text_ += "&#39;"; break;
-        case '\0': break;
-        default: *text_ += in_[i];
+        case '<':
+          *text_ += "&lt;";
+          break;
+        case '>':
+          *text_ += "&gt;";
+          break;
+        case '"':
+          *text_ += "&quot;";
+          break;
+        case '\'':
+          *text_ += "&#39;";
+          break;
+        case '\0':
+          break;
+        default:
+          *text_ += in_[i];
       }
     }
   }
@@ -372,9 +382,8 @@ class HtmlScan {
   }
 
   bool InTable() const {
-    return std::any_of(stack_.begin(), stack_.end(), [](const OpenElement& e) {
-      return e.tag == GUMBO_TAG_TABLE && !e.foreign;
-    });
+    return std::any_of(stack_.begin(), stack_.end(),
+                       [](const OpenElement& e) { return e.tag == GUMBO_TAG_TABLE && !e.foreign; });
   }
   bool TopIsForeign() const { return !stack_.empty() && stack_.back().foreign; }
   // gumbo's special category: HTML elements of kSpecial and the foreign
@@ -418,15 +427,13 @@ class HtmlScan {
     if (tag == GUMBO_TAG_LI || tag == GUMBO_TAG_DD || tag == GUMBO_TAG_DT) {
       for (std::size_t i = stack_.size(); i-- > 0;) {
         const GumboTag open = stack_[i].tag;
-        const bool sameKind = tag == GUMBO_TAG_LI ? open == GUMBO_TAG_LI
-                                                  : (open == GUMBO_TAG_DD || open == GUMBO_TAG_DT);
+        const bool sameKind =
+            tag == GUMBO_TAG_LI ? open == GUMBO_TAG_LI : (open == GUMBO_TAG_DD || open == GUMBO_TAG_DT);
         if (sameKind && !stack_[i].foreign) {
           PopTo(i);
           break;
         }
-        if (IsSpecial(stack_[i]) && open != GUMBO_TAG_ADDRESS && open != GUMBO_TAG_DIV &&
-            open != GUMBO_TAG_P)
-          break;
+        if (IsSpecial(stack_[i]) && open != GUMBO_TAG_ADDRESS && open != GUMBO_TAG_DIV && open != GUMBO_TAG_P) break;
       }
     }
     if (IsIn(tag, kClosesParagraph)) CloseInScope(GUMBO_TAG_P, kButtonScopeEnd);
@@ -443,8 +450,7 @@ class HtmlScan {
   void ImpliedTableParts(GumboTag tag) {
     if (!IsIn(tag, kInnerTableParts)) return;
     // Elements put before the table and an open caption are closed first.
-    while (!stack_.empty() && !stack_.back().foreign && !IsIn(stack_.back().tag, kTableContext))
-      Pop();
+    while (!stack_.empty() && !stack_.back().foreign && !IsIn(stack_.back().tag, kTableContext)) Pop();
     if (stack_.empty() || stack_.back().foreign) return;
     const bool cell = tag == GUMBO_TAG_TD || tag == GUMBO_TAG_TH;
     if (!cell && tag != GUMBO_TAG_TR && tag != GUMBO_TAG_COL) return;
@@ -488,8 +494,7 @@ class HtmlScan {
         PopTo(i);
         return true;
       }
-      if (open.foreign ? IsIntegrationPoint(open) || open.tag == GUMBO_TAG_ANNOTATION_XML
-                       : IsIn(open.tag, ends))
+      if (open.foreign ? IsIntegrationPoint(open) || open.tag == GUMBO_TAG_ANNOTATION_XML : IsIn(open.tag, ends))
         return false;
     }
     return false;
@@ -503,8 +508,8 @@ class HtmlScan {
     if (tag == GUMBO_TAG_BR) return Touch();  // read as <br>
     if (IsIn(tag, kFormatting)) return FormattingEnd(tag);
     if (IsIn(tag, kHeadings)) {
-      for (const GumboTag heading : {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4,
-                                     GUMBO_TAG_H5, GUMBO_TAG_H6})
+      for (const GumboTag heading :
+           {GUMBO_TAG_H1, GUMBO_TAG_H2, GUMBO_TAG_H3, GUMBO_TAG_H4, GUMBO_TAG_H5, GUMBO_TAG_H6})
         if (CloseInScope(heading)) return;
       return;
     }
@@ -557,8 +562,7 @@ class HtmlScan {
       PopTo(i, true);
       return;
     }
-    if (closed < reopenable_.size())
-      reopenable_.erase(reopenable_.begin() + static_cast<std::ptrdiff_t>(closed));
+    if (closed < reopenable_.size()) reopenable_.erase(reopenable_.begin() + static_cast<std::ptrdiff_t>(closed));
   }
 
   // Before text and most start tags gumbo opens the formatting elements
@@ -566,8 +570,7 @@ class HtmlScan {
   void Reopen() {
     const std::size_t floor = MarkerFloor();
     if (floor >= reopenable_.size()) return;
-    const std::vector<Reopenable> reopened(reopenable_.begin() + static_cast<std::ptrdiff_t>(floor),
-                                           reopenable_.end());
+    const std::vector<Reopenable> reopened(reopenable_.begin() + static_cast<std::ptrdiff_t>(floor), reopenable_.end());
     reopenable_.resize(floor);
     for (const Reopenable& entry : reopened) {
       Push(entry.tag, gumbo_normalized_tagname(entry.tag));
@@ -617,8 +620,7 @@ class HtmlScan {
     if (kind == RawText::kScript) {
       end = EndOfScript();
     } else if (kind != RawText::kToTheEnd) {
-      for (std::size_t at = in_.find("</", pos_); at != std::string_view::npos;
-           at = in_.find("</", at + 2)) {
+      for (std::size_t at = in_.find("</", pos_); at != std::string_view::npos; at = in_.find("</", at + 2)) {
         if (IsEndTagOf(at, name)) {
           end = at;
           break;
@@ -666,7 +668,7 @@ class HtmlScan {
         }
         if (state != kData) state = doubled ? kDouble : kEscaped;
       } else if (c == '-' && state != kData) {
-        state = state == kEscaped ? kEscapedDash
+        state = state == kEscaped  ? kEscapedDash
                 : state == kDouble ? kDoubleDash
                 : doubled          ? kDoubleDashDash
                                    : kEscapedDashDash;
@@ -692,9 +694,7 @@ class HtmlScan {
 
 }  // namespace
 
-int HtmlNestingEstimate(std::string_view html, int limit) {
-  return HtmlScan(html, limit, nullptr).Run();
-}
+int HtmlNestingEstimate(std::string_view html, int limit) { return HtmlScan(html, limit, nullptr).Run(); }
 
 bool HtmlWithinBounds(std::string_view html) {
   if (html.size() > kMaxCleanedHtmlBytes) return false;

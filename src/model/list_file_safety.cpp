@@ -22,8 +22,7 @@ bool Exists(const fs::path& file) {
 // A copy for file systems without hard links; never over an existing name.
 bool CopyTo(const fs::path& file, const fs::path& copy) {
   std::string bytes;
-  return !Exists(copy) && platform::ReadWholeFile(file, bytes) &&
-         platform::ReplaceFileContents(copy, bytes);
+  return !Exists(copy) && platform::ReadWholeFile(file, bytes) && platform::ReplaceFileContents(copy, bytes);
 }
 
 }  // namespace
@@ -40,14 +39,12 @@ ListFileState ReadListFile(const fs::path& file, const ListTextCheck& readable, 
   return ListFileState::kRead;
 }
 
-bool SaveListText(const fs::path& file, std::string_view printed, const ListTextCheck& readable,
-                  std::string* error) {
+bool SaveListText(const fs::path& file, std::string_view printed, const ListTextCheck& readable, std::string* error) {
   if (!Exists(file)) return platform::ReplaceFileContents(file, printed, error);
   std::string old;
   const bool read = platform::ReadWholeFile(file, old);
   if (read && old == printed) return true;  // unchanged: no write, no new backup
-  if (read && readable(old))
-    return platform::ReplaceFileKeepingBackup(file, BackupPathOf(file), printed, error);
+  if (read && readable(old)) return platform::ReplaceFileKeepingBackup(file, BackupPathOf(file), printed, error);
   if (error) *error = file.string() + " cannot be read; it is not written over";
   return false;
 }
@@ -64,9 +61,9 @@ fs::path KeepDamagedFile(const fs::path& file) {
 }
 
 bool SetDamagedFileAside(const fs::path& file, const fs::path& kept) {
-  struct stat original {}, copy {};
-  if (kept.empty() || ::stat(file.c_str(), &original) != 0 || ::stat(kept.c_str(), &copy) != 0)
-    return false;
+  struct stat original {
+  }, copy{};
+  if (kept.empty() || ::stat(file.c_str(), &original) != 0 || ::stat(kept.c_str(), &copy) != 0) return false;
   const bool sameFile = original.st_dev == copy.st_dev && original.st_ino == copy.st_ino;
   if (!sameFile) {
     std::string a, b;

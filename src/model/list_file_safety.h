@@ -35,16 +35,15 @@ std::filesystem::path BackupPathOf(const std::filesystem::path& file);
 
 // Reads the file's bytes: kAbsent when there is no file, kDamaged when it
 // exists but cannot be read or the check refuses them.
-ListFileState ReadListFile(const std::filesystem::path& file, const ListTextCheck& readable,
-                           std::string& bytes);
+ListFileState ReadListFile(const std::filesystem::path& file, const ListTextCheck& readable, std::string& bytes);
 
 // Writes the printed list over the file. Nothing is written when the file
 // already holds exactly these bytes. Refused, leaving the file as it is, when
 // the file exists and is damaged (keep it with KeepDamagedFile first, then
 // move it aside with SetDamagedFileAside). Otherwise the file is replaced
 // safely and its old version kept as the backup.
-bool SaveListText(const std::filesystem::path& file, std::string_view printed,
-                  const ListTextCheck& readable, std::string* error = nullptr);
+bool SaveListText(const std::filesystem::path& file, std::string_view printed, const ListTextCheck& readable,
+                  std::string* error = nullptr);
 
 // Keeps the file under "<file>.damaged-YYYYMMDD-HHMMSS" (local time; "-2", "-3"
 // ... when that name is taken) as a hard link, or as a copy where links cannot

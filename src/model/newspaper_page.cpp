@@ -41,11 +41,14 @@ struct BlockValues {
 
 void AppendValue(std::string& out, Word word, const BlockValues& v) {
   switch (word) {
-    case Word::ItemNo: out += std::to_string(v.position); break;
-    case Word::Title: out += EscapeHtml(v.item.title); break;
+    case Word::ItemNo:
+      out += std::to_string(v.position);
+      break;
+    case Word::Title:
+      out += EscapeHtml(v.item.title);
+      break;
     case Word::Read:
-      out += "data-read-key=\"" + std::to_string(v.key) + "\" data-read-link=\"" +
-             EscapeHtml(v.item.link) + '"';
+      out += "data-read-key=\"" + std::to_string(v.key) + "\" data-read-link=\"" + EscapeHtml(v.item.link) + '"';
       break;
     case Word::Link:
       out += EscapeUnquotedLink(v.item.link);
@@ -61,15 +64,18 @@ void AppendValue(std::string& out, Word word, const BlockValues& v) {
     case Word::Time:
       if (v.request.formatTime) out += EscapeHtml(v.request.formatTime(v.item));
       break;
-    case Word::Author: out += EscapeHtml(v.item.author); break;
-    case Word::Category: out += EscapeHtml(v.item.category); break;
+    case Word::Author:
+      out += EscapeHtml(v.item.author);
+      break;
+    case Word::Category:
+      out += EscapeHtml(v.item.category);
+      break;
   }
 }
 
 void AppendBlock(std::string& out, std::string_view block, const BlockValues& values) {
   std::size_t pos = 0;
-  for (std::size_t at = block.find(kPrefix); at != std::string_view::npos;
-       at = block.find(kPrefix, pos)) {
+  for (std::size_t at = block.find(kPrefix); at != std::string_view::npos; at = block.find(kPrefix, pos)) {
     out.append(block.substr(pos, at - pos));
     pos = at + kPrefix.size();
     const std::string_view rest = block.substr(pos);
@@ -126,12 +132,23 @@ std::string EscapeHtml(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -156,8 +173,7 @@ std::string EscapeUnquotedLink(std::string_view link) {
   return out;
 }
 
-std::optional<std::string> BuildPaperText(std::string_view pageTemplate,
-                                          const PaperRequest& request,
+std::optional<std::string> BuildPaperText(std::string_view pageTemplate, const PaperRequest& request,
                                           const std::vector<PaperRow>& rows) {
   const std::size_t blockAt = pageTemplate.find(kBlockStart);
   if (blockAt == std::string_view::npos) return std::nullopt;

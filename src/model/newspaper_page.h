@@ -48,8 +48,7 @@ struct PaperRequest {
 };
 
 // The whole page, or nullopt when the template has no "<div id='block'>".
-std::optional<std::string> BuildPaperText(std::string_view pageTemplate,
-                                          const PaperRequest& request,
+std::optional<std::string> BuildPaperText(std::string_view pageTemplate, const PaperRequest& request,
                                           const std::vector<PaperRow>& rows);
 
 // Text as it may stand in element content or a quoted attribute value.

@@ -123,8 +123,7 @@ void NodeTree::Remove(NodeId node) {
 }
 
 bool NodeTree::Move(NodeId node, NodeId newParent, NodeId after) {
-  if (node == kTopLevel || !Contains(node) || !IsGroup(newParent) || IsInSubtree(newParent, node))
-    return false;
+  if (node == kTopLevel || !Contains(node) || !IsGroup(newParent) || IsInSubtree(newParent, node)) return false;
   if (after == node && newParent == Parent(node)) return true;  // already there
   Detach(node);
   InsertChild(*Find(newParent), node, after);

@@ -95,13 +95,10 @@ struct OpmlReader {
   bool utf8Names;
   OurAttributes names;
 
-  std::string Name(const char* raw) const {
-    return utf8Names ? platform::Utf8ToCodePage(raw) : std::string(raw);
-  }
+  std::string Name(const char* raw) const { return utf8Names ? platform::Utf8ToCodePage(raw) : std::string(raw); }
 
   void ReadChildren(const TiXmlElement& from, NodeId parent) const {
-    for (const TiXmlElement* child = from.FirstChildElement(); child;
-         child = child->NextSiblingElement()) {
+    for (const TiXmlElement* child = from.FirstChildElement(); child; child = child->NextSiblingElement()) {
       if (child->ValueStr() != "outline") continue;
       const char* name = child->Attribute("title");
       if (!name) name = child->Attribute("text");
@@ -150,8 +147,7 @@ std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList)
   return PrintXml(doc);
 }
 
-bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
-               const std::filesystem::path& file) {
+bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList, const std::filesystem::path& file) {
   // opml and body above the outlines: a deeper tree would give a file that no
   // import reads back, and print quadratically many indentation bytes.
   constexpr int kElementsAboveOutlines = 2;
@@ -162,15 +158,14 @@ bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
 bool ReadOpml(std::string_view source, bool fromFile, ChannelList& target, NodeId parent,
               const OpmlImportDefaults& defaults) {
   TiXmlDocument doc;
-  const bool parsed = fromFile ? LoadXmlFile(doc, std::filesystem::path(std::string(source)))
-                               : ParseXmlText(doc, source);
+  const bool parsed =
+      fromFile ? LoadXmlFile(doc, std::filesystem::path(std::string(source))) : ParseXmlText(doc, source);
   if (!parsed) return false;
   const TiXmlElement* opml = doc.FirstChildElement("opml");
   const TiXmlElement* body = opml ? opml->FirstChildElement("body") : nullptr;
   if (!body || (parent != kTopLevel && !target.IsGroup(parent))) return false;
   // The list must stay within what config.xml can hold once saved.
-  if (target.tree().Level(parent) + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth)
-    return false;
+  if (target.tree().Level(parent) + ListNodeDepth(*body, "outline", "outline") > kMaxChannelListDepth) return false;
   OpmlReader{target, defaults, NamesAreUtf8(doc), AttributesOf(*opml)}.ReadChildren(*body, parent);
   return true;
 }

@@ -28,7 +28,7 @@ bool IsChannelInterval(std::int32_t minutes);
 // Values an imported channel takes from the settings at the time of import,
 // unless its outline carries valid values of its own.
 struct OpmlImportDefaults {
-  std::int32_t TTU = 60;      // setting TTU
+  std::int32_t TTU = 60;       // setting TTU
   std::int32_t MaxSave = 500;  // setting MaxSave
 };
 
@@ -37,8 +37,7 @@ struct OpmlImportDefaults {
 std::string PrintOpml(const ChannelList& list, NodeId startNode, bool wholeList);
 // Writes that document over the file; false when the write failed or the list
 // nests too deeply for an import to read it back (the caller reports nothing).
-bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList,
-               const std::filesystem::path& file);
+bool WriteOpml(const ChannelList& list, NodeId startNode, bool wholeList, const std::filesystem::path& file);
 
 // Appends the document's outlines under the parent (after its existing
 // children); the source is a file path when fromFile is set, else the document

@@ -14,8 +14,7 @@ void RssDoc::ClearDocument() {
   lastUpdate = UpdateTime{};
 }
 
-std::string RssDoc::LoadDocument(std::string_view newAddress, std::int32_t maximum,
-                                 DataFileLocks& dataFileLock) {
+std::string RssDoc::LoadDocument(std::string_view newAddress, std::int32_t maximum, DataFileLocks& dataFileLock) {
   address = newAddress;
   maxItems = maximum;
   if (!DataFileExists(address))
@@ -25,9 +24,7 @@ std::string RssDoc::LoadDocument(std::string_view newAddress, std::int32_t maxim
   return result;
 }
 
-std::string RssDoc::SaveDocument(DataFileLocks& dataFileLock) const {
-  return WriteDataFile(*this, dataFileLock);
-}
+std::string RssDoc::SaveDocument(DataFileLocks& dataFileLock) const { return WriteDataFile(*this, dataFileLock); }
 
 std::vector<std::size_t> RssDoc::FindNewItems(const RssDoc& source, const ChannelValues& values,
                                               const std::vector<RssItem>& fresh) {
@@ -43,9 +40,8 @@ std::vector<std::size_t> RssDoc::FindNewItems(const RssDoc& source, const Channe
 
   const auto isStored = [&stored](std::string_view link, std::int32_t hash) {
     const auto [begin, end] = stored.equal_range(link);
-    return std::any_of(begin, end, [&](const auto& entry) {
-      return entry.second == hash || entry.second == 0 || hash == 0;
-    });
+    return std::any_of(begin, end,
+                       [&](const auto& entry) { return entry.second == hash || entry.second == 0 || hash == 0; });
   };
   std::vector<std::size_t> found;
   for (std::size_t i = 0; i < fresh.size(); ++i) {

@@ -32,7 +32,9 @@ inline constexpr std::string_view kResultNoFileName =  // 文件名为空
 inline constexpr std::string_view kResultSaveFailed =  // 保存文件失败！
     "\xB1\xA3\xB4\xE6\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC\xA3\xA1";
 inline constexpr std::string_view kResultNotFeed =  // 不是有效RSS文件格式。
-    "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7" "RSS" "\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xA1\xA3";
+    "\xB2\xBB\xCA\xC7\xD3\xD0\xD0\xA7"
+    "RSS"
+    "\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xA1\xA3";
 
 // Slots of the 16 channel values, in file order. Slot 4 is never filled by the
 // parser but is kept, empty, in memory and in the data file.
@@ -86,8 +88,7 @@ struct RssDoc {
   // Sets address and maxItems; returns kResultEmpty (document unchanged) when the
   // channel has no data file yet, otherwise reads the data file. The document
   // should be empty beforehand. Also stored in `result`.
-  std::string LoadDocument(std::string_view address, std::int32_t maximum,
-                           DataFileLocks& dataFileLock);
+  std::string LoadDocument(std::string_view address, std::int32_t maximum, DataFileLocks& dataFileLock);
   // Writes the document to its data file: "" or kResultNoFileName /
   // kResultSaveFailed. The old file stays whole when the write fails.
   std::string SaveDocument(DataFileLocks& dataFileLock) const;
@@ -97,12 +98,10 @@ struct RssDoc {
   // compared with one another)
   // and returns those new items in order. Stored items never change or move.
   // `values` and `source` may be this document itself.
-  std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values,
-                                 const std::vector<RssItem>& fresh);
+  std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values, const std::vector<RssItem>& fresh);
   // The same for fresh items the caller no longer needs: new items are moved
   // out of `fresh` (duplicates stay), which saves one copy of each new item.
-  std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values,
-                                 std::vector<RssItem>&& fresh);
+  std::vector<RssItem> MergeFeed(const RssDoc& source, const ChannelValues& values, std::vector<RssItem>&& fresh);
 
   void SetMaxItems(std::int32_t n) { maxItems = n; }
   void SetLastUpdate(UpdateTime time) { lastUpdate = time; }

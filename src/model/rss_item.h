@@ -31,8 +31,8 @@ struct RssItem {
 
   bool operator==(const RssItem& other) const {
     return author == other.author && category == other.category && description == other.description &&
-           link == other.link && comments == other.comments && pubDate == other.pubDate &&
-           subject == other.subject && title == other.title && read == other.read && linkHash == other.linkHash;
+           link == other.link && comments == other.comments && pubDate == other.pubDate && subject == other.subject &&
+           title == other.title && read == other.read && linkHash == other.linkHash;
   }
 };
 

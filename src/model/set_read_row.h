@@ -19,8 +19,7 @@
 namespace lanternix::model {
 
 // rowKeys: the list's row keys in display order. The row's position, or nullopt.
-std::optional<std::size_t> FindSetReadRow(const std::vector<std::uint32_t>& rowKeys,
-                                          const RssDoc& shown, std::string_view link,
-                                          std::uint32_t key);
+std::optional<std::size_t> FindSetReadRow(const std::vector<std::uint32_t>& rowKeys, const RssDoc& shown,
+                                          std::string_view link, std::uint32_t key);
 
 }  // namespace lanternix::model

@@ -21,8 +21,7 @@ constexpr long long kEpochOffsetDays = 25569;
 UpdateTime UpdateTimeFromUnix(std::time_t moment) {
   std::tm local{};
   localtime_r(&moment, &local);
-  const long long days =
-      DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) + kEpochOffsetDays;
+  const long long days = DaysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday) + kEpochOffsetDays;
   const double seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
   return UpdateTime{0, static_cast<double>(days) + seconds / 86400.0};
 }

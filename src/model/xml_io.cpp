@@ -15,10 +15,9 @@ namespace {
 // Too deep a nesting is refused before TinyXML's recursion sees it, and the
 // zero bytes after the text keep its reader inside the buffer.
 bool ParseThroughStream(TiXmlDocument& doc, std::string_view text, TiXmlEncoding encoding) {
-  const auto reading = encoding == TIXML_ENCODING_LEGACY ? platform::TinyXmlReading::kSingleBytes
-                                                         : platform::TinyXmlReading::kDetect;
-  if (text.empty() || !platform::XmlNestingWithin(text, platform::kMaxXmlNesting, reading))
-    return false;
+  const auto reading =
+      encoding == TIXML_ENCODING_LEGACY ? platform::TinyXmlReading::kSingleBytes : platform::TinyXmlReading::kDetect;
+  if (text.empty() || !platform::XmlNestingWithin(text, platform::kMaxXmlNesting, reading)) return false;
   std::string copy = platform::PaddedForTinyXml(text);
   FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
   if (!stream) return false;
@@ -63,14 +62,11 @@ bool SaveXmlFile(const TiXmlDocument& doc, const std::filesystem::path& file) {
   return platform::ReplaceFileContents(file, printed);
 }
 
-void AddUtf8Declaration(TiXmlDocument& doc) {
-  doc.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
-}
+void AddUtf8Declaration(TiXmlDocument& doc) { doc.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", "")); }
 
 int ListNodeDepth(const TiXmlElement& from, std::string_view group, std::string_view leaf) {
   int deepest = 0;
-  for (const TiXmlElement* child = from.FirstChildElement(); child;
-       child = child->NextSiblingElement()) {
+  for (const TiXmlElement* child = from.FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string_view name = child->ValueStr();
     if (name == group) {
       deepest = std::max(deepest, 1 + ListNodeDepth(*child, group, leaf));

@@ -72,8 +72,7 @@ void DeferFolderFlush(const std::filesystem::path& folder) {
 }
 
 bool IsKeyCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '%';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '%';
 }
 
 bool IsRandomSuffix(std::string_view text) {
@@ -93,8 +92,7 @@ bool IsLegacyTemporaryName(std::string_view name) {
 
 // True when the name is one RemoveStaleTemporaryFiles may remove (age aside).
 bool IsOwnTemporaryName(std::string_view name) {
-  if (name.starts_with(kTemporaryPrefix))
-    return IsRandomSuffix(name.substr(kTemporaryPrefix.size()));
+  if (name.starts_with(kTemporaryPrefix)) return IsRandomSuffix(name.substr(kTemporaryPrefix.size()));
   return IsLegacyTemporaryName(name);
 }
 
@@ -143,8 +141,7 @@ std::string RandomSuffix() {
 
 // Gives the unnamed file a name in the folder: the target's itself when there
 // is none yet, else a temporary name (then renamed over the target).
-bool LinkUnnamed(TemporaryFile& temp, const std::filesystem::path& folder,
-                 const std::filesystem::path& file) {
+bool LinkUnnamed(TemporaryFile& temp, const std::filesystem::path& folder, const std::filesystem::path& file) {
   const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != EEXIST) return false;
@@ -159,8 +156,8 @@ bool LinkUnnamed(TemporaryFile& temp, const std::filesystem::path& folder,
 
 }  // namespace
 
-bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
-                         std::string* error, Durability durability) {
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents, std::string* error,
+                         Durability durability) {
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
   struct stat target {};
@@ -198,9 +195,8 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
-bool ReplaceFileKeepingBackup(const std::filesystem::path& file,
-                              const std::filesystem::path& backup, std::string_view contents,
-                              std::string* error) {
+bool ReplaceFileKeepingBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
+                              std::string_view contents, std::string* error) {
   struct stat current {};
   if (::lstat(file.c_str(), &current) == 0 && S_ISREG(current.st_mode)) {
     // link() does not replace; an older backup goes first. Should we stop in

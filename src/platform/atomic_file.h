@@ -27,15 +27,15 @@ namespace lanternix::platform {
 inline constexpr std::string_view kTemporaryPrefix = ".lanternix-tmp-";
 
 enum class Durability {
-  Flushed,               // file and folder flushed before returning
-  FolderFlushDeferred,   // file flushed; the folder at the next FlushDeferredFolders
-  Unflushed,             // nothing flushed: a crash may lose the new contents, never tear them
+  Flushed,              // file and folder flushed before returning
+  FolderFlushDeferred,  // file flushed; the folder at the next FlushDeferredFolders
+  Unflushed,            // nothing flushed: a crash may lose the new contents, never tear them
 };
 
 // True on success; on failure the old file is unchanged and error (when given)
 // holds a short reason.
-bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
-                         std::string* error = nullptr, Durability durability = Durability::Flushed);
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents, std::string* error = nullptr,
+                         Durability durability = Durability::Flushed);
 
 // Flushes, once each, the folders whose flush was deferred since the last call.
 void FlushDeferredFolders();
@@ -48,9 +48,8 @@ std::uint64_t FlushCount();
 // through a hard link, the previous good copy: it costs no extra write or
 // flush, since the folder is flushed after the rename anyway. A backup that
 // cannot be linked does not stop the replace.
-bool ReplaceFileKeepingBackup(const std::filesystem::path& file,
-                              const std::filesystem::path& backup, std::string_view contents,
-                              std::string* error = nullptr);
+bool ReplaceFileKeepingBackup(const std::filesystem::path& file, const std::filesystem::path& backup,
+                              std::string_view contents, std::string* error = nullptr);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& contents);

@@ -56,8 +56,7 @@ ConverterCache& Converters() {
 // gives one "?"), or the single stray byte.
 std::size_t BadUtf8Length(const unsigned char* text, std::size_t left) {
   const unsigned char lead = text[0];
-  const std::size_t expected = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                             : (lead & 0xF8) == 0xF0 ? 4 : 1;
+  const std::size_t expected = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
   std::size_t length = 1;
   while (length < expected && length < left && (text[length] & 0xC0) == 0x80) ++length;
   return length;
@@ -124,8 +123,7 @@ std::string Convert(iconv_t converter, std::string_view text, const char* from) 
 
 }  // namespace
 
-std::optional<std::string> ConvertEncoding(std::string_view text, const char* fromEncoding,
-                                           const char* toEncoding) {
+std::optional<std::string> ConvertEncoding(std::string_view text, const char* fromEncoding, const char* toEncoding) {
   const iconv_t converter = Converters().Get(fromEncoding, toEncoding);
   if (converter == kNoConverter) return std::nullopt;
   return Convert(converter, text, fromEncoding);
@@ -146,8 +144,7 @@ std::size_t CharacterLength(std::string_view text, std::size_t pos) {
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const auto isDigit = [](unsigned char byte) { return byte >= 0x30 && byte <= 0x39; };
   if (!IsLeadByte(at(pos)) || pos + 1 >= text.size()) return 1;
-  if (isDigit(at(pos + 1)) && pos + 3 < text.size() && IsLeadByte(at(pos + 2)) && isDigit(at(pos + 3)))
-    return 4;
+  if (isDigit(at(pos + 1)) && pos + 3 < text.size() && IsLeadByte(at(pos + 2)) && isDigit(at(pos + 3))) return 4;
   return 2;
 }
 

@@ -19,8 +19,7 @@ std::string CodePageToUtf8(std::string_view codePage);
 // Converts between any two encodings iconv knows ("UTF-8", "GB18030",
 // "ISO-8859-1", "BIG5", ...); invalid bytes become "?". nullopt when iconv does
 // not know one of the encodings.
-std::optional<std::string> ConvertEncoding(std::string_view text, const char* fromEncoding,
-                                           const char* toEncoding);
+std::optional<std::string> ConvertEncoding(std::string_view text, const char* fromEncoding, const char* toEncoding);
 
 // True when the byte starts a multi-byte character of the code page (0x81..0xFE).
 bool IsLeadByte(unsigned char byte);

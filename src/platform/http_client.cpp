@@ -41,8 +41,7 @@ struct ListDeleter {
 
 // The state of one request, shared by the libcurl callbacks and the wait loop.
 struct Transfer {
-  Transfer(const HttpRequest& request, const HttpCallbacks& callbacks)
-      : request(request), callbacks(callbacks) {}
+  Transfer(const HttpRequest& request, const HttpCallbacks& callbacks) : request(request), callbacks(callbacks) {}
 
   const HttpRequest& request;
   const HttpCallbacks& callbacks;
@@ -64,8 +63,7 @@ struct Transfer {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
   });
 }
 
@@ -93,8 +91,7 @@ std::optional<HttpOutcome> CheckLimits(Transfer& transfer) {
   const HttpRequest& request = transfer.request;
   if (StopRequested(request)) return HttpOutcome::Stopped;
   const auto now = Clock::now();
-  if (request.totalTimeout.count() > 0 && now - transfer.start > request.totalTimeout)
-    return HttpOutcome::TimedOut;
+  if (request.totalTimeout.count() > 0 && now - transfer.start > request.totalTimeout) return HttpOutcome::TimedOut;
   if (!transfer.headersDone) {
     if (now - transfer.start > request.requestTimeout) return HttpOutcome::TimedOut;
     return std::nullopt;
@@ -142,8 +139,7 @@ bool FinishHeaderBlock(Transfer& transfer) {
   transfer.lastProgress = Clock::now();
   transfer.windowStart = transfer.lastProgress;
   transfer.windowBytes = 0;
-  if (transfer.answer.contentLength &&
-      *transfer.answer.contentLength > transfer.request.maxBodyBytes) {
+  if (transfer.answer.contentLength && *transfer.answer.contentLength > transfer.request.maxBodyBytes) {
     transfer.ended = HttpOutcome::TooLarge;
     return false;
   }
@@ -289,21 +285,27 @@ CURLcode Drive(CURLM* multi, CURL* easy, Transfer& transfer) {
 
 HttpOutcome OutcomeOf(CURLcode code) {
   switch (code) {
-    case CURLE_OK: return HttpOutcome::Completed;
-    case CURLE_OPERATION_TIMEDOUT: return HttpOutcome::TimedOut;
-    case CURLE_FILESIZE_EXCEEDED: return HttpOutcome::TooLarge;
-    default: return HttpOutcome::NetworkError;
+    case CURLE_OK:
+      return HttpOutcome::Completed;
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpOutcome::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED:
+      return HttpOutcome::TooLarge;
+    default:
+      return HttpOutcome::NetworkError;
   }
 }
 
 NetworkFailure NetworkFailureOf(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return NetworkFailure::NameResolution;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return NetworkFailure::NameResolution;
     case CURLE_COULDNT_CONNECT:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING: return NetworkFailure::Connection;
+    case CURLE_GOT_NOTHING:
+      return NetworkFailure::Connection;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -312,8 +314,10 @@ NetworkFailure NetworkFailureOf(CURLcode code) {
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_USE_SSL_FAILED: return NetworkFailure::Tls;
-    default: return NetworkFailure::Other;
+    case CURLE_USE_SSL_FAILED:
+      return NetworkFailure::Tls;
+    default:
+      return NetworkFailure::Other;
   }
 }
 

@@ -50,8 +50,8 @@ struct HttpRequest {
   std::vector<std::string> headers = {"Accept: */*"};  // "Name: value"
   std::chrono::milliseconds requestTimeout{25000};
   std::chrono::milliseconds stallTimeout{25000};
-  std::chrono::milliseconds totalTimeout{0};     // 0: none
-  std::uint64_t minSpeedBytes = 0;               // 0: no minimum speed
+  std::chrono::milliseconds totalTimeout{0};  // 0: none
+  std::uint64_t minSpeedBytes = 0;            // 0: no minimum speed
   std::chrono::milliseconds minSpeedWindow{30000};
   std::uint64_t maxBodyBytes = 64ull * 1024 * 1024;
   // Ask for gzip and deflate (and br where libcurl has it) and decode the body.
@@ -66,7 +66,7 @@ struct HttpRequest {
 };
 
 struct HttpAnswer {
-  long status = 0;                          // 0: no answer
+  long status = 0;                             // 0: no answer
   std::optional<std::uint64_t> contentLength;  // as declared by the server
   std::string etag;
   std::string lastModified;

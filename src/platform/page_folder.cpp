@@ -51,8 +51,8 @@ std::string FindPrivatePageFolder(std::string* error) {
 
 bool IsPrivateFolder(const std::string& folder) {
   struct stat info {};
-  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
 }
 
 std::string PrivatePageFolder(std::string* error) {

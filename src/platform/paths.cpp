@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -157,10 +157,11 @@ fs::path DesktopFolder() {
 }
 
 void OverrideUserFoldersForTesting(const fs::path& root) {
-  const std::pair<const char*, const char*> folders[] = {
-      {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
-      {"XDG_RUNTIME_DIR", "runtime"}, {"XDG_DESKTOP_DIR", "Desktop"},
-      {"XDG_DATA_HOME", "share"}};
+  const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "config"},
+                                                         {"XDG_CACHE_HOME", "cache"},
+                                                         {"XDG_RUNTIME_DIR", "runtime"},
+                                                         {"XDG_DESKTOP_DIR", "Desktop"},
+                                                         {"XDG_DATA_HOME", "share"}};
   std::error_code ignored;
   fs::create_directories(root, ignored);
   ::setenv("HOME", root.c_str(), 1);

@@ -108,8 +108,7 @@ std::optional<std::string> DataProtector::Unprotect(const std::vector<std::uint8
   std::string plain(sealed.size() - kOverhead, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                  sealed.data() + crypto_secretbox_NONCEBYTES,
-                                 sealed.size() - crypto_secretbox_NONCEBYTES, sealed.data(),
-                                 guard.key.data()) != 0)
+                                 sealed.size() - crypto_secretbox_NONCEBYTES, sealed.data(), guard.key.data()) != 0)
     return std::nullopt;
   return plain;
 }

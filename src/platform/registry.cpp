@@ -1,17 +1,14 @@
 #include "platform/registry.h"
 
-#include "platform/atomic_file.h"
-
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -20,6 +17,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sqlite3.h>
+
+#include "platform/atomic_file.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 
@@ -58,8 +58,7 @@ CREATE TABLE IF NOT EXISTS key_values(
 constexpr const char* kFindKey = "SELECT id FROM keys WHERE hive = ?1 AND path = ?2";
 constexpr const char* kInsertKey =
     "INSERT OR IGNORE INTO keys(hive, path, display, name, parent) VALUES(?1, ?2, ?3, ?4, ?5)";
-constexpr const char* kDeleteKeyTree =
-    "DELETE FROM keys WHERE hive = ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4))";
+constexpr const char* kDeleteKeyTree = "DELETE FROM keys WHERE hive = ?1 AND (path = ?2 OR (path >= ?3 AND path < ?4))";
 constexpr const char* kSubKeys =
     "SELECT c.name FROM keys c JOIN keys p ON c.parent = p.id WHERE p.hive = ?1 AND p.path = ?2 "
     "ORDER BY c.path";
@@ -122,8 +121,7 @@ bool IsBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 // time; without a lock file (a read-only folder) it holds nothing.
 class InitialisationLock {
  public:
-  explicit InitialisationLock(const fs::path& file)
-      : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  explicit InitialisationLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~InitialisationLock() {
@@ -164,8 +162,7 @@ void Pause(int attempt) {
 std::string StoreNoticeText(const StoreNotice& notice) {
   switch (notice.trouble) {
     case StoreTrouble::Damaged:
-      return "设置存储已损坏，已另存为“" + notice.keptAs.string() +
-             "”，本次使用默认设置（代理等设置需要重新填写）。";
+      return "设置存储已损坏，已另存为“" + notice.keptAs.string() + "”，本次使用默认设置（代理等设置需要重新填写）。";
     case StoreTrouble::ReadOnly:
       return "设置存储“" + notice.store.string() + "”是只读的，设置的更改无法保存。";
     case StoreTrouble::Unwritable:
@@ -244,8 +241,8 @@ struct Registry::Impl {
     if (!fs::exists(file, missing)) return;
     for (const char* mode : {"mode=ro", "immutable=1"}) {
       const std::string uri = "file:" + UriPath(file.string()) + "?" + mode;
-      if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                          nullptr) == SQLITE_OK &&
+      if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) ==
+              SQLITE_OK &&
           CheckIntegrity() == SQLITE_OK) {
         sqlite3_busy_handler(db, &Impl::OnBusy, this);
         sqlite3_extended_result_codes(db, 0);
@@ -279,7 +276,7 @@ struct Registry::Impl {
     // secure_delete zeroes freed space, so a replaced value (an old plain-text
     // password) leaves no copy behind in the file.
     for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL",
-                          "PRAGMA secure_delete=ON"}) {
+                            "PRAGMA secure_delete=ON"}) {
       code = ExecuteWithRetry(sql);
       if (code != SQLITE_OK) return code;
     }
@@ -450,8 +447,8 @@ class Query {
     return *this;
   }
   Query& Bind(int index, std::string_view bytes) {
-    Check(sqlite3_bind_blob(statement_, index, bytes.empty() ? "" : bytes.data(),
-                            static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+    Check(sqlite3_bind_blob(statement_, index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
+                            SQLITE_TRANSIENT));
     return *this;
   }
   Query& BindNull(int index) {
@@ -474,8 +471,7 @@ class Query {
   std::int64_t Integer(int column) const { return sqlite3_column_int64(statement_, column); }
   std::string Bytes(int column) const {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(statement_, column));
-    return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
-                : std::string();
+    return data ? std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
   }
 
  private:
@@ -549,8 +545,10 @@ std::int64_t Registry::Impl::EnsureKey(Hive hive, std::string_view keyPath) {
       Query insert(Statement(kInsertKey));
       insert.Bind(1, static_cast<int>(hive)).Bind(2, path).Bind(3, display);
       insert.Bind(4, depth ? std::string_view(parts[depth - 1]) : std::string_view());
-      if (parent) insert.Bind(5, *parent);
-      else insert.BindNull(5);
+      if (parent)
+        insert.Bind(5, *parent);
+      else
+        insert.BindNull(5);
       insert.Run();
     }
     Query find(Statement(kFindKey));
@@ -621,8 +619,7 @@ std::vector<std::string> Registry::ValueNames(Hive hive, std::string_view keyPat
       .value_or(std::vector<std::string>());
 }
 
-std::optional<RegistryValue> Registry::ReadValue(Hive hive, std::string_view keyPath,
-                                                 std::string_view name) const {
+std::optional<RegistryValue> Registry::ReadValue(Hive hive, std::string_view keyPath, std::string_view name) const {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->StartWait();
   // The program sees its own writes, also those still kept for later.
@@ -659,15 +656,13 @@ std::optional<RegistryValue> Registry::ReadValue(Hive hive, std::string_view key
       .value_or(std::nullopt);
 }
 
-std::optional<std::int32_t> Registry::ReadNumber(Hive hive, std::string_view keyPath,
-                                                 std::string_view name) const {
+std::optional<std::int32_t> Registry::ReadNumber(Hive hive, std::string_view keyPath, std::string_view name) const {
   const auto value = ReadValue(hive, keyPath, name);
   if (!value || value->type != ValueType::Number) return std::nullopt;
   return value->number;
 }
 
-std::optional<std::string> Registry::ReadString(Hive hive, std::string_view keyPath,
-                                                std::string_view name) const {
+std::optional<std::string> Registry::ReadString(Hive hive, std::string_view keyPath, std::string_view name) const {
   auto value = ReadValue(hive, keyPath, name);
   if (!value || value->type != ValueType::String) return std::nullopt;
   return std::move(value->text);
@@ -702,8 +697,8 @@ WriteResult Registry::Impl::Apply(const PendingChange& change) {
         write.Bind(5, std::int64_t{0}).Bind(6, value.text);
         break;
       case ValueType::Binary:
-        write.Bind(5, std::int64_t{0}).Bind(6, std::string_view(reinterpret_cast<const char*>(value.bytes.data()),
-                                                  value.bytes.size()));
+        write.Bind(5, std::int64_t{0})
+            .Bind(6, std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
         break;
     }
     write.Run();
@@ -711,8 +706,7 @@ WriteResult Registry::Impl::Apply(const PendingChange& change) {
   });
 }
 
-bool Registry::WriteValue(Hive hive, std::string_view keyPath, std::string_view name,
-                          const RegistryValue& value) {
+bool Registry::WriteValue(Hive hive, std::string_view keyPath, std::string_view name, const RegistryValue& value) {
   std::lock_guard<std::mutex> guard(impl_->lock);
   impl_->StartWait();
   return impl_->Change({hive, std::string(keyPath), std::string(name), value}) == WriteResult::Changed;
@@ -725,8 +719,7 @@ bool Registry::WriteNumber(Hive hive, std::string_view keyPath, std::string_view
   return WriteValue(hive, keyPath, name, stored);
 }
 
-bool Registry::WriteString(Hive hive, std::string_view keyPath, std::string_view name,
-                           std::string_view value) {
+bool Registry::WriteString(Hive hive, std::string_view keyPath, std::string_view name, std::string_view value) {
   RegistryValue stored;
   stored.type = ValueType::String;
   stored.text = value;

@@ -88,25 +88,17 @@ class Registry {
   std::vector<std::string> SubKeys(Hive hive, std::string_view keyPath) const;
   std::vector<std::string> ValueNames(Hive hive, std::string_view keyPath) const;
 
-  std::optional<RegistryValue> ReadValue(Hive hive, std::string_view keyPath,
-                                         std::string_view name) const;
+  std::optional<RegistryValue> ReadValue(Hive hive, std::string_view keyPath, std::string_view name) const;
   // Typed reads: nullopt when the value is missing or of another type.
-  std::optional<std::int32_t> ReadNumber(Hive hive, std::string_view keyPath,
-                                         std::string_view name) const;
-  std::optional<std::string> ReadString(Hive hive, std::string_view keyPath,
-                                        std::string_view name) const;
-  std::optional<std::vector<std::uint8_t>> ReadBinary(Hive hive, std::string_view keyPath,
-                                                      std::string_view name) const;
+  std::optional<std::int32_t> ReadNumber(Hive hive, std::string_view keyPath, std::string_view name) const;
+  std::optional<std::string> ReadString(Hive hive, std::string_view keyPath, std::string_view name) const;
+  std::optional<std::vector<std::uint8_t>> ReadBinary(Hive hive, std::string_view keyPath, std::string_view name) const;
 
   // Writes create the key (and its parents) when missing.
-  bool WriteValue(Hive hive, std::string_view keyPath, std::string_view name,
-                  const RegistryValue& value);
-  bool WriteNumber(Hive hive, std::string_view keyPath, std::string_view name,
-                   std::int32_t value);
-  bool WriteString(Hive hive, std::string_view keyPath, std::string_view name,
-                   std::string_view value);
-  bool WriteBinary(Hive hive, std::string_view keyPath, std::string_view name,
-                   const std::vector<std::uint8_t>& value);
+  bool WriteValue(Hive hive, std::string_view keyPath, std::string_view name, const RegistryValue& value);
+  bool WriteNumber(Hive hive, std::string_view keyPath, std::string_view name, std::int32_t value);
+  bool WriteString(Hive hive, std::string_view keyPath, std::string_view name, std::string_view value);
+  bool WriteBinary(Hive hive, std::string_view keyPath, std::string_view name, const std::vector<std::uint8_t>& value);
   bool DeleteValue(Hive hive, std::string_view keyPath, std::string_view name);
 
   const std::filesystem::path& databaseFile() const;

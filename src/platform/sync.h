@@ -55,7 +55,6 @@ class Semaphore : public Waitable {
   const int maximum_;
 };
 
-int WaitForAny(std::initializer_list<Waitable*> objects,
-               std::chrono::milliseconds timeout = kInfinite);
+int WaitForAny(std::initializer_list<Waitable*> objects, std::chrono::milliseconds timeout = kInfinite);
 
 }  // namespace lanternix::platform

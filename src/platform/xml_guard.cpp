@@ -13,14 +13,10 @@ namespace {
 bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(unsigned char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // TinyXML takes every byte from 127 up for a letter.
 bool StartsName(unsigned char c) { return IsAsciiAlpha(c) || c == '_' || c >= 127; }
-bool ContinuesName(unsigned char c) {
-  return StartsName(c) || IsDigit(c) || c == '-' || c == '.' || c == ':';
-}
+bool ContinuesName(unsigned char c) { return StartsName(c) || IsDigit(c) || c == '-' || c == '.' || c == ':'; }
 unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // Bytes TinyXML's UTF-8 reader takes for the character starting with `lead`.
@@ -63,9 +59,7 @@ class TinyXmlWalk {
   }
 
  private:
-  unsigned char At(std::size_t pos) const {
-    return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0;
-  }
+  unsigned char At(std::size_t pos) const { return pos < in_.size() ? static_cast<unsigned char>(in_[pos]) : 0; }
   bool StartsWith(std::string_view s) const { return in_.substr(pos_).starts_with(s); }
   bool StartsWithNoCase(std::string_view s) const {
     if (in_.size() - pos_ < s.size()) return false;
@@ -247,8 +241,7 @@ class TinyXmlWalk {
     const auto startsNoCase = [&](std::string_view prefix) {
       if (name.size() < prefix.size()) return false;
       for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (LowerAscii(static_cast<unsigned char>(name[i])) !=
-            LowerAscii(static_cast<unsigned char>(prefix[i])))
+        if (LowerAscii(static_cast<unsigned char>(name[i])) != LowerAscii(static_cast<unsigned char>(prefix[i])))
           return false;
       return true;
     };
@@ -356,7 +349,7 @@ class TinyXmlWalk {
   std::size_t semicolon_ = kUnsearched;
   std::string encoding_;
   std::unordered_set<std::string_view> attributeNames_;  // of the current start tag
-  std::vector<std::string_view> names_;  // of the open elements, at most limit + 1
+  std::vector<std::string_view> names_;                  // of the open elements, at most limit + 1
   int depth_ = 0;
   int deepestOpen_ = 0;
   int deepestLevel_ = 0;

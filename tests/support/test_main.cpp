@@ -21,10 +21,11 @@ std::filesystem::path MakeTestHome() {
 }
 
 void PointUserFoldersAt(const std::filesystem::path& home) {
-  const std::pair<const char*, const char*> folders[] = {
-      {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"},
-      {"XDG_RUNTIME_DIR", "runtime"}, {"XDG_DESKTOP_DIR", "Desktop"},
-      {"XDG_DATA_HOME", "share"}};
+  const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "config"},
+                                                         {"XDG_CACHE_HOME", "cache"},
+                                                         {"XDG_RUNTIME_DIR", "runtime"},
+                                                         {"XDG_DESKTOP_DIR", "Desktop"},
+                                                         {"XDG_DATA_HOME", "share"}};
   setenv("HOME", home.c_str(), 1);
   for (const auto& [variable, sub] : folders) {
     std::filesystem::path dir = home / sub;

@@ -24,8 +24,8 @@ inline std::string CP(const std::string& utf8) { return platform::Utf8ToCodePage
 class ReadingFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::path(std::getenv("HOME")) /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ =
+        std::filesystem::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "Data");
     platform::OverrideProgramDirectoryForTesting(folder_.string() + "/");
@@ -38,8 +38,7 @@ class ReadingFilesTest : public ::testing::Test {
 
   // A document of `count` items titled "<prefix> n" with links <address>/n;
   // the first `read` of them read.
-  model::RssDoc MakeDoc(const std::string& address, int count, int read = 0,
-                        const std::string& prefix = "item") {
+  model::RssDoc MakeDoc(const std::string& address, int count, int read = 0, const std::string& prefix = "item") {
     model::RssDoc doc;
     doc.address = address;
     doc.maxItems = 1000;
@@ -55,17 +54,15 @@ class ReadingFilesTest : public ::testing::Test {
     }
     return doc;
   }
-  void WriteDoc(const model::RssDoc& doc) {
-    ASSERT_EQ(doc.SaveDocument(lock_), "");
-  }
+  void WriteDoc(const model::RssDoc& doc) { ASSERT_EQ(doc.SaveDocument(lock_), ""); }
   model::RssDoc ReadDoc(const std::string& address) {
     model::RssDoc doc;
     doc.LoadDocument(address, 1000, lock_);
     return doc;
   }
   // A channel with a data file of `count` items and matching counts.
-  model::NodeId AddChannel(model::ChannelList& list, const std::string& name, int count,
-                           int read = 0, model::NodeId parent = model::kTopLevel) {
+  model::NodeId AddChannel(model::ChannelList& list, const std::string& name, int count, int read = 0,
+                           model::NodeId parent = model::kTopLevel) {
     model::ChannelInfo record;
     record.name = CP(name);
     record.link = "http://127.0.0.1/" + std::to_string(list.RecordCount()) + ".xml";

@@ -24,7 +24,8 @@ constexpr int kItems = 1000;
 std::string Description(int channel, int item) {
   std::string text;
   text.reserve(1024);
-  while (text.size() < 1000) text += "Ordinary words of an ordinary article, nothing to see " + std::to_string(item) + ". ";
+  while (text.size() < 1000)
+    text += "Ordinary words of an ordinary article, nothing to see " + std::to_string(item) + ". ";
   if (channel % 100 == 7 && item % 250 == 3) text += " Quetzalcoatl ";
   return text;
 }

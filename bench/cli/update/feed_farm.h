@@ -5,9 +5,9 @@
 // is measured; otherwise by an in-process cpp-httplib server.
 #pragma once
 
-#include <httplib.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,12 +34,17 @@ namespace fs = std::filesystem;
 inline std::string FarmFeed(int feed, int items) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
-      "<title>新闻频道 " + std::to_string(feed) + "</title><link>http://news.example.cn/</link>"
+      "<title>新闻频道 " +
+      std::to_string(feed) +
+      "</title><link>http://news.example.cn/</link>"
       "<description>每日要闻</description>";
   for (int i = 0; i < items; ++i) {
     const std::string n = std::to_string(i);
-    text += "<item><title>第" + n + "条：国务院常务会议部署进一步促进消费的措施</title>"
-            "<link>http://news.example.cn/" + std::to_string(feed) + "/content_" + n + ".htm</link>"
+    text += "<item><title>第" + n +
+            "条：国务院常务会议部署进一步促进消费的措施</title>"
+            "<link>http://news.example.cn/" +
+            std::to_string(feed) + "/content_" + n +
+            ".htm</link>"
             "<description>新华网北京电 会议指出，消费是经济增长的重要引擎。会议要求各地区各部门"
             "抓好落实。</description><author>新华社</author><category>国内</category>"
             "<pubDate>Wed, 01 Jun 2005 12:30:00 +0800</pubDate></item>";
@@ -183,29 +188,46 @@ class NginxFarm : public FeedFarm {
   void StartOn(const std::string& nginx, int port) {
     if (port <= 0) return;
     const std::string r = root_.string();
-    std::ofstream(root_ / "nginx.conf")
-        << "worker_processes 4;\n"
-           "daemon off;\n"
-           "master_process on;\n"
-           "pid " << r << "/nginx.pid;\n"
-           "error_log " << r << "/error.log warn;\n"
-           "events { worker_connections 1024; }\n"
-           "http {\n"
-           "  access_log off;\n"
-           "  default_type application/rss+xml;\n"
-           "  sendfile on;\n"
-           "  tcp_nodelay on;\n"
-           "  keepalive_requests 100000;\n"
-           "  client_body_temp_path " << r << "/tmp-body;\n"
-           "  proxy_temp_path " << r << "/tmp-proxy;\n"
-           "  fastcgi_temp_path " << r << "/tmp-fastcgi;\n"
-           "  uwsgi_temp_path " << r << "/tmp-uwsgi;\n"
-           "  scgi_temp_path " << r << "/tmp-scgi;\n"
-           "  server {\n"
-           "    listen 127.0.0.1:" << port << ";\n"
-           "    root " << r << "/www;\n"
-           "  }\n"
-           "}\n";
+    std::ofstream(root_ / "nginx.conf") << "worker_processes 4;\n"
+                                           "daemon off;\n"
+                                           "master_process on;\n"
+                                           "pid "
+                                        << r
+                                        << "/nginx.pid;\n"
+                                           "error_log "
+                                        << r
+                                        << "/error.log warn;\n"
+                                           "events { worker_connections 1024; }\n"
+                                           "http {\n"
+                                           "  access_log off;\n"
+                                           "  default_type application/rss+xml;\n"
+                                           "  sendfile on;\n"
+                                           "  tcp_nodelay on;\n"
+                                           "  keepalive_requests 100000;\n"
+                                           "  client_body_temp_path "
+                                        << r
+                                        << "/tmp-body;\n"
+                                           "  proxy_temp_path "
+                                        << r
+                                        << "/tmp-proxy;\n"
+                                           "  fastcgi_temp_path "
+                                        << r
+                                        << "/tmp-fastcgi;\n"
+                                           "  uwsgi_temp_path "
+                                        << r
+                                        << "/tmp-uwsgi;\n"
+                                           "  scgi_temp_path "
+                                        << r
+                                        << "/tmp-scgi;\n"
+                                           "  server {\n"
+                                           "    listen 127.0.0.1:"
+                                        << port
+                                        << ";\n"
+                                           "    root "
+                                        << r
+                                        << "/www;\n"
+                                           "  }\n"
+                                           "}\n";
     const std::string conf = r + "/nginx.conf", log = r + "/error.log";
     std::vector<std::string> argv = {nginx, "-p", r + "/", "-c", conf, "-e", log};
     std::vector<char*> args;

@@ -24,17 +24,27 @@ inline std::string MakeLargeRss2Feed(std::size_t bytes, LinkStyle links = LinkSt
   feed.reserve(bytes + 2048);
   for (int i = 0; feed.size() < bytes - 1500; ++i) {
     const std::string n = std::to_string(i);
-    feed += "<item>\n<title>第" + n + "条：国务院常务会议部署进一步促进消费的措施 &amp; 经济</title>\n"
-            "<link>http://news.example.cn/view.php?id=" + n + amp + "from=rss" + amp + "page=1</link>\n"
+    feed += "<item>\n<title>第" + n +
+            "条：国务院常务会议部署进一步促进消费的措施 &amp; 经济</title>\n"
+            "<link>http://news.example.cn/view.php?id=" +
+            n + amp + "from=rss" + amp +
+            "page=1</link>\n"
             "<description><![CDATA[<p>新华网北京6月1日电 国务院总理主持召开国务院常务会议，"
             "研究部署进一步扩大消费需求。会议指出，<b>消费</b>是经济增长的重要引擎。</p>"
             "<p>Consumption is the main engine of growth, the meeting said; measures follow.</p>"
-            "<img src=\"http://img.example.cn/" + n + ".jpg\"/>]]></description>\n"
-            "<content:encoded>&lt;p&gt;More on the story &lt;a href=\"http://news.example.cn/more?id=" + n +
+            "<img src=\"http://img.example.cn/" +
+            n +
+            ".jpg\"/>]]></description>\n"
+            "<content:encoded>&lt;p&gt;More on the story &lt;a href=\"http://news.example.cn/more?id=" +
+            n +
             "&amp;amp;x=1\"&gt;here&lt;/a&gt;.&lt;/p&gt;</content:encoded>\n"
             "<author>新华社记者</author>\n<category>国内新闻</category>\n"
-            "<guid isPermaLink=\"false\">news-" + n + "</guid>\n"
-            "<comments>http://comment.example.cn/?id=" + n + amp + "t=1</comments>\n"
+            "<guid isPermaLink=\"false\">news-" +
+            n +
+            "</guid>\n"
+            "<comments>http://comment.example.cn/?id=" +
+            n + amp +
+            "t=1</comments>\n"
             "<pubDate>Wed, 01 Jun 2005 12:30:00 +0800</pubDate>\n</item>\n";
   }
   feed += "</channel>\n</rss>\n";

@@ -25,13 +25,20 @@ std::string MakeFeedUtf8() {
       "<lastBuildDate>Wed, 01 Jun 2005 12:30:00 GMT</lastBuildDate>\n<ttl>30</ttl>\n";
   for (int i = 0; feed.size() < kFeedBytes - 1200; ++i) {
     const std::string n = std::to_string(i);
-    feed += "<item>\n<title>第" + n + "条：国务院常务会议部署进一步促进消费的措施 &amp; 经济</title>\n"
-            "<link>http://news.example.cn/2005-06/01/content_" + n + ".htm</link>\n"
+    feed += "<item>\n<title>第" + n +
+            "条：国务院常务会议部署进一步促进消费的措施 &amp; 经济</title>\n"
+            "<link>http://news.example.cn/2005-06/01/content_" +
+            n +
+            ".htm</link>\n"
             "<description><![CDATA[<p>新华网北京6月1日电 国务院总理主持召开国务院常务会议，"
             "研究部署进一步扩大消费需求。会议指出，<b>消费</b>是经济增长的重要引擎。</p>"
-            "<img src=\"http://img.example.cn/" + n + ".jpg\"/>]]></description>\n"
+            "<img src=\"http://img.example.cn/" +
+            n +
+            ".jpg\"/>]]></description>\n"
             "<author>新华社记者</author>\n<category>国内新闻</category>\n"
-            "<comments>http://comment.example.cn/?id=" + n + "</comments>\n"
+            "<comments>http://comment.example.cn/?id=" +
+            n +
+            "</comments>\n"
             "<pubDate>Wed, 01 Jun 2005 12:30:00 +0800</pubDate>\n</item>\n";
   }
   feed += "</channel>\n</rss>\n";

@@ -30,8 +30,11 @@ std::string MakeFeed(int first) {
       "<description>每日要闻与评论</description>\n<language>zh-cn</language>\n";
   for (int i = first; i < first + kFeedItems; ++i) {
     const std::string n = std::to_string(i);
-    feed += "<item>\n<title>第" + n + "条：国务院常务会议部署进一步促进消费的措施</title>\n"
-            "<link>http://news.example.cn/2005-06/01/content_" + n + ".htm</link>\n"
+    feed += "<item>\n<title>第" + n +
+            "条：国务院常务会议部署进一步促进消费的措施</title>\n"
+            "<link>http://news.example.cn/2005-06/01/content_" +
+            n +
+            ".htm</link>\n"
             "<description><![CDATA[<p>新华网北京6月1日电 国务院总理主持召开国务院常务会议，"
             "研究部署进一步扩大消费需求。会议指出，<b>消费</b>是经济增长的重要引擎。</p>]]></description>\n"
             "<author>新华社记者</author>\n<category>国内新闻</category>\n"

@@ -66,8 +66,7 @@ void BM_ReadDataFile(benchmark::State& state) {
   WriteDataFile(MakeDocument(1000, 0, 1024), file, lock);
   for (auto _ : state) {
     RssDoc doc;
-    if (!ReadDataFile(doc, file, lock).empty() || doc.items.size() != 1000)
-      state.SkipWithError("read failed");
+    if (!ReadDataFile(doc, file, lock).empty() || doc.items.size() != 1000) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(doc);
   }
 }

@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -43,9 +42,10 @@ lanternix::model::RssDoc MakeChannel() {
     item.link = "http://news.example.com/2026/12/18/item" + std::to_string(i) + ".html";
     item.category = "\xBF\xC6\xBC\xBC";
     item.pubDate = "Fri, 18 Dec 2026 08:30:00 +0800";
-    item.description = "<p>A paragraph of <b>summary</b> text with a <a href=\"http://news.example.com/"
-                       "x\">link</a> and a picture <img src=\"http://127.0.0.1:9/p.png\" width=10>"
-                       " \xD5\xAA\xD2\xAA\xC4\xDA\xC8\xDD\xD5\xAA\xD2\xAA\xC4\xDA\xC8\xDD.</p>";
+    item.description =
+        "<p>A paragraph of <b>summary</b> text with a <a href=\"http://news.example.com/"
+        "x\">link</a> and a picture <img src=\"http://127.0.0.1:9/p.png\" width=10>"
+        " \xD5\xAA\xD2\xAA\xC4\xDA\xC8\xDD\xD5\xAA\xD2\xAA\xC4\xDA\xC8\xDD.</p>";
     doc.items.push_back(item);
   }
   return doc;
@@ -74,7 +74,11 @@ void BM_BuildPaperText(benchmark::State& state) {
     benchmark::DoNotOptimize(lanternix::model::BuildPaperText(pageTemplate, request, rows));
   }
 }
-BENCHMARK(BM_BuildPaperText)->Arg(100)->Arg(kItems)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_BuildPaperText)
+    ->Arg(100)
+    ->Arg(kItems)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The frame lives for the whole program, as in the reader.
@@ -105,8 +109,13 @@ void BM_SelectChannelToLoadFinished(benchmark::State& state) {
     QObject::disconnect(done);
   }
 }
-BENCHMARK(BM_SelectChannelToLoadFinished)->Arg(100)->Arg(kItems)->Unit(benchmark::kMillisecond)
-    ->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectChannelToLoadFinished)
+    ->Arg(100)
+    ->Arg(kItems)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,10 +28,10 @@
 #include "model/data_file.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/session_signals.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/session_signals.h"
-#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 
 namespace {
@@ -113,8 +112,7 @@ void BM_ShowChannel(benchmark::State& state) {
   app::ReadingSession session(context, host);
   ui::CChannelTree tree(nullptr, session);
   ui::CLanternixView list(nullptr, session);
-  QObject::connect(&tree, &ui::CTreeViewEx::nodeSelected, &list,
-                   [&] { list.ShowChannel(tree.SelectedNode()); });
+  QObject::connect(&tree, &ui::CTreeViewEx::nodeSelected, &list, [&] { list.ShowChannel(tree.SelectedNode()); });
   session.LoadChannels();
   list.ApplySortSettings(2, 0);
   list.resize(800, 400);
@@ -156,18 +154,16 @@ void BM_UpdateRunStall(benchmark::State& state) {
   const std::string feed = [] {
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>t</title>";
     for (int i = 0; i < 100; ++i) {
-      text += "<item><title>第" + std::to_string(i) + "条新闻</title><link>http://n.example.cn/" +
-              std::to_string(i) + "</link><description>" + std::string(200, 'x') + "</description></item>";
+      text += "<item><title>第" + std::to_string(i) + "条新闻</title><link>http://n.example.cn/" + std::to_string(i) +
+              "</link><description>" + std::string(200, 'x') + "</description></item>";
     }
     return text + "</channel></rss>";
   }();
-  server.server().Get(R"(/feed/\d+\.xml)", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(feed, "text/xml");
-  });
+  server.server().Get(R"(/feed/\d+\.xml)",
+                      [&](const httplib::Request&, httplib::Response& res) { res.set_content(feed, "text/xml"); });
   server.Start();
   app::AppContext context;
-  WriteChannels(200, 0, context.dataFileLock,
-                [&](int c) { return server.Url("/feed/" + std::to_string(c) + ".xml"); });
+  WriteChannels(200, 0, context.dataFileLock, [&](int c) { return server.Url("/feed/" + std::to_string(c) + ".xml"); });
   const fs::path folder = platform::ProgramDirectory();
   platform::Registry registry(folder / "registry.sqlite");
   registry.CreateKey(platform::Hive::CurrentUser, app::kConfigSection);

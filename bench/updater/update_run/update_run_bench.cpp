@@ -50,20 +50,17 @@ struct World {
       const std::string prefix = "/pkg/big.bin";
       if (request.path.rfind(prefix, 0) == 0) {
         const std::size_t piece = std::stoul(request.path.substr(prefix.size()));
-        return response.set_content(package.substr(piece * kPieceSize, kPieceSize),
-                                    "application/octet-stream");
+        return response.set_content(package.substr(piece * kPieceSize, kPieceSize), "application/octet-stream");
       }
       response.status = 404;
     });
     server.Start();
 
     const std::string xml =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?><YFB version=\"1.0.0.1\"><AddFile source=\"" +
-        server.Url("/pkg") + "\"><bin name=\"big\" version=\"1.0.0.1\" size=\"" +
-        std::to_string(kPackageSize) + "\" patchCount=\"" + std::to_string(kPieces) +
-        "\" patchMaxSize=\"" + std::to_string(kPieceSize) + "\" sha256=\"" +
-        yfb::Sha256Hex(package) + "\"><File path=\"%installpath%\\bin\">big.bin</File></bin>" +
-        "</AddFile></YFB>";
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><YFB version=\"1.0.0.1\"><AddFile source=\"" + server.Url("/pkg") +
+        "\"><bin name=\"big\" version=\"1.0.0.1\" size=\"" + std::to_string(kPackageSize) + "\" patchCount=\"" +
+        std::to_string(kPieces) + "\" patchMaxSize=\"" + std::to_string(kPieceSize) + "\" sha256=\"" +
+        yfb::Sha256Hex(package) + "\"><File path=\"%installpath%\\bin\">big.bin</File></bin>" + "</AddFile></YFB>";
     const char* error = nullptr;
     manifest = yfb::EncodeToString(xml, &error);
     const yfb::SigningKeys keys = yfb::GenerateSigningKeys();

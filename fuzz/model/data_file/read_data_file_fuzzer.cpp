@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (!DecodeDataFile(bytes, doc).empty()) return 0;
   RssDoc again;
-  if (!DecodeDataFile(EncodeDataFile(doc), again).empty() || again.items != doc.items ||
-      again.channel != doc.channel || again.address != doc.address)
+  if (!DecodeDataFile(EncodeDataFile(doc), again).empty() || again.items != doc.items || again.channel != doc.channel ||
+      again.address != doc.address)
     std::abort();
   return 0;
 }

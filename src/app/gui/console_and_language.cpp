@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
-
 #include <cstdlib>
 #include <string>
 

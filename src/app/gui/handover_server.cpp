@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cerrno>
 
 #include "app/peer_credentials.h"
@@ -22,8 +21,7 @@ struct HandOverServer::Connection {
   bool handling = false;
 };
 
-HandOverServer::HandOverServer(int listeningFd, Handler handler, HandOverLimits limits,
-                               QObject* parent)
+HandOverServer::HandOverServer(int listeningFd, Handler handler, HandOverLimits limits, QObject* parent)
     : QObject(parent),
       listeningFd_(listeningFd),
       handler_(std::move(handler)),
@@ -145,8 +143,7 @@ void HandOverServer::Answer(std::uint64_t id, HandOverReply reply) {
   if (found == connections_.end()) return;  // the peer hung up meanwhile
   Connection& connection = *found->second;
   const auto answer = static_cast<std::uint32_t>(reply);
-  if (send(connection.fd, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) !=
-      static_cast<ssize_t>(sizeof answer)) {
+  if (send(connection.fd, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(sizeof answer)) {
     Drop(id);
     return;
   }

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +33,7 @@ class HandOverServer : public QObject {
  public:
   using Handler = std::function<HandOverReply(const HandOverMessage&)>;
 
-  HandOverServer(int listeningFd, Handler handler, HandOverLimits limits = {},
-                 QObject* parent = nullptr);
+  HandOverServer(int listeningFd, Handler handler, HandOverLimits limits = {}, QObject* parent = nullptr);
   ~HandOverServer() override;
 
   // Connections whose handler is not running, and all connections.

@@ -1,5 +1,7 @@
 #include "app/gui/lanternix_app.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -9,9 +11,6 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,8 +61,7 @@ std::vector<std::string> ToCodePage(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-CLanternixApp::CLanternixApp(AppOptions options)
-    : options_(std::move(options)), messages_(options_.messageBoxes) {
+CLanternixApp::CLanternixApp(AppOptions options) : options_(std::move(options)), messages_(options_.messageBoxes) {
   InitShellResources();
   if (!messages_) {
     ownMessageBoxes_ = std::make_unique<QtMessageBoxes>();
@@ -137,8 +135,7 @@ bool CLanternixApp::RunMaintenanceSwitch() {
   auto& registry = platform::Registry::User();
   switch (ChooseStartAction(switches_)) {
     case StartAction::Register:
-      RegisterShell(registry, {ProgramFile(), DesktopEntryTemplate(),
-                               DefaultHandler(DefaultHandlerRule::Always)});
+      RegisterShell(registry, {ProgramFile(), DesktopEntryTemplate(), DefaultHandler(DefaultHandlerRule::Always)});
       return true;
     case StartAction::Unregister:
       UnregisterShell(registry);
@@ -158,8 +155,7 @@ bool CLanternixApp::BecomeFirstInstance() {
     // An address that does not reach the running instance is lost: the user
     // hears of it. A bare restore that finds no window yet ends silently.
     const auto outcome = HandOverToRunningInstance(InstanceLock::SocketFile(), NewChannelAddress());
-    if (outcome == HandOverOutcome::Failed ||
-        (outcome != HandOverOutcome::Delivered && NewChannelAddress())) {
+    if (outcome == HandOverOutcome::Failed || (outcome != HandOverOutcome::Delivered && NewChannelAddress())) {
       TellHandOverFailed();
     }
     return false;
@@ -176,8 +172,8 @@ void CLanternixApp::TellHandOverFailed() {
   exitStatus_ = 1;
   const std::string text = HandOverFailureText(NewChannelAddress());
   std::fprintf(stderr, "lanternix: %s\n", text.c_str());
-  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-                       std::getenv("QT_QPA_PLATFORM") || QCoreApplication::instance();
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM") ||
+                       QCoreApplication::instance();
   if (!display) return;
   EnsureGuiApplication();
   ShowPrompt(*messages_, MessageIcon::Warning, MessageButtons::Ok, text);
@@ -194,8 +190,7 @@ void CLanternixApp::EnsureGuiApplication() {
 void CLanternixApp::StartHandOverServer() {
   if (listeningFd_ < 0) return;
   handOverServer_ = std::make_unique<HandOverServer>(
-      listeningFd_, [this](const HandOverMessage& message) { return OnHandOver(message); },
-      options_.handOverLimits);
+      listeningFd_, [this](const HandOverMessage& message) { return OnHandOver(message); }, options_.handOverLimits);
   listeningFd_ = -1;
 }
 
@@ -228,8 +223,7 @@ void CLanternixApp::RegisterShellAgain() {
 bool CLanternixApp::LockDataFolder() {
   const std::filesystem::path folder = platform::ReaderDataFolder();
   for (;;) {
-    if (dataFolderLock_.Acquire(folder, options_.dataFolderWait) != platform::FolderLock::Result::Busy)
-      return true;
+    if (dataFolderLock_.Acquire(folder, options_.dataFolderWait) != platform::FolderLock::Result::Busy) return true;
     if (ShowPrompt(*messages_, MessageIcon::Warning, MessageButtons::YesNo,
                    "另一个程序（lanternix-cli update）正在更新数据文件夹，请稍候。\n是否继续等待？") !=
         MessageAnswer::Yes) {
@@ -241,12 +235,17 @@ bool CLanternixApp::LockDataFolder() {
 
 bool CLanternixApp::CreateMainWindow() {
   if (!options_.createMainWindow) return false;
-  tray_ = std::make_unique<TrayIcon>(
-      trayIconImage_, kProgramTitle,
-      TrayCommands{[this] { RestoreFromTray(); },
-                   [this] { if (mainWindow_) mainWindow_->UpdateAllChannels(); },
-                   [this] { if (mainWindow_) mainWindow_->ShowAbout(); },
-                   [this] { if (mainWindow_) mainWindow_->RequestExit(); }});
+  tray_ = std::make_unique<TrayIcon>(trayIconImage_, kProgramTitle,
+                                     TrayCommands{[this] { RestoreFromTray(); },
+                                                  [this] {
+                                                    if (mainWindow_) mainWindow_->UpdateAllChannels();
+                                                  },
+                                                  [this] {
+                                                    if (mainWindow_) mainWindow_->ShowAbout();
+                                                  },
+                                                  [this] {
+                                                    if (mainWindow_) mainWindow_->RequestExit();
+                                                  }});
   if (options_.trayAvailable) {
     tray_->SetAvailabilityProbe([available = *options_.trayAvailable] { return available; });
   }
@@ -257,8 +256,7 @@ bool CLanternixApp::CreateMainWindow() {
   }
   mainWindow_->window()->installEventFilter(this);
   termination_ = std::make_unique<TerminationSignals>();
-  connect(termination_.get(), &TerminationSignals::terminationRequested, this,
-          [this] { RequestExit(); });
+  connect(termination_.get(), &TerminationSignals::terminationRequested, this, [this] { RequestExit(); });
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { RequestExit(); });
   return true;
 }
@@ -400,9 +398,7 @@ bool CLanternixApp::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
-std::optional<std::string> CLanternixApp::NewChannelAddress() const {
-  return app::NewChannelAddress(switches_);
-}
+std::optional<std::string> CLanternixApp::NewChannelAddress() const { return app::NewChannelAddress(switches_); }
 
 const std::string* CLanternixApp::Switch(const char* name) const {
   auto found = switches_.find(name);

@@ -25,7 +25,6 @@
 
 #include <QIcon>
 #include <QObject>
-
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -40,10 +39,10 @@
 #include "app/gui/main_window_host.h"
 #include "app/handover_protocol.h"
 #include "app/instance_lock.h"
-#include "platform/folder_lock.h"
 #include "app/message_boxes.h"
 #include "app/shared_library.h"
 #include "app/shell_registration.h"
+#include "platform/folder_lock.h"
 
 namespace lanternix::app {
 
@@ -81,7 +80,7 @@ struct AppOptions {
   // Let xdg-mime make our desktop entry the default rssfeed handler (by the
   // rules of DefaultHandlerRule); tests turn it off.
   bool makeDefaultSchemeHandler = true;
-  std::optional<bool> trayAvailable;     // null: ask the platform
+  std::optional<bool> trayAvailable;  // null: ask the platform
   // Makes the QApplication when the start first needs the GUI; called at most
   // once. Null: one exists already.
   std::function<void()> createGuiApplication;
@@ -158,7 +157,7 @@ class CLanternixApp : public QObject, public TrayHost {
   std::vector<StartStep> steps_;
   InstanceLock instanceLock_;
   platform::FolderLock dataFolderLock_;  // held for the whole run
-  int listeningFd_ = -1;  // until the hand-over server takes it
+  int listeningFd_ = -1;                 // until the hand-over server takes it
   std::unique_ptr<HandOverServer> handOverServer_;
   SharedLibrary updaterLibrary_;
   QIcon mainIcon_;

@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -49,7 +48,6 @@ class MainWindowInterface {
   virtual void RequestExit() = 0;        // command 57665: orderly shut-down
 };
 
-using MainWindowFactory =
-    std::function<std::unique_ptr<MainWindowInterface>(AppContext& context, TrayHost& tray)>;
+using MainWindowFactory = std::function<std::unique_ptr<MainWindowInterface>(AppContext& context, TrayHost& tray)>;
 
 }  // namespace lanternix::app

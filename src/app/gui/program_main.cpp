@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QtGlobal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -21,8 +20,7 @@ int statusOnFatal = 0;
 // Qt aborts when it can load no display platform. For the program that is a
 // start whose window cannot be made: it ends without a window and with the
 // status the start has come to (0, or 1 for a failed hand-over being told).
-void EndStartOnFatalMessage(QtMsgType type, const QMessageLogContext& context,
-                            const QString& text) {
+void EndStartOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtFatalMsg) {
     std::fprintf(stderr, "lanternix: %s\n", qPrintable(text));
     std::_Exit(statusOnFatal);

@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace lanternix::app {
@@ -103,8 +102,7 @@ void TrayIcon::ShowMenu(const QPoint& at) {
   menu_->popup(at);
 }
 
-void TrayIcon::SetAvailabilityProbe(std::function<bool()> probe,
-                                    std::chrono::milliseconds interval) {
+void TrayIcon::SetAvailabilityProbe(std::function<bool()> probe, std::chrono::milliseconds interval) {
   available_ = std::move(probe);
   trayWatch_->setInterval(interval);
 }

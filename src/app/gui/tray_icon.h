@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -37,8 +36,7 @@ class TrayIcon : public QObject {
   Q_OBJECT
 
  public:
-  TrayIcon(const QIcon& icon, const QString& tip, TrayCommands commands,
-           QObject* parent = nullptr);
+  TrayIcon(const QIcon& icon, const QString& tip, TrayCommands commands, QObject* parent = nullptr);
   ~TrayIcon() override;
 
   static constexpr std::chrono::milliseconds kDefaultWatchInterval{3000};
@@ -54,8 +52,7 @@ class TrayIcon : public QObject {
   QMenu* menu() const { return menu_.get(); }
   // Replaces the platform's answer to "is there a tray" and the time between
   // two checks (tests use a probe of their own and a short interval).
-  void SetAvailabilityProbe(std::function<bool()> probe,
-                            std::chrono::milliseconds interval = kDefaultWatchInterval);
+  void SetAvailabilityProbe(std::function<bool()> probe, std::chrono::milliseconds interval = kDefaultWatchInterval);
   // One check of the tray, as the timer does it: shows an added icon again when
   // the tray has become available since the last check.
   void CheckTray();

@@ -18,16 +18,14 @@ namespace {
 // A document read after the merge was saved holds the new items already, last.
 bool EndsWith(const std::vector<model::RssItem>& items, const std::vector<model::RssItem>& added) {
   if (added.size() > items.size()) return false;
-  return std::equal(added.begin(), added.end(), items.end() - static_cast<std::ptrdiff_t>(added.size()),
-                    [](const model::RssItem& a, const model::RssItem& b) {
-                      return a.link == b.link && a.linkHash == b.linkHash;
-                    });
+  return std::equal(
+      added.begin(), added.end(), items.end() - static_cast<std::ptrdiff_t>(added.size()),
+      [](const model::RssItem& a, const model::RssItem& b) { return a.link == b.link && a.linkHash == b.linkHash; });
 }
 
 }  // namespace
 
-ReadingSession::ReadingSession(AppContext& context, ReadingSessionHost& host)
-    : state_(context), host_(host) {}
+ReadingSession::ReadingSession(AppContext& context, ReadingSessionHost& host) : state_(context), host_(host) {}
 
 model::ListFileState ReadingSession::LoadChannels() {
   model::ListFileState loaded{};
@@ -75,8 +73,7 @@ ShowOutcome ReadingSession::ShowChannel(model::NodeId node) {
     return ShowOutcome::Group;
   }
   const model::NodeId shown = state_.shownNode;
-  if (channels_.Contains(shown) && !channels_.IsGroup(shown) &&
-      !channels_.Record(channels_.Payload(shown)).Deleted) {
+  if (channels_.Contains(shown) && !channels_.IsGroup(shown) && !channels_.Record(channels_.Payload(shown)).Deleted) {
     state_.SaveShownDocument();
   }
   const model::ChannelInfo& record = channels_.Record(channels_.Payload(node));
@@ -337,8 +334,8 @@ void ReadingSession::ListsReplaced(bool channels, bool favorites) {
   if (favorites) favorites_.Reshape([] {});
 }
 
-bool ApplyChannelProperties(model::ChannelList& list, int index, const ChannelProperties& values,
-                            model::RssDoc& doc, model::DataFileLocks& dataFileLock) {
+bool ApplyChannelProperties(model::ChannelList& list, int index, const ChannelProperties& values, model::RssDoc& doc,
+                            model::DataFileLocks& dataFileLock) {
   model::ChannelInfo& record = list.Record(index);
   const bool sameAddress = values.link == record.link;
   bool trimmed = false;

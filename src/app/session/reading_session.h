@@ -174,8 +174,8 @@ class ReadingSession {
 // the record takes the values and the node its label (old counts, or the
 // trimmed document's). The channel list file is not written. True when items
 // were trimmed.
-bool ApplyChannelProperties(model::ChannelList& list, int index, const ChannelProperties& values,
-                            model::RssDoc& doc, model::DataFileLocks& dataFileLock);
+bool ApplyChannelProperties(model::ChannelList& list, int index, const ChannelProperties& values, model::RssDoc& doc,
+                            model::DataFileLocks& dataFileLock);
 
 // Copies every top-level node of `from`, in order, last under the parent.
 void CopyTopLevel(const model::ChannelList& from, model::ChannelList& to, model::NodeId parent);

@@ -24,16 +24,15 @@ struct DamagedList {
 QString PathText(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 QString Describe(const DamagedList& list) {
-  QString text = QString::fromUtf8(list.what) + QStringLiteral("已损坏，无法读取：\n") +
-                 PathText(list.file) + QLatin1Char('\n');
+  QString text =
+      QString::fromUtf8(list.what) + QStringLiteral("已损坏，无法读取：\n") + PathText(list.file) + QLatin1Char('\n');
   if (list.kept.empty()) {
     text += QStringLiteral("原文件无法另存，阅读器不会覆盖它。\n");
   } else {
     text += QStringLiteral("原文件已保存为：\n") + PathText(list.kept) + QLatin1Char('\n');
   }
   if (list.hasBackup) {
-    text += QStringLiteral("上次的备份：\n") + PathText(model::BackupPathOf(list.file)) +
-            QLatin1Char('\n');
+    text += QStringLiteral("上次的备份：\n") + PathText(model::BackupPathOf(list.file)) + QLatin1Char('\n');
   }
   return text;
 }
@@ -45,13 +44,14 @@ void HandleDamagedLists(model::ChannelList& channels, model::ListFileState chann
                         const DamagedListsPrompt& prompt) {
   std::vector<DamagedList> damaged;
   if (channelsState == model::ListFileState::kDamaged) {
-    damaged.push_back({"频道列表文件", model::ChannelListFilePath(), {},
-                       model::ChannelListTextReadable,
-                       [&channels] { model::LoadChannelList(channels); }});
+    damaged.push_back({"频道列表文件", model::ChannelListFilePath(), {}, model::ChannelListTextReadable, [&channels] {
+                         model::LoadChannelList(channels);
+                       }});
   }
   if (favoritesState == model::ListFileState::kDamaged) {
-    damaged.push_back({"收藏夹文件", model::FavoritesFilePath(), {}, model::FavoritesTextReadable,
-                       [&favorites] { model::LoadFavorites(favorites); }});
+    damaged.push_back({"收藏夹文件", model::FavoritesFilePath(), {}, model::FavoritesTextReadable, [&favorites] {
+                         model::LoadFavorites(favorites);
+                       }});
   }
   if (damaged.empty()) return;
 

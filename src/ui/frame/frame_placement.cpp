@@ -48,8 +48,8 @@ void WriteFramePlacement(platform::Registry& registry, const FramePlacement& pla
   }
 }
 
-InitialGeometry ChooseInitialGeometry(const SavedFramePlacement& saved, const QRect& workArea,
-                                      const QSize& screen, const QSize& icon) {
+InitialGeometry ChooseInitialGeometry(const SavedFramePlacement& saved, const QRect& workArea, const QSize& screen,
+                                      const QSize& icon) {
   InitialGeometry geometry;
   if (saved.rightSP) geometry.leftWidth = *saved.rightSP;
   if (saved.leftSP) geometry.listHeight = *saved.leftSP;
@@ -60,9 +60,9 @@ InitialGeometry ChooseInitialGeometry(const SavedFramePlacement& saved, const QR
   if (!complete) {
     // A normal rectangle to restore to: three quarters of the work area, centred.
     const QSize size(workArea.width() * 3 / 4, workArea.height() * 3 / 4);
-    geometry.normal = QRect(workArea.topLeft() + QPoint((workArea.width() - size.width()) / 2,
-                                                        (workArea.height() - size.height()) / 2),
-                            size);
+    geometry.normal = QRect(
+        workArea.topLeft() + QPoint((workArea.width() - size.width()) / 2, (workArea.height() - size.height()) / 2),
+        size);
     geometry.maximised = true;
     return geometry;
   }

@@ -10,7 +10,6 @@
 
 #include <QRect>
 #include <QSize>
-
 #include <array>
 #include <optional>
 
@@ -63,7 +62,7 @@ struct InitialGeometry {
 // screen size less the icon size; otherwise the window opens maximised over a
 // default normal rectangle. Pane sizes and columns replace the defaults where
 // they were saved.
-InitialGeometry ChooseInitialGeometry(const SavedFramePlacement& saved, const QRect& workArea,
-                                      const QSize& screen, const QSize& icon);
+InitialGeometry ChooseInitialGeometry(const SavedFramePlacement& saved, const QRect& workArea, const QSize& screen,
+                                      const QSize& icon);
 
 }  // namespace lanternix::ui

@@ -10,7 +10,8 @@ void CFrameUpdateSink::OnGuiThread(const std::function<void()>& call) {
     call();
     return;
   }
-  QMetaObject::invokeMethod(this, [&call] { call(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [&call] { call(); }, Qt::BlockingQueuedConnection);
 }
 
 void CFrameUpdateSink::OnJobStarted(model::NodeId node) {

@@ -1,10 +1,9 @@
-#include "ui/infra/code_page_text.h"
 #include "ui/frame/main_frame.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -19,19 +18,20 @@
 #include "model/data_file.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "ui/frame/damaged_lists_notice.h"
+#include "ui/frame/frame_update_sink.h"
+#include "ui/frame/main_frame_dialogs.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/infra/bi_splitter_wnd.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/command_ids.h"
-#include "ui/frame/damaged_lists_notice.h"
-#include "ui/frame/frame_update_sink.h"
 #include "ui/reading/html_frame.h"
-#include "ui/reading/page_bridge.h"
 #include "ui/reading/item_list_pane.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame_dialogs.h"
-#include "ui/frame/main_status_bar.h"
 #include "ui/reading/news_popup.h"
+#include "ui/reading/page_bridge.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/add_channel_wizard.h"
 #include "ui/tools/channel_tree.h"
@@ -62,9 +62,8 @@ CMainFrame::CMainFrame(app::AppContext& context, app::TrayHost& tray, FrameOptio
 
   // 1. The saved placement decides the first geometry.
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const InitialGeometry geometry =
-      ChooseInitialGeometry(ReadFramePlacement(registry_), WorkArea(),
-                            screen ? screen->geometry().size() : QSize(1024, 768), kIconSize);
+  const InitialGeometry geometry = ChooseInitialGeometry(
+      ReadFramePlacement(registry_), WorkArea(), screen ? screen->geometry().size() : QSize(1024, 768), kIconSize);
   setGeometry(geometry.normal);
   normalGeometry_ = geometry.normal;
 
@@ -103,12 +102,10 @@ void CMainFrame::CreateClientArea(const InitialGeometry& geometry) {
   tabs_ = new CTabWnd(leftColumn_);
   leftColumn_->SetPane(0, 0, {}, tabs_);
   channelTree_ = new CChannelTree(tabs_, session_, options_.prompts);
-  searchView_ = new CSearchView(
-      leftColumn_, SearchPaneContext{session_.channels(), context_.dataFileLock,
-                                     [this] { return channelTree_->SelectedNode(); },
-                                     [this] { SaveShownDocument(); }, options_.prompts});
-  leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"),
-                       searchView_);
+  searchView_ = new CSearchView(leftColumn_, SearchPaneContext{session_.channels(), context_.dataFileLock,
+                                                               [this] { return channelTree_->SelectedNode(); },
+                                                               [this] { SaveShownDocument(); }, options_.prompts});
+  leftColumn_->SetPane(1, kPaneSmallCaption | kPaneCloseButton, QStringLiteral("搜索"), searchView_);
   auto* itemPane = new CItemListPane(rightSide_, session_);
   itemList_ = itemPane->list();
   itemList_->mail().prompts = options_.prompts;
@@ -139,13 +136,11 @@ void CMainFrame::LoadData() {
   itemList_->ApplySortSettings(context_.settings.ListColumn, context_.settings.ListAsc);
   const model::ListFileState channels = session_.LoadChannels();
   const model::ListFileState favorites = session_.LoadFavorites();
-  HandleDamagedLists(session_.channels(), channels, session_.favorites(), favorites,
-                     {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
-                      [this](const QString& title, const QString& text) {
-                        return options_.prompts.ask(this, title, text);
-                      }});
-  session_.ListsReplaced(channels == model::ListFileState::kDamaged,
-                         favorites == model::ListFileState::kDamaged);
+  HandleDamagedLists(
+      session_.channels(), channels, session_.favorites(), favorites,
+      {[this](const QString& title, const QString& text) { ShowMessage(title, text); },
+       [this](const QString& title, const QString& text) { return options_.prompts.ask(this, title, text); }});
+  session_.ListsReplaced(channels == model::ListFileState::kDamaged, favorites == model::ListFileState::kDamaged);
 }
 
 bool CMainFrame::CreateBars() {
@@ -153,8 +148,8 @@ bool CMainFrame::CreateBars() {
   toolbar_->setObjectName(QStringLiteral("MainToolBar"));
   toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   if (!toolbar_->LoadToolBar(MainToolBarResource(), commands_, true)) return false;
-  if (auto* button = qobject_cast<QToolButton*>(
-          toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
+  if (auto* button =
+          qobject_cast<QToolButton*>(toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
     button->setPopupMode(QToolButton::MenuButtonPopup);
   }
   addToolBar(Qt::TopToolBarArea, toolbar_);
@@ -186,10 +181,10 @@ void CMainFrame::StartBackgroundWork() {
 
   CreateNewsPopup();
   sink_ = std::make_unique<CFrameUpdateSink>();
-  engine_ = std::make_unique<fetch::UpdateEngine>(
-      fetch::UpdateContext{session_.channels(), context_.dataFileLock, context_.updateStopFlag,
-                           context_.updateStopEvent},
-      *sink_, options_.fetchLimits);
+  engine_ =
+      std::make_unique<fetch::UpdateEngine>(fetch::UpdateContext{session_.channels(), context_.dataFileLock,
+                                                                 context_.updateStopFlag, context_.updateStopEvent},
+                                            *sink_, options_.fetchLimits);
   engine_->SetSaveShownDocument([this] { SaveShownDocument(); });
   WirePanes();
   engine_->Start(fetch::UpdateEngine::kPoolThreads);
@@ -203,11 +198,11 @@ void CMainFrame::StartBackgroundWork() {
 void CMainFrame::OnRunStateChanged(bool updating) {
   commands_.RefreshStates();
   if (updating) {
-    toolbar_->ReplaceButton(cmd::kUpdateAll, cmd::kStopUpdating, kStopUpdatingImage,
-                            QStringLiteral("停止更新"), commands_);
+    toolbar_->ReplaceButton(cmd::kUpdateAll, cmd::kStopUpdating, kStopUpdatingImage, QStringLiteral("停止更新"),
+                            commands_);
   } else {
-    toolbar_->ReplaceButton(cmd::kStopUpdating, cmd::kUpdateAll, kUpdateAllImage,
-                            QStringLiteral("全部更新"), commands_);
+    toolbar_->ReplaceButton(cmd::kStopUpdating, cmd::kUpdateAll, kUpdateAllImage, QStringLiteral("全部更新"),
+                            commands_);
   }
 }
 
@@ -220,9 +215,7 @@ void CMainFrame::SetStatusText(const QString& text) {
   if (status_) status_->SetMessage(text);
 }
 
-void CMainFrame::ShowMessage(const QString& title, const QString& text) {
-  options_.prompts.tell(this, title, text);
-}
+void CMainFrame::ShowMessage(const QString& title, const QString& text) { options_.prompts.tell(this, title, text); }
 
 void CMainFrame::OpenAddChannelWizard(const std::string& address) { OpenAddChannel(*this, address); }
 void CMainFrame::ShowWaitingAddresses(std::size_t count) { ui::ShowWaitingAddresses(this, count); }
@@ -313,8 +306,9 @@ void CMainFrame::SaveListsAtExit() {
     if (failed.empty()) return;
     QStringList files;
     for (const std::filesystem::path& file : failed) files << QFile::decodeName(file.c_str());
-    const QString text = QStringLiteral("无法保存%1，磁盘可能已满或不可写入。\n"
-                                        "是否重试？选择“否”将退出，本次未保存的更改将丢失。")
+    const QString text = QStringLiteral(
+                             "无法保存%1，磁盘可能已满或不可写入。\n"
+                             "是否重试？选择“否”将退出，本次未保存的更改将丢失。")
                              .arg(files.join(QStringLiteral("、")));
     if (!options_.prompts.ask(this, QStringLiteral("保存失败"), text)) return;
   }

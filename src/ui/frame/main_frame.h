@@ -13,7 +13,6 @@
 
 #include <QPointer>
 #include <QTimer>
-
 #include <atomic>
 #include <functional>
 #include <future>
@@ -26,11 +25,11 @@
 #include "app/session/reading_session.h"
 #include "fetch/http_fetcher.h"
 #include "model/rss_doc.h"
-#include "ui/infra/command_table.h"
-#include "ui/infra/icon_menu_frame.h"
 #include "ui/frame/frame_placement.h"
 #include "ui/frame/main_frame_resources.h"
 #include "ui/frame/session_signals.h"
+#include "ui/infra/command_table.h"
+#include "ui/infra/icon_menu_frame.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::platform {

@@ -5,11 +5,11 @@
 
 #include "fetch/http_fetcher.h"
 #include "fetch/update_engine.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/add_channel_wizard.h"
 #include "ui/tools/add_favorite_dialog.h"
@@ -110,8 +110,9 @@ void WireManagementTools(CMainFrame& frame) {
   CFavTree* favorites = PaneOf<CFavTree>(frame);
   CTabWnd* tabs = PaneOf<CTabWnd>(frame);
   commands.Map(cmd::kAddChannel, [&frame] { OpenAddChannel(frame, {}); });
-  commands.Map(cmd::kProperties, [&frame] { OpenChannelProperties(frame); },
-               [channels] { return channels->SelectedChannel() >= 0; });
+  commands.Map(
+      cmd::kProperties, [&frame] { OpenChannelProperties(frame); },
+      [channels] { return channels->SelectedChannel() >= 0; });
   commands.Map(cmd::kImportChannels, [&frame] { ImportChannel(frame); });
   commands.Map(cmd::kChannelDirectory, [&frame] { ImportChannel(frame, true); });
   commands.Map(cmd::kExportChannels, [&frame] { ExportChannels(frame); });

@@ -4,8 +4,7 @@
 
 namespace lanternix::ui {
 
-std::unique_ptr<app::MainWindowInterface> CreateMainFrame(app::AppContext& context,
-                                                          app::TrayHost& tray) {
+std::unique_ptr<app::MainWindowInterface> CreateMainFrame(app::AppContext& context, app::TrayHost& tray) {
   return std::make_unique<CMainFrame>(context, tray);
 }
 

@@ -11,7 +11,6 @@ struct AppContext;
 
 namespace lanternix::ui {
 
-std::unique_ptr<app::MainWindowInterface> CreateMainFrame(app::AppContext& context,
-                                                          app::TrayHost& tray);
+std::unique_ptr<app::MainWindowInterface> CreateMainFrame(app::AppContext& context, app::TrayHost& tray);
 
 }  // namespace lanternix::ui

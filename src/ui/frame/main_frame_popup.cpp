@@ -1,10 +1,10 @@
 // The main window's side of the new-item popup: it creates the popup hidden
 // and says what a click on a title does; the wiring feeds it.
-#include "ui/infra/code_page_text.h"
 #include "app/app_context.h"
 #include "platform/codepage.h"
-#include "ui/reading/html_frame.h"
 #include "ui/frame/main_frame.h"
+#include "ui/infra/code_page_text.h"
+#include "ui/reading/html_frame.h"
 #include "ui/reading/news_popup.h"
 #include "ui/tools/channel_tree.h"
 

@@ -66,9 +66,9 @@ MainMenus BuildMainMenu(QMenuBar& bar, CommandTable& commands) {
               {cmd::kOptions, "设置(&C)..."}});
 
   // The sort entries carry radio marks: one column, one direction.
-  for (const auto& group : {std::initializer_list<int>{cmd::kSortByState, cmd::kSortByTitle,
-                                                       cmd::kSortByDate, cmd::kSortByAuthor},
-                            std::initializer_list<int>{cmd::kSortAscending, cmd::kSortDescending}}) {
+  for (const auto& group :
+       {std::initializer_list<int>{cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByDate, cmd::kSortByAuthor},
+        std::initializer_list<int>{cmd::kSortAscending, cmd::kSortDescending}}) {
     auto* radio = new QActionGroup(sort);
     for (int command : group) {
       for (QAction* action : sort->actions()) {
@@ -109,10 +109,9 @@ ToolBarResource MainToolBarResource() {
                       {cmd::kOptions, QStringLiteral("设置")},
                       {cmd::kHelpPage, QStringLiteral("帮助")},
                       {cmd::kDemoPage, QStringLiteral("功能演示")}};
-  resource.images = QStringList(
-      {Icon("channels"), Icon("add_channel"), Icon("new_group"), Icon("update_all"),
-       Icon("delete"), Icon("search"), Icon("properties"), Icon("options"), Icon("help"),
-       Icon("demo"), Icon("stop_update")});
+  resource.images = QStringList({Icon("channels"), Icon("add_channel"), Icon("new_group"), Icon("update_all"),
+                                 Icon("delete"), Icon("search"), Icon("properties"), Icon("options"), Icon("help"),
+                                 Icon("demo"), Icon("stop_update")});
   return resource;
 }
 
@@ -127,9 +126,8 @@ ToolBarResource HiddenToolBarResource() {
                       {cmd::kProperties, QStringLiteral("频道属性")},
                       {cmd::kHelpPage, QStringLiteral("帮助")},
                       {cmd::kOptions, QStringLiteral("设置")}};
-  resource.images = QStringList(
-      {Icon("add_channel"), Icon("new_group"), Icon("update"), Icon("update_all"),
-       Icon("delete"), Icon("properties"), Icon("help"), Icon("options")});
+  resource.images = QStringList({Icon("add_channel"), Icon("new_group"), Icon("update"), Icon("update_all"),
+                                 Icon("delete"), Icon("properties"), Icon("help"), Icon("options")});
   return resource;
 }
 

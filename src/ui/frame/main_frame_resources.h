@@ -4,7 +4,6 @@
 
 #include <QKeySequence>
 #include <QMenuBar>
-
 #include <vector>
 
 #include "ui/infra/image_tool_bar.h"

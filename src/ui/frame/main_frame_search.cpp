@@ -2,9 +2,9 @@
 // in the channel tree.
 #include "app/news_search.h"
 #include "platform/codepage.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/search_view.h"
 

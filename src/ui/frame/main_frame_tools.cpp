@@ -2,22 +2,21 @@
 // the recommended channels menus with the daily check behind them, the
 // built-in help page and the maker's fixed pages.
 #include <QToolButton>
-
 #include <chrono>
 
 #include "app/command_line.h"
-#include "ui/infra/code_page_text.h"
 #include "app/daily_check.h"
 #include "app/proxy_choice.h"
 #include "app/server_settings.h"
 #include "fetch/proxy_settings.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
 #include "ui/reading/res_scheme_handler.h"
 #include "ui/tools/config_sheet.h"
 #include "ui/tools/recommended_menus.h"
@@ -56,9 +55,12 @@ void CMainFrame::MapToolCommands() {
   commands_.Map(cmd::kHelpPage, [this] { browser_->NavigateUrl(BuiltInPageUrl(QStringLiteral("help.html"))); });
   for (const FixedPage& page : kFixedPages) {
     const std::string path = page.path;
-    commands_.Map(page.command, [this, path] {
-      browser_->NavigateUrl(QString::fromStdString(app::ServerAddress(context_.servers.webSite, path)));
-    }, [this] { return !context_.servers.webSite.empty(); });
+    commands_.Map(
+        page.command,
+        [this, path] {
+          browser_->NavigateUrl(QString::fromStdString(app::ServerAddress(context_.servers.webSite, path)));
+        },
+        [this] { return !context_.servers.webSite.empty(); });
   }
 }
 
@@ -74,10 +76,11 @@ void CMainFrame::OpenOptions() {
 }
 
 void CMainFrame::CreateRecommendedMenus() {
-  recommended_ = new RecommendedMenus(menus_.recommended, [this](int command) { commands_.Execute(command); }, this);
+  recommended_ = new RecommendedMenus(
+      menus_.recommended, [this](int command) { commands_.Execute(command); }, this);
   recommended_->Build(app::LoadRecommendedMenuOrDefault(app::RecommendedMenuFile()));
-  if (auto* button = qobject_cast<QToolButton*>(
-          toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
+  if (auto* button =
+          qobject_cast<QToolButton*>(toolbar_->widgetForAction(toolbar_->ActionOf(cmd::kChannelDirectory)))) {
     button->setMenu(recommended_->toolbarMenu());
   }
   connect(&dailyCheckTimer_, &QTimer::timeout, this, &CMainFrame::StartDailyCheck);
@@ -104,9 +107,12 @@ void CMainFrame::StartDailyCheck() {
     const app::DailyCheckOutcome outcome =
         app::RunDailyCheck(registry, servers, app::RecommendedMenuFile(), std::chrono::system_clock::now());
     if (outcome.menuRefreshed) {
-      QMetaObject::invokeMethod(this, [this] {
-        if (recommended_) recommended_->BuildFromFile(app::RecommendedMenuFile());
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (recommended_) recommended_->BuildFromFile(app::RecommendedMenuFile());
+          },
+          Qt::QueuedConnection);
     }
   });
 }

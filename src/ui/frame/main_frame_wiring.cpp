@@ -2,26 +2,25 @@
 // to the update engine's reports. Each pane carries out its own commands and
 // the reading session holds the data; this file only says who hears whom.
 #include <QApplication>
-
 #include <ctime>
 
 #include "app/session/group_totals.h"
-#include "ui/infra/code_page_text.h"
 #include "fetch/update_engine.h"
-#include "ui/reading/command_ids.h"
 #include "ui/frame/frame_update_sink.h"
+#include "ui/frame/main_frame.h"
 #include "ui/frame/main_frame_dialogs.h"
+#include "ui/frame/main_status_bar.h"
+#include "ui/infra/code_page_text.h"
+#include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
 #include "ui/reading/news_popup.h"
 #include "ui/reading/page_bridge.h"
 #include "ui/reading/paper_page.h"
-#include "ui/frame/main_frame.h"
-#include "ui/frame/main_status_bar.h"
+#include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/search_view.h"
-#include "ui/reading/tab_wnd.h"
 
 namespace lanternix::ui {
 
@@ -76,8 +75,7 @@ void CMainFrame::WirePanes() {
           [this] { itemList_->ShowChannel(channelTree_->SelectedNode()); });
   connect(&sessionSignals_, &SessionSignals::shownChannelCleared, itemList_, &CLanternixView::ShowEmptyChannel);
   connect(&sessionSignals_, &SessionSignals::shownItemsAdded, itemList_, &CLanternixView::ShowAddedItems);
-  connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, itemList_,
-          &CLanternixView::ShowReloadedDocument);
+  connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, itemList_, &CLanternixView::ShowReloadedDocument);
   // After the list took them: a page of the shown channel shows its new items too.
   connect(&sessionSignals_, &SessionSignals::shownItemsAdded, this, [this] { RebuildPaper(); });
   connect(&sessionSignals_, &SessionSignals::shownDocumentReloaded, this, [this] { RebuildPaper(); });
@@ -90,11 +88,10 @@ void CMainFrame::WirePanes() {
           [this](const QString& link) { browser_->NewWindow(link, true); });
   connect(itemList_, &CLanternixView::channelPageWanted, this, [this] { BuildPaper(true); });
   connect(itemList_, &CLanternixView::itemPageWanted, this, [this] { BuildPaper(false); });
-  connect(browser_->external(), &CExternalObject::setReadRequested, this,
-          [this](const QByteArray& link, quint32 key) {
-            if (itemList_->SetReadFromPage(std::string_view(link.constData(), link.size()), key))
-              session_.Recount(session_.shownDoc(), session_.shownNode());
-          });
+  connect(browser_->external(), &CExternalObject::setReadRequested, this, [this](const QByteArray& link, quint32 key) {
+    if (itemList_->SetReadFromPage(std::string_view(link.constData(), link.size()), key))
+      session_.Recount(session_.shownDoc(), session_.shownNode());
+  });
   connect(browser_, &CHtmlFrame::previousItemRequested, itemList_, &CLanternixView::PreviousItem);
   connect(browser_, &CHtmlFrame::nextItemRequested, itemList_, &CLanternixView::NextItem);
   connect(browser_, &CHtmlFrame::styleChosen, this, [this](int style) {
@@ -111,8 +108,7 @@ void CMainFrame::WirePanes() {
   CExternalObject* external = browser_->external();
   connect(external, &CExternalObject::updateAllRequested, this, [this] { UpdateAllChannels(); });
   connect(external, &CExternalObject::aboutRequested, this, [this] { ShowAbout(); });
-  connect(external, &CExternalObject::addChannelRequested, this,
-          [this] { commands_.Execute(cmd::kAddChannel); });
+  connect(external, &CExternalObject::addChannelRequested, this, [this] { commands_.Execute(cmd::kAddChannel); });
   connect(external, &CExternalObject::importChannelRequested, this,
           [this] { commands_.Execute(cmd::kImportChannels); });
 
@@ -204,7 +200,8 @@ void CMainFrame::RebuildPaper() {
     return;
   std::vector<CLanternixView::DocRef> holders;
   const std::vector<model::PaperRow> rows = itemList_->PaperRows(holders, false);
-  const QString error = browser_->RebuildChannelPage(rows, PaperTitle(session_.shownDoc(), &list.Record(list.Payload(shown))));
+  const QString error =
+      browser_->RebuildChannelPage(rows, PaperTitle(session_.shownDoc(), &list.Record(list.Payload(shown))));
   if (!error.isEmpty()) SetStatusText(error);
 }
 

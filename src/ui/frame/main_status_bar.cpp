@@ -3,14 +3,12 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QToolTip>
-
 #include <algorithm>
 
 namespace lanternix::ui {
 
 QString FormatStatusDate(const QDate& date) {
-  static const char* const kWeekdays[7] = {"星期一", "星期二", "星期三", "星期四",
-                                           "星期五", "星期六", "星期日"};
+  static const char* const kWeekdays[7] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
   return QStringLiteral("   %1年%2月%3日 %4")
       .arg(date.year(), 4, 10, QChar('0'))
       .arg(date.month(), 2, 10, QChar('0'))
@@ -24,16 +22,14 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
   message_ = new QLabel(this);
   message_->setMinimumWidth(1);
   date_ = new QLabel(this);
-  date_->setFixedWidth(QFontMetrics(date_->font())
-                           .horizontalAdvance(QStringLiteral("   2000年00月00日 星期一   ")));
+  date_->setFixedWidth(QFontMetrics(date_->font()).horizontalAdvance(QStringLiteral("   2000年00月00日 星期一   ")));
   failures_ = new QToolButton(this);
   failures_->setObjectName(QStringLiteral("RunFailures"));
   failures_->setAutoRaise(true);
   failures_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   failures_->hide();
-  connect(failures_, &QToolButton::clicked, this, [this] {
-    QToolTip::showText(failures_->mapToGlobal(QPoint(0, 0)), failures_->toolTip(), failures_);
-  });
+  connect(failures_, &QToolButton::clicked, this,
+          [this] { QToolTip::showText(failures_->mapToGlobal(QPoint(0, 0)), failures_->toolTip(), failures_); });
   addWidget(message_, 1);
   addPermanentWidget(failures_);
   addPermanentWidget(date_);

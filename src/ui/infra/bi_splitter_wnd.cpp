@@ -1,6 +1,5 @@
 #include "ui/infra/bi_splitter_wnd.h"
 
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,17 +48,15 @@ std::vector<PaintedButton> CBiSplitterWnd::PaintedButtons() const {
                          [self, index] { self->ClosePane(index); }});
     }
     if (!geometry.barButton.isEmpty()) {
-      buttons.push_back({QStringLiteral("展开或还原") + title, geometry.barButton, QAccessible::Button,
-                         false, [self, index] { self->TogglePane(index); }});
+      buttons.push_back({QStringLiteral("展开或还原") + title, geometry.barButton, QAccessible::Button, false,
+                         [self, index] { self->TogglePane(index); }});
     }
   }
   return buttons;
 }
 
 // Only a splitter with buttons takes a place in the focus chain.
-void CBiSplitterWnd::UpdateFocusPolicy() {
-  setFocusPolicy(PaintedButtons().empty() ? Qt::NoFocus : Qt::TabFocus);
-}
+void CBiSplitterWnd::UpdateFocusPolicy() { setFocusPolicy(PaintedButtons().empty() ? Qt::NoFocus : Qt::TabFocus); }
 
 void CBiSplitterWnd::SetPane(int index, unsigned flags, const QString& title, QWidget* child) {
   Pane& pane = panes_[index == 0 ? 0 : 1];
@@ -74,8 +71,8 @@ void CBiSplitterWnd::SetPane(int index, unsigned flags, const QString& title, QW
   RecalcLayout();
 }
 
-CBiSplitterWnd* CBiSplitterWnd::CreateSplitter(int index, unsigned flags, const QString& title,
-                                               unsigned style, int identifier) {
+CBiSplitterWnd* CBiSplitterWnd::CreateSplitter(int index, unsigned flags, const QString& title, unsigned style,
+                                               int identifier) {
   auto* splitter = new CBiSplitterWnd(this, style, identifier);
   SetPane(index, flags, title, splitter);
   return splitter;
@@ -244,12 +241,24 @@ void CBiSplitterWnd::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
   dragIndicator_->hide();
   switch (layout_.MouseRelease(event->position().toPoint())) {
-    case SplitterAction::PositionSet: RecalcLayout(); break;
-    case SplitterAction::ClosePane0: ClosePane(0); break;
-    case SplitterAction::ClosePane1: ClosePane(1); break;
-    case SplitterAction::TogglePane0: TogglePane(0); break;
-    case SplitterAction::TogglePane1: TogglePane(1); break;
-    case SplitterAction::None: update(); break;
+    case SplitterAction::PositionSet:
+      RecalcLayout();
+      break;
+    case SplitterAction::ClosePane0:
+      ClosePane(0);
+      break;
+    case SplitterAction::ClosePane1:
+      ClosePane(1);
+      break;
+    case SplitterAction::TogglePane0:
+      TogglePane(0);
+      break;
+    case SplitterAction::TogglePane1:
+      TogglePane(1);
+      break;
+    case SplitterAction::None:
+      update();
+      break;
   }
 }
 
@@ -284,8 +293,7 @@ void CBiSplitterWnd::paintEvent(QPaintEvent*) {
     PaintCaption(painter, index);
     if (!geometry.barButton.isEmpty()) {
       const SplitterHit hit = index == 0 ? SplitterHit::BarButton0 : SplitterHit::BarButton1;
-      PaintButton(painter, geometry.barButton, layout_.StateOf(hit),
-                  static_cast<int>(layout_.BarButtonArrow(index)));
+      PaintButton(painter, geometry.barButton, layout_.StateOf(hit), static_cast<int>(layout_.BarButtonArrow(index)));
     }
   }
   buttonFocus_->Paint(painter);
@@ -308,17 +316,15 @@ void CBiSplitterWnd::PaintCaption(QPainter& painter, int index) {
 }
 
 // Glyphs 0 to 3 are the arrows in the order of Arrow, kGlyphClose the cross.
-void CBiSplitterWnd::PaintButton(QPainter& painter, const QRect& rect, ButtonState state,
-                                 int glyph) {
+void CBiSplitterWnd::PaintButton(QPainter& painter, const QRect& rect, ButtonState state, int glyph) {
   const QPalette& colours = palette();
   if (state != ButtonState::Normal) {
     painter.fillRect(rect, colours.color(QPalette::Highlight));
-    painter.setPen(state == ButtonState::Pressed ? colours.color(QPalette::Dark)
-                                                 : colours.color(QPalette::Light));
+    painter.setPen(state == ButtonState::Pressed ? colours.color(QPalette::Dark) : colours.color(QPalette::Light));
     painter.drawRect(rect.adjusted(0, 0, -1, -1));
   }
-  const QColor ink = state == ButtonState::Normal ? colours.color(QPalette::ButtonText)
-                                                  : colours.color(QPalette::HighlightedText);
+  const QColor ink =
+      state == ButtonState::Normal ? colours.color(QPalette::ButtonText) : colours.color(QPalette::HighlightedText);
   const QRect box = rect.adjusted(2, 2, -2, -2);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -331,10 +337,18 @@ void CBiSplitterWnd::PaintButton(QPainter& painter, const QRect& rect, ButtonSta
     const int s = std::max(1, std::min(box.width(), box.height()) / 2);
     QPolygon triangle;
     switch (static_cast<Arrow>(glyph)) {
-      case Arrow::Left: triangle << QPoint(c.x() - s, c.y()) << QPoint(c.x() + s, c.y() - s) << QPoint(c.x() + s, c.y() + s); break;
-      case Arrow::Right: triangle << QPoint(c.x() + s, c.y()) << QPoint(c.x() - s, c.y() - s) << QPoint(c.x() - s, c.y() + s); break;
-      case Arrow::Up: triangle << QPoint(c.x(), c.y() - s) << QPoint(c.x() - s, c.y() + s) << QPoint(c.x() + s, c.y() + s); break;
-      case Arrow::Down: triangle << QPoint(c.x(), c.y() + s) << QPoint(c.x() - s, c.y() - s) << QPoint(c.x() + s, c.y() - s); break;
+      case Arrow::Left:
+        triangle << QPoint(c.x() - s, c.y()) << QPoint(c.x() + s, c.y() - s) << QPoint(c.x() + s, c.y() + s);
+        break;
+      case Arrow::Right:
+        triangle << QPoint(c.x() + s, c.y()) << QPoint(c.x() - s, c.y() - s) << QPoint(c.x() - s, c.y() + s);
+        break;
+      case Arrow::Up:
+        triangle << QPoint(c.x(), c.y() - s) << QPoint(c.x() - s, c.y() + s) << QPoint(c.x() + s, c.y() + s);
+        break;
+      case Arrow::Down:
+        triangle << QPoint(c.x(), c.y() + s) << QPoint(c.x() - s, c.y() - s) << QPoint(c.x() + s, c.y() - s);
+        break;
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);

@@ -12,7 +12,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <array>
 #include <optional>
 
@@ -37,8 +36,8 @@ class CBiSplitterWnd : public QWidget, public PaintedButtonHost {
     return view;
   }
   // A nested splitter as the child of pane index.
-  virtual CBiSplitterWnd* CreateSplitter(int index, unsigned flags, const QString& title,
-                                         unsigned style, int identifier = 0);
+  virtual CBiSplitterWnd* CreateSplitter(int index, unsigned flags, const QString& title, unsigned style,
+                                         int identifier = 0);
 
   virtual unsigned GetStyle() const { return layout_.style(); }
   virtual void ModifyStyle(unsigned remove, unsigned add);

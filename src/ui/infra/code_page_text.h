@@ -6,7 +6,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 #include <string_view>
 
@@ -14,9 +13,7 @@
 
 namespace lanternix::ui {
 
-inline QString Shown(std::string_view codePage) {
-  return QString::fromStdString(platform::CodePageToUtf8(codePage));
-}
+inline QString Shown(std::string_view codePage) { return QString::fromStdString(platform::CodePageToUtf8(codePage)); }
 
 inline std::string Stored(const QString& text) { return platform::Utf8ToCodePage(text.toStdString()); }
 

@@ -1,9 +1,8 @@
 #include "ui/infra/command_table.h"
 
-#include <QPointer>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 namespace lanternix::ui {
@@ -14,13 +13,11 @@ void CommandTable::Map(int command, Handler handler, Rule enabled, Rule checked)
   entries_[command] = Entry{std::move(handler), std::move(enabled), std::move(checked)};
 }
 
-void CommandTable::MapRange(int first, int last, std::function<void(int)> handler,
-                            std::function<bool(int)> enabled) {
+void CommandTable::MapRange(int first, int last, std::function<void(int)> handler, std::function<bool(int)> enabled) {
   ranges_.push_back(Range{first, last, std::move(handler), std::move(enabled)});
 }
 
-QAction* CommandTable::NewAction(int command, const QString& text, const QKeySequence& shortcut,
-                                 QObject* parent) {
+QAction* CommandTable::NewAction(int command, const QString& text, const QKeySequence& shortcut, QObject* parent) {
   auto* action = new QAction(text, parent ? parent : this);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   Bind(command, action);
@@ -57,9 +54,7 @@ const CommandTable::Range* CommandTable::FindRange(int command) const {
   return nullptr;
 }
 
-bool CommandTable::IsMapped(int command) const {
-  return Find(command) != nullptr || FindRange(command) != nullptr;
-}
+bool CommandTable::IsMapped(int command) const { return Find(command) != nullptr || FindRange(command) != nullptr; }
 
 bool CommandTable::IsEnabled(int command) const {
   if (const Entry* entry = Find(command)) return !entry->enabled || entry->enabled();
@@ -108,9 +103,7 @@ void CommandTable::RefreshStates() {
   refreshing_ = false;
 }
 
-void CommandTable::AddIdleHook(std::function<void()> hook) {
-  idleHooks_.push_back(std::move(hook));
-}
+void CommandTable::AddIdleHook(std::function<void()> hook) { idleHooks_.push_back(std::move(hook)); }
 
 void CommandTable::RefreshWhenIdle() {
   auto* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());

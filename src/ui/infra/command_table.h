@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <map>
 
@@ -34,12 +33,10 @@ class CommandTable : public QObject {
   // checked rule makes the bound actions checkable.
   void Map(int command, Handler handler, Rule enabled = {}, Rule checked = {});
   // Maps a range of numbers (inclusive) to one handler taking the number.
-  void MapRange(int first, int last, std::function<void(int)> handler,
-                std::function<bool(int)> enabled = {});
+  void MapRange(int first, int last, std::function<void(int)> handler, std::function<bool(int)> enabled = {});
 
   // A new action bound to the command (parent: the table unless given).
-  QAction* NewAction(int command, const QString& text, const QKeySequence& shortcut = {},
-                     QObject* parent = nullptr);
+  QAction* NewAction(int command, const QString& text, const QKeySequence& shortcut = {}, QObject* parent = nullptr);
   void Bind(int command, QAction* action);
   QList<QAction*> ActionsOf(int command) const;
 

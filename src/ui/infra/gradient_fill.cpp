@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -22,8 +21,7 @@ std::vector<GradientBand> GradientBands(const QColor& start, const QColor& end, 
     GradientBand band;
     band.top = static_cast<int>(i * step);
     band.bottom = static_cast<int>((i + 1) * step);
-    band.colour = QColor(start.red() + dr * i / count, start.green() + dg * i / count,
-                         start.blue() + db * i / count);
+    band.colour = QColor(start.red() + dr * i / count, start.green() + dg * i / count, start.blue() + db * i / count);
     bands.push_back(band);
   }
   return bands;
@@ -32,8 +30,7 @@ std::vector<GradientBand> GradientBands(const QColor& start, const QColor& end, 
 void FillGradient(QPainter& painter, const QRect& rect, const QColor& start, const QColor& end) {
   for (const GradientBand& band : GradientBands(start, end, rect.height())) {
     if (band.bottom <= band.top) continue;
-    painter.fillRect(QRect(rect.left(), rect.top() + band.top, rect.width(), band.bottom - band.top),
-                     band.colour);
+    painter.fillRect(QRect(rect.left(), rect.top() + band.top, rect.width(), band.bottom - band.top), band.colour);
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QRect>
-
 #include <vector>
 
 class QPainter;

@@ -19,8 +19,7 @@ class CIconMenuFrame::MenuImageStyle : public QProxyStyle {
   explicit MenuImageStyle(const CIconMenuFrame& frame)
       : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), frame_(frame) {}
 
-  int pixelMetric(PixelMetric metric, const QStyleOption* option,
-                  const QWidget* widget) const override {
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
     if (metric == PM_SmallIconSize) {
       const QSize size = frame_.MenuImageSize();
       if (!size.isEmpty()) return size.height();

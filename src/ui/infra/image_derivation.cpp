@@ -9,9 +9,7 @@ bool IsMagenta(QRgb pixel) { return (pixel & 0x00FFFFFF) == (kMaskColour & 0x00F
 
 // The weights are applied in thousandths so that pure white gives exactly 255
 // (in floating point the three weights add up to slightly less than one).
-double Luminance(int red, int green, int blue) {
-  return (299.0 * red + 587.0 * green + 114.0 * blue) / 1000.0;
-}
+double Luminance(int red, int green, int blue) { return (299.0 * red + 587.0 * green + 114.0 * blue) / 1000.0; }
 
 template <typename PixelFunction>
 QImage MapPixels(const QImage& normal, PixelFunction function) {
@@ -31,9 +29,7 @@ int DisabledGrey(int red, int green, int blue) {
   return static_cast<int>(255.0 * std::sqrt(level / 255.0));
 }
 
-int HotChannel(int channel) {
-  return static_cast<int>(255.0 * std::pow(channel / 255.0, 1.4));
-}
+int HotChannel(int channel) { return static_cast<int>(255.0 * std::pow(channel / 255.0, 1.4)); }
 
 QRgb DisabledPixel(QRgb pixel, bool keepMagenta) {
   if (keepMagenta && IsMagenta(pixel)) return pixel;
@@ -43,8 +39,7 @@ QRgb DisabledPixel(QRgb pixel, bool keepMagenta) {
 
 QRgb HotPixel(QRgb pixel, bool keepMagenta) {
   if (keepMagenta && IsMagenta(pixel)) return pixel;
-  return qRgba(HotChannel(qRed(pixel)), HotChannel(qGreen(pixel)), HotChannel(qBlue(pixel)),
-               qAlpha(pixel));
+  return qRgba(HotChannel(qRed(pixel)), HotChannel(qGreen(pixel)), HotChannel(qBlue(pixel)), qAlpha(pixel));
 }
 
 QImage DeriveDisabledImage(const QImage& normal) { return MapPixels(normal, DisabledPixel); }

@@ -1,7 +1,7 @@
 #include "ui/infra/image_tool_bar.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyleOptionToolBar>
 
 #include "ui/infra/command_table.h"
@@ -14,8 +14,7 @@ CImageToolBar::CImageToolBar(const QString& title, QWidget* parent) : QToolBar(t
   setFloatable(false);
 }
 
-bool CImageToolBar::LoadToolBar(const ToolBarResource& resource, CommandTable& commands,
-                                bool trueColour) {
+bool CImageToolBar::LoadToolBar(const ToolBarResource& resource, CommandTable& commands, bool trueColour) {
   clear();
   imageOf_.clear();
   actionOf_.clear();
@@ -25,8 +24,7 @@ bool CImageToolBar::LoadToolBar(const ToolBarResource& resource, CommandTable& c
   int images = 0;
   for (const auto& button : resource.buttons) images += button.command != 0;
   // The images are drawn at this screen's pixel ratio; their icons redraw for others.
-  if (!images_.Create(width, height, trueColour, images) ||
-      !images_.Load(resource.images, devicePixelRatioF())) {
+  if (!images_.Create(width, height, trueColour, images) || !images_.Load(resource.images, devicePixelRatioF())) {
     return false;
   }
   setIconSize(QSize(width, height));
@@ -55,8 +53,7 @@ QAction* CImageToolBar::ActionOf(int command) const {
   return it == actionOf_.end() ? nullptr : it->second;
 }
 
-void CImageToolBar::ReplaceButton(int command, int newCommand, int image, const QString& text,
-                                  CommandTable& commands) {
+void CImageToolBar::ReplaceButton(int command, int newCommand, int image, const QString& text, CommandTable& commands) {
   QAction* old = ActionOf(command);
   if (!old) return;
   QAction* replacement = commands.NewAction(newCommand, text, {}, this);

@@ -10,7 +10,6 @@
 
 #include <QStringList>
 #include <QToolBar>
-
 #include <map>
 #include <vector>
 
@@ -50,8 +49,7 @@ class CImageToolBar : public QToolBar {
   QAction* ActionOf(int command) const;
   // Gives the button of command the number, image and text of another command
   // (the update button turning into the stop button and back).
-  void ReplaceButton(int command, int newCommand, int image, const QString& text,
-                     CommandTable& commands);
+  void ReplaceButton(int command, int newCommand, int image, const QString& text, CommandTable& commands);
 
   bool gradient() const { return gradient_; }
   void SetGradient(bool on);

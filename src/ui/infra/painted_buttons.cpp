@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QWidget>
-
 #include <unordered_set>
 
 namespace lanternix::ui {

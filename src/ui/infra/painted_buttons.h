@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
-
 #include <functional>
 #include <vector>
 

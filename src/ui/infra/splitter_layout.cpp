@@ -14,8 +14,7 @@ int MulDiv(int a, int b, int c) {
   return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-SplitterLayout::SplitterLayout(unsigned style, SplitterMetrics metrics)
-    : style_(style), metrics_(metrics) {}
+SplitterLayout::SplitterLayout(unsigned style, SplitterMetrics metrics) : style_(style), metrics_(metrics) {}
 
 void SplitterLayout::ModifyStyle(unsigned remove, unsigned add) {
   style_ = (style_ & ~remove) | add;
@@ -33,9 +32,12 @@ void SplitterLayout::ModifyPaneFlags(int index, unsigned remove, unsigned add) {
 
 int SplitterLayout::CaptionHeight(int index) const {
   switch (paneFlags(index) & kPaneCaptionMask) {
-    case kPaneSmallCaption: return metrics_.smallCaption;
-    case kPaneNormalCaption: return metrics_.normalCaption;
-    default: return 0;
+    case kPaneSmallCaption:
+      return metrics_.smallCaption;
+    case kPaneNormalCaption:
+      return metrics_.normalCaption;
+    default:
+      return 0;
   }
 }
 
@@ -50,9 +52,7 @@ void SplitterLayout::SetPosition(int pixels) {
   Recalc();
 }
 
-void SplitterLayout::SetPositionFromEnd(int pixels) {
-  SetPosition(Extent() - barWidth_ - pixels);
-}
+void SplitterLayout::SetPositionFromEnd(int pixels) { SetPosition(Extent() - barWidth_ - pixels); }
 
 void SplitterLayout::SetPendingPosition(int pixels) {
   position_ = pixels;
@@ -91,9 +91,14 @@ QRect SplitterLayout::Span(int from, int to) const {
 void SplitterLayout::ApplyResizeRule(int extent) {
   if (lastExtent_ > 0 && extent != lastExtent_) {
     switch (style_ & kResizeRuleMask) {
-      case kResizeKeepSecond: position_ += extent - lastExtent_; break;
-      case kResizeProportional: position_ = MulDiv(position_, extent, lastExtent_); break;
-      default: break;
+      case kResizeKeepSecond:
+        position_ += extent - lastExtent_;
+        break;
+      case kResizeProportional:
+        position_ = MulDiv(position_, extent, lastExtent_);
+        break;
+      default:
+        break;
     }
   }
   lastExtent_ = extent;
@@ -118,8 +123,7 @@ void SplitterLayout::PlacePane(int index, const QRect& rect) {
     content.setTop(content.top() + captionHeight);
     if (paneFlags(index) & kPaneCloseButton) {
       const int side = std::max(0, captionHeight - 4);
-      geometry.closeButton = QRect(geometry.caption.right() - 1 - side,
-                                   geometry.caption.top() + 2, side, side);
+      geometry.closeButton = QRect(geometry.caption.right() - 1 - side, geometry.caption.top() + 2, side, side);
     }
   }
   geometry.content = content;
@@ -218,11 +222,16 @@ SplitterAction SplitterLayout::MouseRelease(const QPoint& point) {
   }
   if (pressed == SplitterHit::None || HitTest(point) != pressed) return SplitterAction::None;
   switch (pressed) {
-    case SplitterHit::Close0: return SplitterAction::ClosePane0;
-    case SplitterHit::Close1: return SplitterAction::ClosePane1;
-    case SplitterHit::BarButton0: return SplitterAction::TogglePane0;
-    case SplitterHit::BarButton1: return SplitterAction::TogglePane1;
-    default: return SplitterAction::None;
+    case SplitterHit::Close0:
+      return SplitterAction::ClosePane0;
+    case SplitterHit::Close1:
+      return SplitterAction::ClosePane1;
+    case SplitterHit::BarButton0:
+      return SplitterAction::TogglePane0;
+    case SplitterHit::BarButton1:
+      return SplitterAction::TogglePane1;
+    default:
+      return SplitterAction::None;
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include <QPoint>
 #include <QRect>
-
 #include <array>
 
 namespace lanternix::ui {

@@ -31,10 +31,7 @@ QImage ImageForMode(const QImage& normal, QIcon::Mode mode, ImageDepth depth) {
 }  // namespace
 
 ToolbarIconEngine::ToolbarIconEngine(QString svgFile, QSize size, ImageDepth depth)
-    : file_(std::move(svgFile)),
-      size_(size),
-      depth_(depth),
-      valid_(QSvgRenderer(file_).isValid() && !size.isEmpty()) {}
+    : file_(std::move(svgFile)), size_(size), depth_(depth), valid_(QSvgRenderer(file_).isValid() && !size.isEmpty()) {}
 
 QPixmap ToolbarIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) {
   if (!valid_ || size.isEmpty()) return {};
@@ -56,8 +53,7 @@ QPixmap ToolbarIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::St
   return pixmap;
 }
 
-void ToolbarIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-                              QIcon::State state) {
+void ToolbarIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) {
   const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   const QSize pixels(static_cast<int>(std::lround(rect.width() * ratio)),
                      static_cast<int>(std::lround(rect.height() * ratio)));
@@ -66,9 +62,7 @@ void ToolbarIconEngine::paint(QPainter* painter, const QRect& rect, QIcon::Mode 
   painter->drawPixmap(rect.topLeft(), image);
 }
 
-QSize ToolbarIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) {
-  return valid_ ? size : QSize();
-}
+QSize ToolbarIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) { return valid_ ? size : QSize(); }
 
 QList<QSize> ToolbarIconEngine::availableSizes(QIcon::Mode, QIcon::State) {
   return valid_ ? QList<QSize>{size_} : QList<QSize>{};

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QSvgRenderer>
-
 #include <cmath>
 #include <cstring>
 
@@ -39,8 +38,7 @@ QImage RenderImageFile(const QString& file, const QSize& pixels) {
 
 QImage RenderImageStrip(const QStringList& files, int width, int height, qreal devicePixelRatio) {
   const QSize cell(DevicePixels(width, devicePixelRatio), DevicePixels(height, devicePixelRatio));
-  QImage strip(cell.width() * static_cast<int>(files.size()), cell.height(),
-               QImage::Format_ARGB32);
+  QImage strip(cell.width() * static_cast<int>(files.size()), cell.height(), QImage::Format_ARGB32);
   // Copied pixel for pixel: painting the cells in would blend them once more.
   for (int index = 0; index < files.size(); ++index) {
     const QImage image = RenderImageFile(files[index], cell);
@@ -81,8 +79,7 @@ QPixmap ListPixmap(const QImage& image) {
   return QPixmap::fromImage(keyed);
 }
 
-bool ToolbarImageLists::Create(int width, int height, bool trueColour, int count,
-                               int toolkitMajorVersion) {
+bool ToolbarImageLists::Create(int width, int height, bool trueColour, int count, int toolkitMajorVersion) {
   for (auto& list : lists_) list.clear();
   svgIcons_.clear();
   created_ = width > 0 && height > 0;

@@ -29,8 +29,7 @@ ImageDepth ChooseImageDepth(bool trueColour, int toolkitMajorVersion);
 QImage RenderImageFile(const QString& file, const QSize& pixels);
 // Renders the files side by side into one strip of width x height cells at the
 // device pixel ratio: the strip has ratio times as many pixels and carries it.
-QImage RenderImageStrip(const QStringList& files, int width, int height,
-                        qreal devicePixelRatio = 1.0);
+QImage RenderImageStrip(const QStringList& files, int width, int height, qreal devicePixelRatio = 1.0);
 // The image as a list of the depth holds it: 24- and 4-bit lists have no alpha
 // channel, so what is mostly transparent becomes the mask colour magenta.
 QImage ListImage(const QImage& image, ImageDepth depth);
@@ -42,8 +41,7 @@ class ToolbarImageLists {
   enum { kNormal = 0, kHot = 1, kDisabled = 2 };
 
   // Drops any old lists; the toolkit version defaults to the running Qt's.
-  bool Create(int width, int height, bool trueColour, int count,
-              int toolkitMajorVersion = QT_VERSION_MAJOR);
+  bool Create(int width, int height, bool trueColour, int count, int toolkitMajorVersion = QT_VERSION_MAJOR);
   // Cuts the strip into images of width x height times the strip's device
   // pixel ratio; false when the lists were not created or the strip is
   // smaller than one image.

@@ -1,9 +1,8 @@
 // The reader program: the application object runs the start-up and the event
 // loop with the main frame as its main window. The exit status is always 0.
-#include <QtGlobal>
-
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cstdlib>
 
 #include "app/gui/program_main.h"
@@ -15,8 +14,8 @@ int main(int argc, char** argv) {
 #ifdef LANTERNIX_HAVE_RESOURCES
   Q_INIT_RESOURCE(lanternix);
 #endif
-  return lanternix::app::RunProgram(
-      argc, argv, [](lanternix::app::AppContext& context, lanternix::app::TrayHost& tray) {
-        return lanternix::ui::CreateMainFrame(context, tray);
-      });
+  return lanternix::app::RunProgram(argc, argv,
+                                    [](lanternix::app::AppContext& context, lanternix::app::TrayHost& tray) {
+                                      return lanternix::ui::CreateMainFrame(context, tray);
+                                    });
 }

@@ -38,16 +38,13 @@ void CFixedHtmlView::ConnectBrowser() {
     OnNavigateComplete(url);
     ReportHistory();
   });
-  connect(page, &QWebEnginePage::linkHovered, this,
-          [this](const QString& url) { OnStatusTextChange(url); });
+  connect(page, &QWebEnginePage::linkHovered, this, [this](const QString& url) { OnStatusTextChange(url); });
   connect(browser_, &QWebEngineView::loadStarted, this, [this] {
     WatchPageKeys();
     OnProgressChange(1, 100);
   });
-  connect(browser_, &QWebEngineView::loadProgress, this,
-          [this](int progress) { OnProgressChange(progress, 100); });
-  connect(browser_, &QWebEngineView::titleChanged, this,
-          [this](const QString& title) { OnTitleChange(title); });
+  connect(browser_, &QWebEngineView::loadProgress, this, [this](int progress) { OnProgressChange(progress, 100); });
+  connect(browser_, &QWebEngineView::titleChanged, this, [this](const QString& title) { OnTitleChange(title); });
   connect(browser_, &QWebEngineView::loadFinished, this, [this](bool) {
     WatchPageKeys();
     OnProgressChange(-1, 100);
@@ -93,10 +90,9 @@ bool CFixedHtmlView::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const int code = key->key();
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
-    const bool editing = ctrl && (code == Qt::Key_C || code == Qt::Key_V || code == Qt::Key_X ||
-                                  code == Qt::Key_Z || code == Qt::Key_Insert);
-    const bool kept = code == Qt::Key_Escape || (code >= Qt::Key_F1 && code <= Qt::Key_F12) ||
-                      (ctrl && !editing);
+    const bool editing = ctrl && (code == Qt::Key_C || code == Qt::Key_V || code == Qt::Key_X || code == Qt::Key_Z ||
+                                  code == Qt::Key_Insert);
+    const bool kept = code == Qt::Key_Escape || (code >= Qt::Key_F1 && code <= Qt::Key_F12) || (ctrl && !editing);
     if (editing) {
       event->accept();
       return true;
@@ -143,9 +139,9 @@ void CFixedHtmlView::Copy() {
 }
 void CFixedHtmlView::SaveAs() {
   if (!browser_) return;
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存网页"),
-                                                    browser_->title() + QStringLiteral(".html"),
-                                                    QStringLiteral("网页 (*.html *.htm)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("保存网页"), browser_->title() + QStringLiteral(".html"),
+                                   QStringLiteral("网页 (*.html *.htm)"));
   if (!path.isEmpty()) browser_->page()->save(path, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
 }
 

@@ -61,7 +61,7 @@ class CFixedHtmlView : public QWidget {
   bool UserInitiated(int navigationType);
 
   CWebBrowser2* browser_ = nullptr;
-  QUrl blankUrl_;  // the address of a view without a browser
+  QUrl blankUrl_;                // the address of a view without a browser
   QPointer<QWidget> keyWidget_;  // the engine's widget that receives the page's input
 };
 

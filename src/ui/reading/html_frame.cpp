@@ -29,7 +29,7 @@
 namespace lanternix::ui {
 namespace {
 
-const char* const kStyleNames[] = {"默认", "冰爽H2O", "红粉佳人", "简单印象", "黑客",
+const char* const kStyleNames[] = {"默认",   "冰爽H2O",  "红粉佳人", "简单印象", "黑客",
                                    "大字体", "标题突出", "标题列表", "树形显示", "分栏"};
 
 bool StartsWithWeb(const QString& address) {
@@ -37,9 +37,7 @@ bool StartsWithWeb(const QString& address) {
          address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-QString AddressOf(const CHtmlViewEx* view) {
-  return view ? view->locationUrl().toString() : QString();
-}
+QString AddressOf(const CHtmlViewEx* view) { return view ? view->locationUrl().toString() : QString(); }
 
 }  // namespace
 
@@ -125,8 +123,8 @@ void CHtmlFrame::CreateBrowserBar() {
   favoritesAction_ = add(QStringLiteral("收藏"), QStringLiteral("添加当前网页到收藏夹"), [this] {
     if (CHtmlViewEx* view = currentView()) emit addFavoriteRequested(view->title(), AddressOf(view));
   });
-  maximiseAction_ = add(QStringLiteral("最大化"), QStringLiteral("最大\\最小化(F11)"),
-                        [this] { emit maximiseRequested(); });
+  maximiseAction_ =
+      add(QStringLiteral("最大化"), QStringLiteral("最大\\最小化(F11)"), [this] { emit maximiseRequested(); });
   maximiseAction_->setCheckable(true);
   add(QStringLiteral("外部浏览器"), QStringLiteral("在外部浏览器打开"), [this] {
     if (CHtmlViewEx* view = currentView()) QDesktopServices::openUrl(view->locationUrl());
@@ -165,12 +163,9 @@ void CHtmlFrame::CreateTabBar() {
     const QWidget* anchor = pageMenuButton_ ? static_cast<QWidget*>(pageMenuButton_) : tabBarHolder_;
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
   });
-  connect(tabBarHolder_->addAction(QStringLiteral("上一页")), &QAction::triggered, this,
-          [this] { PreviousTab(); });
-  connect(tabBarHolder_->addAction(QStringLiteral("下一页")), &QAction::triggered, this,
-          [this] { NextTab(); });
-  connect(tabBarHolder_->addAction(QStringLiteral("关闭窗口")), &QAction::triggered, this,
-          [this] { CloseWindow(); });
+  connect(tabBarHolder_->addAction(QStringLiteral("上一页")), &QAction::triggered, this, [this] { PreviousTab(); });
+  connect(tabBarHolder_->addAction(QStringLiteral("下一页")), &QAction::triggered, this, [this] { NextTab(); });
+  connect(tabBarHolder_->addAction(QStringLiteral("关闭窗口")), &QAction::triggered, this, [this] { CloseWindow(); });
   tabBarHolder_->hide();
   tabBarHolder_->installEventFilter(this);
 
@@ -210,9 +205,7 @@ bool CHtmlFrame::eventFilter(QObject* watched, QEvent* event) {
 
 CHtmlViewEx* CHtmlFrame::currentView() const { return viewAt(current_); }
 
-CHtmlViewEx* CHtmlFrame::viewAt(int index) const {
-  return index >= 0 && index < tabCount() ? views_[index] : nullptr;
-}
+CHtmlViewEx* CHtmlFrame::viewAt(int index) const { return index >= 0 && index < tabCount() ? views_[index] : nullptr; }
 
 QString CHtmlFrame::tabCaption(int index) const { return tabs_->tabText(index); }
 QString CHtmlFrame::tabToolTip(int index) const { return tabs_->tabToolTip(index); }
@@ -358,8 +351,7 @@ QMenu* CHtmlFrame::PageMenu() {
   if (tabCount() > 1) {
     menu->addSeparator();
     for (int i = 0; i < tabCount() && i < kPageMenuTabEntries; ++i) {
-      QAction* entry = menu->addAction(PageMenuEntry(i + 1, tabCaption(i)), this,
-                                       [this, i] { ActivateTab(i); });
+      QAction* entry = menu->addAction(PageMenuEntry(i + 1, tabCaption(i)), this, [this, i] { ActivateTab(i); });
       entry->setCheckable(true);
       entry->setChecked(i == current_);
     }
@@ -384,18 +376,16 @@ void CHtmlFrame::SetViewCaption(CHtmlViewEx* view, const QString& title) {
   tabs_->setTabText(index, TabCaption(title));
   const QString tip = TabToolTip(title).toHtmlEscaped();
   const bool wide = tabs_->fontMetrics().horizontalAdvance(tip) > kToolTipWidth;
-  tabs_->setTabToolTip(index, wide ? QStringLiteral("<table width=%1><tr><td>%2</td></tr></table>")
-                                         .arg(kToolTipWidth)
-                                         .arg(tip)
-                                   : tip);
+  tabs_->setTabToolTip(
+      index, wide ? QStringLiteral("<table width=%1><tr><td>%2</td></tr></table>").arg(kToolTipWidth).arg(tip) : tip);
 }
 
 void CHtmlFrame::UpdateAddressBox() {
   const QString address = AddressOf(currentView());
   if (StartsWithWeb(address)) {
     address_->setEditText(address);
-  } else if (address.startsWith(QLatin1String("res://")) ||
-             address.startsWith(QLatin1String("file://")) || address == QLatin1String("about:blank")) {
+  } else if (address.startsWith(QLatin1String("res://")) || address.startsWith(QLatin1String("file://")) ||
+             address == QLatin1String("about:blank")) {
     address_->setEditText(QString());
   }
 }
@@ -514,8 +504,7 @@ QString CHtmlFrame::RebuildChannelPage(const std::vector<model::PaperRow>& rows,
   return ShowPaper(true, rows, pageTitle);
 }
 
-QString CHtmlFrame::ShowChannelPage(const std::vector<model::PaperRow>& rows,
-                                    const std::string& pageTitle) {
+QString CHtmlFrame::ShowChannelPage(const std::vector<model::PaperRow>& rows, const std::string& pageTitle) {
   return ShowPaper(true, rows, pageTitle);
 }
 

@@ -20,7 +20,6 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
-
 #include <string>
 #include <vector>
 
@@ -42,8 +41,8 @@ class CExternalObject;
 
 // What the newspaper pages take from the settings.
 struct PaperSettings {
-  int style = 0;       // CssStyle
-  int maxItems = 100;  // nShowMemo
+  int style = 0;            // CssStyle
+  int maxItems = 100;       // nShowMemo
   bool scrollRead = false;  // ScrollRead
 };
 
@@ -144,8 +143,7 @@ class CHtmlFrame : public QWidget {
   void GoToAddressBox();
   int IndexOf(const CHtmlViewEx* view) const;
   QString WritePage(CHtmlViewEx& view, const std::string& text);
-  QString ShowPaper(bool channelPage, const std::vector<model::PaperRow>& rows,
-                    const std::string& pageTitle);
+  QString ShowPaper(bool channelPage, const std::vector<model::PaperRow>& rows, const std::string& pageTitle);
 
   bool withBrowser_;
   std::vector<CHtmlViewEx*> views_;

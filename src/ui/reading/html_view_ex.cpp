@@ -67,9 +67,7 @@ void CHtmlViewEx::OnBeforeNavigate(const QUrl& url, bool userInitiated, bool& ca
 
 void CHtmlViewEx::OnStatusTextChange(const QString& text) { frame_.ShowStatusText(text); }
 
-void CHtmlViewEx::OnProgressChange(int progress, int maximum) {
-  frame_.ShowProgress(this, progress, maximum);
-}
+void CHtmlViewEx::OnProgressChange(int progress, int maximum) { frame_.ShowProgress(this, progress, maximum); }
 
 void CHtmlViewEx::OnHistoryChanged(bool canGoBack, bool canGoForward) {
   canGoBack_ = canGoBack;
@@ -82,8 +80,7 @@ void CHtmlViewEx::OnTitleChange(const QString& title) {
   frame_.SetViewCaption(this, title);
   if (openedByPage_ && browser()) {
     // Scroll bars always available, whatever the opener asked for.
-    browser()->page()->runJavaScript(
-        QStringLiteral("document.body && document.body.setAttribute('scroll', 'yes');"));
+    browser()->page()->runJavaScript(QStringLiteral("document.body && document.body.setAttribute('scroll', 'yes');"));
     browser()->setGeometry(rect().adjusted(-2, -2, 2, 2));
   }
 }

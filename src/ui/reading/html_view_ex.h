@@ -8,10 +8,8 @@
 #pragma once
 
 #include <QPointF>
-
-#include <optional>
-
 #include <QString>
+#include <optional>
 
 #include "ui/reading/fixed_html_view.h"
 

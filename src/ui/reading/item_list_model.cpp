@@ -1,19 +1,18 @@
-#include "ui/infra/code_page_text.h"
 #include "ui/reading/item_list_model.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QMimeData>
 #include <QPainter>
-#include <QFile>
 #include <QPixmap>
 #include <QUrl>
-
 #include <algorithm>
 #include <numeric>
 
 #include "fetch/feed_date.h"
 #include "platform/codepage.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -54,8 +53,9 @@ const QIcon& ReadIcon(int image) {
 ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ItemListModel::Row ItemListModel::MakeRow(RowKey key, const model::RssItem& item) {
-  return Row{key, item.read ? kImageRead : kImageUnread, item.title,
-             fetch::FormatFeedDate(item.pubDate), item.author, item.link};
+  return Row{key,         item.read ? kImageRead : kImageUnread,
+             item.title,  fetch::FormatFeedDate(item.pubDate),
+             item.author, item.link};
 }
 
 void ItemListModel::SetRows(std::vector<Row> rows) {
@@ -144,7 +144,8 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
       if (column == 0) return unread ? QStringLiteral("未读") : QStringLiteral("已读");
       return data(index, Qt::DisplayRole);
-    case Qt::DecorationRole: return column == 0 ? QVariant(ReadIcon(row.image)) : QVariant();
+    case Qt::DecorationRole:
+      return column == 0 ? QVariant(ReadIcon(row.image)) : QVariant();
     case Qt::FontRole: {
       if (column != 1 || !unread || !unreadBold_) return {};
       QFont font;
@@ -156,17 +157,22 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
       return unread ? QColor(0, 0, 123) : QColor(121, 120, 122);
     case Qt::BackgroundRole:
       return index.row() % 2 == 0 ? QColor(236, 236, 236) : QColor(Qt::white);
-    default: return {};
+    default:
+      return {};
   }
 }
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case 1: return QStringLiteral("标题");
-    case 2: return QStringLiteral("发布时间");
-    case 3: return searchHeader_ ? QStringLiteral("频道") : QStringLiteral("作者");
-    default: return QString();
+    case 1:
+      return QStringLiteral("标题");
+    case 2:
+      return QStringLiteral("发布时间");
+    case 3:
+      return searchHeader_ ? QStringLiteral("频道") : QStringLiteral("作者");
+    default:
+      return QString();
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,7 +38,7 @@ class ItemListModel : public QAbstractTableModel {
   struct Row {
     RowKey key = 0;
     int image = kImageUnread;
-    std::string title;   // code-page texts as shown
+    std::string title;  // code-page texts as shown
     std::string date;
     std::string author;  // or the channel's name for search results
     std::string link;

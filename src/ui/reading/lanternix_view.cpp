@@ -1,21 +1,20 @@
-#include "ui/infra/code_page_text.h"
 #include "ui/reading/lanternix_view.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QUrl>
-
 #include <algorithm>
 #include <map>
 
 #include "app/session/quick_filter.h"
 #include "model/set_read_row.h"
 #include "platform/codepage.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/infra/command_table.h"
 #include "ui/infra/empty_view_text.h"
 #include "ui/reading/command_ids.h"
@@ -62,8 +61,7 @@ class ListColoursDelegate : public QStyledItemDelegate {
 }  // namespace
 
 CLanternixView::CLanternixView(QWidget* parent, app::ReadingSession& session)
-    : QTreeView(parent), session_(session), state_(session.state()), channels_(session.channels()),
-      model_(this) {
+    : QTreeView(parent), session_(session), state_(session.state()), channels_(session.channels()), model_(this) {
   setObjectName(QStringLiteral("ItemList"));
   setAccessibleName(QStringLiteral("新闻列表"));
   setRootIsDecorated(false);
@@ -141,17 +139,18 @@ int CLanternixView::VisibleRowCount() const {
 }
 
 void CLanternixView::MapCommands(CommandTable& commands) {
-  const std::pair<int, int> columns[] = {{cmd::kSortByState, 0}, {cmd::kSortByTitle, 1},
-                                         {cmd::kSortByDate, 2}, {cmd::kSortByAuthor, 3}};
+  const std::pair<int, int> columns[] = {
+      {cmd::kSortByState, 0}, {cmd::kSortByTitle, 1}, {cmd::kSortByDate, 2}, {cmd::kSortByAuthor, 3}};
   for (const auto& entry : columns) {
     const int column = entry.second;  // a named copy: lambdas cannot capture a structured binding in C++20
-    commands.Map(entry.first, [this, column] { SortItems(SortMode::Column, column); }, {},
-                 [this, column] { return sortColumn_ == column; });
+    commands.Map(
+        entry.first, [this, column] { SortItems(SortMode::Column, column); }, {},
+        [this, column] { return sortColumn_ == column; });
   }
-  commands.Map(cmd::kSortAscending, [this] { SortItems(SortMode::Order, 0, 1); }, {},
-               [this] { return ascending_ == 1; });
-  commands.Map(cmd::kSortDescending, [this] { SortItems(SortMode::Order, 0, 0); }, {},
-               [this] { return ascending_ == 0; });
+  commands.Map(
+      cmd::kSortAscending, [this] { SortItems(SortMode::Order, 0, 1); }, {}, [this] { return ascending_ == 1; });
+  commands.Map(
+      cmd::kSortDescending, [this] { SortItems(SortMode::Order, 0, 0); }, {}, [this] { return ascending_ == 0; });
   commands.Map(cmd::kPreviousItem, [this] { PreviousItem(); });
   commands.Map(cmd::kNextItem, [this] { NextItem(); });
 }
@@ -180,7 +179,8 @@ void CLanternixView::changeEvent(QEvent* event) {
 
 void CLanternixView::ApplyUnreadBold() {
   model_.SetUnreadBold(state_.settings().UnReadBold != 0);
-  if (model_.size() > 0) emit model_.dataChanged(model_.index(0, 0), model_.index(model_.size() - 1, ItemListModel::kColumns - 1));
+  if (model_.size() > 0)
+    emit model_.dataChanged(model_.index(0, 0), model_.index(model_.size() - 1, ItemListModel::kColumns - 1));
   viewport()->update();
 }
 
@@ -190,9 +190,7 @@ void CLanternixView::ApplySortSettings(int column, int ascending) {
   model_.SetUnreadBold(state_.settings().UnReadBold != 0);
 }
 
-bool CLanternixView::HasSelectedRows() const {
-  return selectionModel() && selectionModel()->hasSelection();
-}
+bool CLanternixView::HasSelectedRows() const { return selectionModel() && selectionModel()->hasSelection(); }
 
 std::vector<int> CLanternixView::SelectedRows() const {
   std::vector<int> rows;

@@ -12,13 +12,12 @@
 
 #include <QTimer>
 #include <QTreeView>
-
 #include <array>
 #include <memory>
 
 #include "app/session/reading_session.h"
-#include "model/newspaper_page.h"
 #include "model/channel_list.h"
+#include "model/newspaper_page.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/recommend_mail_send.h"
 

@@ -4,7 +4,6 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QUrl>
-
 #include <algorithm>
 #include <functional>
 #include <numeric>
@@ -107,28 +106,27 @@ void CLanternixView::contextMenuEvent(QContextMenuEvent* event) {
   const auto link = [this, &selected] { return Shown(model_.row(selected.front()).link); };
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("ItemListMenu"));
-  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this, [this, link] {
-    if (IsWebAddress(link())) emit openInNewTab(link());
-  })
+  menu.addAction(QStringLiteral("在新窗口中打开(&B)"), this,
+                 [this, link] {
+                   if (IsWebAddress(link())) emit openInNewTab(link());
+                 })
       ->setEnabled(single);
-  menu.addAction(QStringLiteral("在外部浏览器中打开(&O)"), this,
-                 [link] {
-                   if (IsWebAddress(link())) QDesktopServices::openUrl(QUrl(link()));
-                 });
+  menu.addAction(QStringLiteral("在外部浏览器中打开(&O)"), this, [link] {
+    if (IsWebAddress(link())) QDesktopServices::openUrl(QUrl(link()));
+  });
   menu.addSeparator();
   menu.addAction(QStringLiteral("标记为已读(&R)"), this, [this] { MarkSelected(true); })->setEnabled(anyUnread);
   menu.addAction(QStringLiteral("标记为未读(&U)"), this, [this] { MarkSelected(false); })->setEnabled(anyRead);
   menu.addAction(QStringLiteral("全部标记为已读(&Y)"), this, [this] { MarkAll(true); });
   menu.addAction(QStringLiteral("全部标记为未读(&N)"), this, [this] { MarkAll(false); });
   menu.addSeparator();
-  menu.addAction(QStringLiteral("添加到收藏夹(&F)..."), this, [this, &selected, link] {
-    emit addToFavorites(Shown(model_.row(selected.front()).title), link());
-  })->setEnabled(single);
+  menu.addAction(QStringLiteral("添加到收藏夹(&F)..."), this,
+                 [this, &selected, link] { emit addToFavorites(Shown(model_.row(selected.front()).title), link()); })
+      ->setEnabled(single);
   menu.addAction(QStringLiteral("推荐给好友(&M)..."), this, [this] { RecommendSelected(); })
       ->setEnabled(CanRecommend());
   menu.addSeparator();
-  menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })
-      ->setEnabled(CanDelete());
+  menu.addAction(QStringLiteral("删除(&D)"), this, [this] { DeleteSelectedItems(); })->setEnabled(CanDelete());
   menu.addAction(QStringLiteral("撤销删除(&Z)"), this, [this] { UndoDeletion(); })
       ->setEnabled(session_.CanUndoDeletion());
   menu.exec(viewport()->mapToGlobal(at));

@@ -1,4 +1,3 @@
-#include "ui/infra/code_page_text.h"
 #include "ui/reading/news_popup.h"
 
 #include <QCursor>
@@ -10,10 +9,10 @@
 #include <QTextLayout>
 #include <QUrl>
 #include <QWheelEvent>
-
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/reading/about_dialog.h"
 #include "ui/reading/news_popup_button.h"
 #include "ui/reading/news_popup_corner.h"
@@ -36,21 +35,20 @@ const QColor kHeaderColour(111, 118, 147);
 const QColor kBandTextColour(255, 255, 255);
 const QColor kTitleColour(32, 40, 64);
 
-PopupRect ToPopupRect(const QRect& rect) {
-  return {rect.x(), rect.y(), rect.width(), rect.height()};
-}
+PopupRect ToPopupRect(const QRect& rect) { return {rect.x(), rect.y(), rect.width(), rect.height()}; }
 
 // Feeds are outside input: only web addresses are opened, never a script or a
 // local file that a hostile feed put in as a link.
 bool IsWebLink(const std::string& link) {
-  const QString scheme =
-      QUrl(Shown(link)).scheme().toLower();
+  const QString scheme = QUrl(Shown(link)).scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 // Drawn from its SVG source at the screen's pixel ratio, so that it stays
 // sharp on HiDPI screens; its logical size is the SVG's own.
-QPixmap Picture(const char* name, qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0) {
+QPixmap Picture(const char* name, qreal ratio = QGuiApplication::primaryScreen()
+                                                    ? QGuiApplication::primaryScreen()->devicePixelRatio()
+                                                    : 1.0) {
   QSvgRenderer svg(QStringLiteral(":/popup/") + name);
   const QSize size = svg.defaultSize();
   QPixmap pixmap(size * ratio);
@@ -64,10 +62,8 @@ QPixmap Picture(const char* name, qreal ratio = QGuiApplication::primaryScreen()
 
 }  // namespace
 
-CNewsPopup::CNewsPopup(QWidget* owner, model::ChannelList& channels,
-                       const app::AppSettings& settings)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                         Qt::WindowDoesNotAcceptFocus),
+CNewsPopup::CNewsPopup(QWidget* owner, model::ChannelList& channels, const app::AppSettings& settings)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       state_(channels, settings, *this),
       fades_(PlatformHasWindowOpacity()) {
   InitPopupResources();
@@ -86,8 +82,7 @@ CNewsPopup::CNewsPopup(QWidget* owner, model::ChannelList& channels,
   CreateButtons();
 
   for (std::size_t index = 0; index < timers_.size(); ++index) {
-    connect(&timers_[index], &QTimer::timeout, this,
-            [this, index] { state_.OnTimer(static_cast<PopupTimer>(index)); });
+    connect(&timers_[index], &QTimer::timeout, this, [this, index] { state_.OnTimer(static_cast<PopupTimer>(index)); });
   }
 }
 
@@ -97,8 +92,7 @@ CNewsPopup::~CNewsPopup() { state_.Discard(); }
 // compositor's opacity property); Wayland, offscreen and the framebuffer ones do not.
 bool CNewsPopup::PlatformHasWindowOpacity() {
   const QString name = QGuiApplication::platformName();
-  return name == QLatin1String("xcb") || name == QLatin1String("windows") ||
-         name == QLatin1String("cocoa");
+  return name == QLatin1String("xcb") || name == QLatin1String("windows") || name == QLatin1String("cocoa");
 }
 
 void CNewsPopup::CreateButtons() {
@@ -125,9 +119,7 @@ void CNewsPopup::StartTimer(PopupTimer timer, int periodMs) {
 
 void CNewsPopup::StopTimer(PopupTimer timer) { timers_[static_cast<std::size_t>(timer)].stop(); }
 
-bool CNewsPopup::PointerInside() const {
-  return isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
-}
+bool CNewsPopup::PointerInside() const { return isVisible() && rect().contains(mapFromGlobal(QCursor::pos())); }
 
 void CNewsPopup::StateChanged() {
   if (state_.visible()) {
@@ -148,8 +140,8 @@ void CNewsPopup::PlaceAtCorner() {
   const QWidget* owner = parentWidget();
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
-  const PopupPoint corner = ChoosePopupCorner(
-      ToPopupRect(screen->geometry()), ToPopupRect(screen->availableGeometry()), width(), height());
+  const PopupPoint corner =
+      ChoosePopupCorner(ToPopupRect(screen->geometry()), ToPopupRect(screen->availableGeometry()), width(), height());
   move(corner.x, corner.y);
 }
 
@@ -190,8 +182,7 @@ void CNewsPopup::DrawTitle(QPainter& painter, const QString& title) const {
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
     line.setLineWidth(kTitleArea.width());
     if (static_cast<int>(lines.size()) + 1 == lineCount) {
-      lines.push_back(
-          metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, kTitleArea.width()));
+      lines.push_back(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, kTitleArea.width()));
       break;
     }
     lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());

@@ -18,7 +18,6 @@
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <string>
@@ -42,9 +41,7 @@ class CNewsPopup : public QWidget, public NewsPopupHost {
 
   // Called on a press on the title, in this order, with the entry's link.
   void SetRestoreMainWindow(std::function<void()> restore) { restore_ = std::move(restore); }
-  void SetOpenInNewTab(std::function<void(const std::string& link)> open) {
-    openInNewTab_ = std::move(open);
-  }
+  void SetOpenInNewTab(std::function<void(const std::string& link)> open) { openInNewTab_ = std::move(open); }
   // Last: the opened entry's item is to be marked read (channel slot, link).
   void SetMarkRead(std::function<void(int channel, const std::string& link)> mark) { markRead_ = std::move(mark); }
 

@@ -25,7 +25,6 @@ struct PopupPoint {
 // The top-left point at which a popup of the given size puts its corner on the
 // work area's corner: bottom-left with the taskbar on the left, top-right with
 // it at the top, bottom-right with it on the right, at the bottom or absent.
-PopupPoint ChoosePopupCorner(const PopupRect& screen, const PopupRect& workArea, int width,
-                             int height);
+PopupPoint ChoosePopupCorner(const PopupRect& screen, const PopupRect& workArea, int width, int height);
 
 }  // namespace lanternix::ui

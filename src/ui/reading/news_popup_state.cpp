@@ -16,8 +16,7 @@ std::string HeaderText(const std::string& name, int channelCount, int total) {
   static const std::string has = platform::Utf8ToCodePage("\"有");
   static const std::string items = platform::Utf8ToCodePage("条新消息,共有");
   static const std::string end = platform::Utf8ToCodePage("条新消息。");
-  return "\"" + ShortChannelName(name) + has + std::to_string(channelCount) + items +
-         std::to_string(total) + end;
+  return "\"" + ShortChannelName(name) + has + std::to_string(channelCount) + items + std::to_string(total) + end;
 }
 
 }  // namespace
@@ -27,13 +26,11 @@ std::string ShortChannelName(const std::string& name) {
   return std::string(platform::CutWithoutSplitting(name, NewsPopupState::kNameBytes)) + "...";
 }
 
-NewsPopupState::NewsPopupState(model::ChannelList& channels, const app::AppSettings& settings,
-                               NewsPopupHost& host)
+NewsPopupState::NewsPopupState(model::ChannelList& channels, const app::AppSettings& settings, NewsPopupHost& host)
     : channels_(channels), settings_(settings), host_(host) {}
 
 bool NewsPopupState::IsValidChannel(int channel) const {
-  return channel >= 0 && channel < channels_.RecordCount() &&
-         channels_.Record(channel).Deleted == 0;
+  return channel >= 0 && channel < channels_.RecordCount() && channels_.Record(channel).Deleted == 0;
 }
 
 bool NewsPopupState::IsAnnounced(const model::RssItem& item) const {
@@ -42,9 +39,7 @@ bool NewsPopupState::IsAnnounced(const model::RssItem& item) const {
   });
 }
 
-int NewsPopupState::NewsTimeMs() const {
-  return std::clamp(settings_.NewsTime, kMinNewsTime, kMaxNewsTime) * 1000;
-}
+int NewsPopupState::NewsTimeMs() const { return std::clamp(settings_.NewsTime, kMinNewsTime, kMaxNewsTime) * 1000; }
 
 void NewsPopupState::AddNews(const std::vector<model::RssItem>& items, int channel) {
   if (settings_.ShowNews == 0 || !enabled_ || !IsValidChannel(channel)) return;
@@ -219,8 +214,7 @@ void NewsPopupState::Discard() {
 }
 
 void NewsPopupState::StopAllTimers() {
-  for (PopupTimer timer :
-       {PopupTimer::AutoHide, PopupTimer::FadeOut, PopupTimer::FadeIn, PopupTimer::NextEntry}) {
+  for (PopupTimer timer : {PopupTimer::AutoHide, PopupTimer::FadeOut, PopupTimer::FadeIn, PopupTimer::NextEntry}) {
     host_.StopTimer(timer);
   }
 }

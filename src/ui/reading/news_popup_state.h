@@ -59,8 +59,7 @@ class NewsPopupState {
   // Channel names longer than this many bytes are shortened in the header.
   static constexpr std::size_t kNameBytes = 8;
 
-  NewsPopupState(model::ChannelList& channels, const app::AppSettings& settings,
-                 NewsPopupHost& host);
+  NewsPopupState(model::ChannelList& channels, const app::AppSettings& settings, NewsPopupHost& host);
 
   // An update run starts: announcements are accepted again after Close.
   void Enable() { enabled_ = true; }

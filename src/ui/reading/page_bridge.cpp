@@ -55,13 +55,13 @@ bool CExternalObject::IsTrusted(const QUrl& url) const {
 QWebEngineScript CExternalObject::BridgeScript() const {
   // The same rule as IsTrusted, so that other pages do not even see the object.
   const QString trusted = QStringLiteral(
-      "function lanternixTrusted(l) {"
-      " if (l.protocol === 'res:') return true;"
-      " if (l.protocol === 'file:') { var p = decodeURIComponent(l.pathname);"
-      "   return %1 !== '' && p.substring(0, p.lastIndexOf('/')) === %1; }"
-      " if (l.protocol === 'http:' || l.protocol === 'https:')"
-      "   return %2 !== '' && l.hostname.toLowerCase() === %2;"
-      " return false; }\n")
+                              "function lanternixTrusted(l) {"
+                              " if (l.protocol === 'res:') return true;"
+                              " if (l.protocol === 'file:') { var p = decodeURIComponent(l.pathname);"
+                              "   return %1 !== '' && p.substring(0, p.lastIndexOf('/')) === %1; }"
+                              " if (l.protocol === 'http:' || l.protocol === 'https:')"
+                              "   return %2 !== '' && l.hostname.toLowerCase() === %2;"
+                              " return false; }\n")
                               .arg(JsString(pageFolder_), JsString(webSiteHost_));
   QWebEngineScript script;
   script.setName(QStringLiteral("lanternix-external"));
@@ -70,8 +70,7 @@ QWebEngineScript CExternalObject::BridgeScript() const {
   script.setRunsOnSubFrames(false);
   QString source = ReadResource(QStringLiteral(":/bridge/external.js"));
   source.replace(QLatin1String("/*TRUSTED*/"), trusted);
-  source.replace(QLatin1String("/*WEBCHANNEL*/"),
-                 ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
+  source.replace(QLatin1String("/*WEBCHANNEL*/"), ReadResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")));
   script.setSourceCode(source);
   return script;
 }

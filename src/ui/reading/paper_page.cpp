@@ -1,12 +1,12 @@
 #include "ui/reading/paper_page.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "model/channel_info.h"
 #include "model/rss_doc.h"

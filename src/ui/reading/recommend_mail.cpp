@@ -8,8 +8,8 @@ namespace {
 constexpr char kClosingLine[] = "敞一扇看世界的窗，触摸时代脉向。—— 拓鲁羽帆宝阅读器";
 
 bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 // A title keeps to one line: control characters become spaces.
@@ -20,9 +20,7 @@ std::string OneLine(std::string utf8) {
   return utf8;
 }
 
-std::string Encoded(std::string_view codePage) {
-  return PercentEncode(platform::CodePageToUtf8(codePage));
-}
+std::string Encoded(std::string_view codePage) { return PercentEncode(platform::CodePageToUtf8(codePage)); }
 
 std::string EncodedTitle(std::string_view codePage) {
   return PercentEncode(OneLine(platform::CodePageToUtf8(codePage)));
@@ -73,20 +71,17 @@ std::string PercentEncode(std::string_view utf8) {
   return out;
 }
 
-std::string RecommendMailto(std::string_view title, std::string_view link,
-                            std::string_view description, std::string_view portal,
-                            std::size_t limit) {
+std::string RecommendMailto(std::string_view title, std::string_view link, std::string_view description,
+                            std::string_view portal, std::size_t limit) {
   const std::string encodedTitle = EncodedTitle(title);
-  const std::string head = "mailto:?subject=" + PercentEncode("您的好友推荐文章给您：") +
-                           encodedTitle + "&body=" + PercentEncode("标题：") + encodedTitle +
-                           "%0a";
+  const std::string head = "mailto:?subject=" + PercentEncode("您的好友推荐文章给您：") + encodedTitle +
+                           "&body=" + PercentEncode("标题：") + encodedTitle + "%0a";
   const std::string tail = "%0a" + PercentEncode("地址：") + Encoded(link) + "%0a%0a%0a%0a" +
-                           PercentEncode(kClosingLine) + "%20" +
-                           Encoded(portal);
+                           PercentEncode(kClosingLine) + "%20" + Encoded(portal);
   const std::string descriptionUtf8 = platform::CodePageToUtf8(description);
   std::string body = PercentEncode(descriptionUtf8);
-  const long room = static_cast<long>(limit) - static_cast<long>(body.size()) -
-                    static_cast<long>(tail.size()) - static_cast<long>(head.size()) - 10;
+  const long room = static_cast<long>(limit) - static_cast<long>(body.size()) - static_cast<long>(tail.size()) -
+                    static_cast<long>(head.size()) - 10;
   if (room <= 0 && !body.empty()) {
     const long keep = static_cast<long>(body.size()) + room;
     body = keep > 0 ? EncodedPrefix(descriptionUtf8, static_cast<std::size_t>(keep)) : std::string();
@@ -96,9 +91,9 @@ std::string RecommendMailto(std::string_view title, std::string_view link,
 }
 
 std::string ShortRecommendMailto(std::string_view title, std::string_view link, std::size_t limit) {
-  std::string address = "mailto:?subject=" + PercentEncode("您的好友推荐文章给您") + "&body=" +
-                        PercentEncode("地址：") + Encoded(link) + "%0a" +
-                        PercentEncode("标题：") + EncodedTitle(title);
+  std::string address = "mailto:?subject=" + PercentEncode("您的好友推荐文章给您") +
+                        "&body=" + PercentEncode("地址：") + Encoded(link) + "%0a" + PercentEncode("标题：") +
+                        EncodedTitle(title);
   if (address.size() > limit) address = CutAddress(std::move(address), limit - 4) + "...";
   return address;
 }

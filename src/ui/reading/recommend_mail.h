@@ -17,12 +17,10 @@ inline constexpr std::size_t kMailtoLimit = 2084;
 // Code-page title, link and description; the portal address ends the closing
 // line. The description is cut at a character with "..." when the address
 // would pass the limit.
-std::string RecommendMailto(std::string_view title, std::string_view link,
-                            std::string_view description, std::string_view portal,
-                            std::size_t limit = kMailtoLimit);
+std::string RecommendMailto(std::string_view title, std::string_view link, std::string_view description,
+                            std::string_view portal, std::size_t limit = kMailtoLimit);
 // The short form tried when the first could not be handed over.
-std::string ShortRecommendMailto(std::string_view title, std::string_view link,
-                                 std::size_t limit = kMailtoLimit);
+std::string ShortRecommendMailto(std::string_view title, std::string_view link, std::size_t limit = kMailtoLimit);
 
 // Percent-encoding of UTF-8 text: every byte but A-Z a-z 0-9 - . _ ~.
 std::string PercentEncode(std::string_view utf8);

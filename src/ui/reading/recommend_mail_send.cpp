@@ -16,15 +16,16 @@ constexpr int kQueryMilliseconds = 3000;
 // The desktop's opener, as for every address handed to the desktop: the
 // address is one argument, percent-encoded, never read by a shell.
 bool OpenMailto(const std::string& address) {
-  return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size()))});
+  return QProcess::startDetached(QStringLiteral("xdg-open"),
+                                 {QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size()))});
 }
 
 }  // namespace
 
 bool DesktopHasMailProgram() {
   QProcess query;
-  query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                           QStringLiteral("x-scheme-handler/mailto")});
+  query.start(QStringLiteral("xdg-mime"),
+              {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
   if (!query.waitForFinished(kQueryMilliseconds)) {
     query.kill();
     query.waitForFinished();
@@ -39,9 +40,10 @@ bool DesktopHasMailProgram() {
 // text with references, which the fragment reads.
 std::string MailBodyText(std::string_view codePageHtml) {
   const std::string text = model::HtmlPlainText(platform::CodePageToUtf8(codePageHtml));
-  const QString plain = QTextDocumentFragment::fromHtml(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
-                            .toPlainText()
-                            .trimmed();
+  const QString plain =
+      QTextDocumentFragment::fromHtml(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+          .toPlainText()
+          .trimmed();
   return Stored(plain);
 }
 

@@ -39,9 +39,7 @@ QString ResourceOf(const QString& name) {
 class CRefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-  void requestStarted(QWebEngineUrlRequestJob* job) override {
-    job->fail(QWebEngineUrlRequestJob::RequestDenied);
-  }
+  void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
 };
 
 void CResSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

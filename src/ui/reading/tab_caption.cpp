@@ -1,9 +1,9 @@
-#include "ui/infra/code_page_text.h"
 #include "ui/reading/tab_caption.h"
 
 #include <QList>
 
 #include "platform/codepage.h"
+#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -28,7 +28,8 @@ QString PageMenuEntry(int position, const QString& caption) {
   const QString text = QStringLiteral("%1. ").arg(position) + caption;
   const QList<uint> chars = text.toUcs4();
   if (chars.size() <= kPageMenuChars) return text;
-  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), kPageMenuChars) + QStringLiteral("...");
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), kPageMenuChars) +
+         QStringLiteral("...");
 }
 
 }  // namespace lanternix::ui

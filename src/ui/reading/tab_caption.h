@@ -10,8 +10,8 @@ namespace lanternix::ui {
 
 inline constexpr int kCaptionBytes = 19;
 inline constexpr int kToolTipBytes = 79;
-inline constexpr int kToolTipWidth = 300;     // pixels
-inline constexpr int kPageMenuChars = 20;     // characters, then "..."
+inline constexpr int kToolTipWidth = 300;  // pixels
+inline constexpr int kPageMenuChars = 20;  // characters, then "..."
 inline constexpr int kPageMenuTabEntries = 21;
 
 // "about:blank" is shown as "空白页".

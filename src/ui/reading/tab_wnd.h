@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <vector>
 
 #include "ui/infra/painted_buttons.h"

@@ -24,9 +24,7 @@ void UserGesture::OpenedByUser(Clock::time_point now) {
   feedLinkLeft_ = true;
 }
 
-bool UserGesture::Active(Clock::time_point now) const {
-  return hadInput_ && now - lastInput_ <= kLifetime;
-}
+bool UserGesture::Active(Clock::time_point now) const { return hadInput_ && now - lastInput_ <= kLifetime; }
 
 bool UserGesture::TakeWindow(Clock::time_point now) {
   if (!Active(now) || windowsLeft_ <= 0) return false;
@@ -85,13 +83,11 @@ QWebEnginePage* CBrowserPage::createWindow(WebWindowType) {
   return newWindow ? newWindow() : nullptr;
 }
 
-void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
-                                            const QString& message, int, const QString&) {
+void CBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                            const QString&) {
   if (level == ErrorMessageLevel) emit scriptError(message);
 }
 
-CWebBrowser2::CWebBrowser2(QWidget* parent) : QWebEngineView(parent), page_(new CBrowserPage(this)) {
-  setPage(page_);
-}
+CWebBrowser2::CWebBrowser2(QWidget* parent) : QWebEngineView(parent), page_(new CBrowserPage(this)) { setPage(page_); }
 
 }  // namespace lanternix::ui

@@ -15,7 +15,6 @@
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
-
 #include <chrono>
 #include <functional>
 
@@ -70,8 +69,8 @@ class CBrowserPage : public QWebEnginePage {
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
-                                int line, const QString& source) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override;
 
  private:
   UserGesture gesture_;

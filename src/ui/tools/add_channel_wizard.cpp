@@ -1,7 +1,6 @@
 #include "ui/tools/add_channel_wizard.h"
 
 #include <QToolButton>
-
 #include <algorithm>
 
 #include "ui/infra/code_page_text.h"
@@ -25,7 +24,7 @@ void SetWaitingText(CNewChSheet& sheet, std::size_t count) {
     text->setToolButtonStyle(Qt::ToolButtonTextOnly);
     sheet.setButton(QWizard::CustomButton1, text);
   }
-  QList<QWizard::WizardButton> row{QWizard::Stretch, QWizard::BackButton, QWizard::NextButton,
+  QList<QWizard::WizardButton> row{QWizard::Stretch,      QWizard::BackButton,   QWizard::NextButton,
                                    QWizard::CommitButton, QWizard::FinishButton, QWizard::CancelButton};
   if (count != 0) row.prepend(QWizard::CustomButton1);
   sheet.setButtonText(QWizard::CustomButton1, QStringLiteral("%1 个地址等待添加").arg(count));
@@ -61,8 +60,7 @@ NewChannelContext NewChannelContextFor(const model::ChannelList& list, model::No
   return context;
 }
 
-model::NodeId FinishAddChannel(CNewChSheet& sheet, app::ReadingSession& session,
-                               model::DataFileLocks& dataFileLock) {
+model::NodeId FinishAddChannel(CNewChSheet& sheet, app::ReadingSession& session, model::DataFileLocks& dataFileLock) {
   const NewChannelValues& values = sheet.values();
   model::RssDoc& doc = sheet.fetchedDoc();
   doc.address = values.address;
@@ -101,10 +99,9 @@ bool AddChannelWizardOpen(const QWidget* owner) {
 bool AddChannelWizard(QWidget* owner, app::ReadingSession& session, model::NodeId selectedGroup,
                       const fetch::HttpFetcher& fetcher, const std::string& address, Prompts prompts) {
   app::AppContext& context = session.context();
-  CNewChSheet sheet(owner,
-                    NewChannelContextFor(session.channels(), selectedGroup, context.settings, fetcher,
-                                         std::move(prompts)),
-                    Shown(address));
+  CNewChSheet sheet(
+      owner, NewChannelContextFor(session.channels(), selectedGroup, context.settings, fetcher, std::move(prompts)),
+      Shown(address));
   if (owner) SetWaitingText(sheet, owner->property(kWaitingProperty).toULongLong());
   if (sheet.exec() != QDialog::Accepted) return false;
   return FinishAddChannel(sheet, session, context.dataFileLock) != model::kNoNode;

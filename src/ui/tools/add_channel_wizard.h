@@ -7,12 +7,12 @@
 // the wizard. A data file that cannot be written is not reported.
 #pragma once
 
-#include "model/data_file_locks.h"
 #include <cstddef>
 #include <string>
 
 #include "app/app_settings.h"
 #include "app/session/reading_session.h"
+#include "model/data_file_locks.h"
 #include "ui/tools/new_ch_sheet.h"
 
 namespace lanternix::ui {
@@ -25,8 +25,7 @@ NewChannelContext NewChannelContextFor(const model::ChannelList& list, model::No
 
 // The finishing steps after an accepted wizard; returns the new channel's
 // node. Its group is opened to show it.
-model::NodeId FinishAddChannel(CNewChSheet& sheet, app::ReadingSession& session,
-                               model::DataFileLocks& dataFileLock);
+model::NodeId FinishAddChannel(CNewChSheet& sheet, app::ReadingSession& session, model::DataFileLocks& dataFileLock);
 
 // Addresses handed over by other programs wait while a wizard is open: the
 // owner's wizard shows "N 个地址等待添加" in its button row (nothing for 0),

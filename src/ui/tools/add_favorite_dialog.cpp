@@ -15,8 +15,12 @@
 namespace lanternix::ui {
 CAddFavoriteDialog::CAddFavoriteDialog(QWidget* parent, model::FavoriteList& favorites, const QString& name,
                                        const QString& address, Prompts prompts)
-    : QDialog(parent), favorites_(favorites), prompts_(std::move(prompts)), name_(new QLineEdit(name, this)),
-      address_(new QLineEdit(address, this)), chooser_(new CFavTree(this, folders_, prompts_)) {
+    : QDialog(parent),
+      favorites_(favorites),
+      prompts_(std::move(prompts)),
+      name_(new QLineEdit(name, this)),
+      address_(new QLineEdit(address, this)),
+      chooser_(new CFavTree(this, folders_, prompts_)) {
   setObjectName(QStringLiteral("AddFavoriteDialog"));
   setWindowTitle(QStringLiteral("添加到收藏夹"));
   address_->setReadOnly(true);
@@ -73,8 +77,8 @@ void CAddFavoriteDialog::NewFolder() {
 }
 
 model::NodeId CAddFavoriteDialog::AddFolder(const std::string& name) {
-  const model::NodeId chooserParent = chooser_->list().IsFolder(chooser_->SelectedNode()) ? chooser_->SelectedNode()
-                                                                                          : model::kTopLevel;
+  const model::NodeId chooserParent =
+      chooser_->list().IsFolder(chooser_->SelectedNode()) ? chooser_->SelectedNode() : model::kTopLevel;
   const model::NodeId parent = Original(chooserParent);
   const model::NodeId folder = favorites_.AddFolder(name, true, parent);
   const model::NodeId copy = folders_.AddFolder(name, true, chooserParent);

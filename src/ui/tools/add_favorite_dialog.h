@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <map>
 
 #include "model/favorite_list.h"

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-
 #include <memory>
 
 #include "fetch/failure_cause.h"
@@ -18,7 +17,9 @@ namespace {
 class QueuedReceiver : public fetch::DownloadReceiver {
  public:
   QueuedReceiver(QObject* receiver, DownloadCallbacks callbacks, std::string address)
-      : receiver_(std::make_shared<QPointer<QObject>>(receiver)), callbacks_(std::move(callbacks)), address_(std::move(address)) {}
+      : receiver_(std::make_shared<QPointer<QObject>>(receiver)),
+        callbacks_(std::move(callbacks)),
+        address_(std::move(address)) {}
 
   void OnDownloadProgress(int percent) override {
     Post([callbacks = callbacks_, percent] {
@@ -26,8 +27,12 @@ class QueuedReceiver : public fetch::DownloadReceiver {
     });
   }
   void OnDownloadFinished(fetch::FetchResult fetched) override {
-    DownloadResult result{fetched.ok, std::move(fetched.text), std::move(fetched.contentType),
-                          fetched.finalUrl.empty() ? address_ : fetched.finalUrl, fetched.charset, {}};
+    DownloadResult result{fetched.ok,
+                          std::move(fetched.text),
+                          std::move(fetched.contentType),
+                          fetched.finalUrl.empty() ? address_ : fetched.finalUrl,
+                          fetched.charset,
+                          {}};
     if (!result.ok) {
       result.text.clear();
       result.cause = fetch::FailureCauseText(fetched);
@@ -41,7 +46,8 @@ class QueuedReceiver : public fetch::DownloadReceiver {
   template <class Call>
   void Post(Call call) {
     QMetaObject::invokeMethod(
-        qApp, [receiver = receiver_, call = std::move(call)] {
+        qApp,
+        [receiver = receiver_, call = std::move(call)] {
           if (!receiver->isNull()) call();
         },
         Qt::QueuedConnection);
@@ -54,8 +60,8 @@ class QueuedReceiver : public fetch::DownloadReceiver {
 
 }  // namespace
 
-void StartBackgroundDownload(const fetch::HttpFetcher& fetcher, const std::string& address,
-                             QObject* receiver, DownloadCallbacks callbacks) {
+void StartBackgroundDownload(const fetch::HttpFetcher& fetcher, const std::string& address, QObject* receiver,
+                             DownloadCallbacks callbacks) {
   fetcher.StartDownload(address, std::make_shared<QueuedReceiver>(receiver, std::move(callbacks), address));
 }
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <functional>
 #include <string>
 
@@ -37,7 +36,7 @@ struct DownloadCallbacks {
   std::function<void(DownloadResult result)> done;
 };
 
-void StartBackgroundDownload(const fetch::HttpFetcher& fetcher, const std::string& address,
-                             QObject* receiver, DownloadCallbacks callbacks);
+void StartBackgroundDownload(const fetch::HttpFetcher& fetcher, const std::string& address, QObject* receiver,
+                             DownloadCallbacks callbacks);
 
 }  // namespace lanternix::ui

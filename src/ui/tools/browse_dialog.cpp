@@ -35,8 +35,8 @@ CBrowseDialog::CBrowseDialog(QWidget* parent, Prompts prompts, FileChoosers file
 }
 
 void CBrowseDialog::ChooseLocalFile() {
-  const QString path = files_.open(
-      this, {QStringLiteral("打开"), {}, QStringLiteral("XML文件 (*.xml *.opml);;所有文件 (*)"), {}});
+  const QString path =
+      files_.open(this, {QStringLiteral("打开"), {}, QStringLiteral("XML文件 (*.xml *.opml);;所有文件 (*)"), {}});
   if (!path.isEmpty()) field_->setText(path);
 }
 

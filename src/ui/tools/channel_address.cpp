@@ -2,9 +2,7 @@
 
 namespace lanternix::ui {
 
-bool IsWebAddress(std::string_view text) {
-  return text.starts_with("http://") || text.starts_with("https://");
-}
+bool IsWebAddress(std::string_view text) { return text.starts_with("http://") || text.starts_with("https://"); }
 
 std::string TrimBlanks(std::string_view text) {
   constexpr std::string_view kBlanks = " \t\r\n\v\f";

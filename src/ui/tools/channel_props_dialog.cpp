@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/interval_table.h"
-#include "ui/tools/channel_address.h"
 #include "ui/infra/code_page_text.h"
+#include "ui/tools/channel_address.h"
 #include "ui/tools/interval_box.h"
 #include "ui/tools/range_spin_box.h"
 
@@ -21,9 +21,14 @@ constexpr int kAddressChars = 64;
 }  // namespace
 
 CChannelPropsDialog::CChannelPropsDialog(QWidget* parent, const model::ChannelList& list, int index, Prompts prompts)
-    : QDialog(parent), list_(list), index_(index), name_(new QLineEdit(Shown(list.Record(index).name), this)),
-      address_(new QLineEdit(Shown(list.Record(index).link), this)), interval_(new QComboBox(this)),
-      maximum_(new RangeSpinBox(app::kMinSavedItems, app::kMaxSavedItems, this)), prompts_(std::move(prompts)) {
+    : QDialog(parent),
+      list_(list),
+      index_(index),
+      name_(new QLineEdit(Shown(list.Record(index).name), this)),
+      address_(new QLineEdit(Shown(list.Record(index).link), this)),
+      interval_(new QComboBox(this)),
+      maximum_(new RangeSpinBox(app::kMinSavedItems, app::kMaxSavedItems, this)),
+      prompts_(std::move(prompts)) {
   const model::ChannelInfo& record = list.Record(index);
   setObjectName(QStringLiteral("ChannelPropsDialog"));
   setWindowTitle(QStringLiteral("频道属性"));

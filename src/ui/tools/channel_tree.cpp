@@ -3,9 +3,9 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 
+#include "ui/infra/code_page_text.h"
 #include "ui/infra/command_table.h"
 #include "ui/reading/command_ids.h"
-#include "ui/infra/code_page_text.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
@@ -15,8 +15,7 @@ CChannelTree::CChannelTree(QWidget* parent, app::ReadingSession& session, Prompt
 CChannelTree::CChannelTree(QWidget* parent, model::ChannelList& list, Prompts prompts)
     : CChannelTree(parent, nullptr, list, std::move(prompts)) {}
 
-CChannelTree::CChannelTree(QWidget* parent, app::ReadingSession* session, model::ChannelList& list,
-                           Prompts prompts)
+CChannelTree::CChannelTree(QWidget* parent, app::ReadingSession* session, model::ChannelList& list, Prompts prompts)
     : CTreeViewEx(parent), session_(session), list_(list), prompts_(std::move(prompts)), model_(list_, this) {
   setObjectName(QStringLiteral("ChannelTree"));
   setAccessibleName(QStringLiteral("频道列表"));
@@ -36,7 +35,8 @@ void CChannelTree::MapCommands(CommandTable& commands) {
   commands_ = &commands;
   const auto selected = [this] { return HasSelectedNode(); };
   commands.Map(cmd::kNewGroup, [this] { NewGroup(); });
-  commands.Map(cmd::kRename, [this] { StartRename(); }, selected);
+  commands.Map(
+      cmd::kRename, [this] { StartRename(); }, selected);
   commands.Map(cmd::kClearChannel, [this] { ClearContent(); });
   commands.Map(cmd::kExpandAll, [this] { ExpandAll(true); });
   commands.Map(cmd::kCollapseAll, [this] { ExpandAll(false); });
@@ -72,12 +72,10 @@ void CChannelTree::DeleteSelected() {
   QString question;
   if (list_.IsGroup(node)) {
     const QString name = Shown(list_.Label(node));
-    question = list_.Children(node).empty()
-                   ? QStringLiteral("您确定要将频道组\"%1\"删除吗？").arg(name)
-                   : QStringLiteral("频道组\"%1\"不为空，您确定要将它删除吗？").arg(name);
+    question = list_.Children(node).empty() ? QStringLiteral("您确定要将频道组\"%1\"删除吗？").arg(name)
+                                            : QStringLiteral("频道组\"%1\"不为空，您确定要将它删除吗？").arg(name);
   } else {
-    question = QStringLiteral("您确定要将频道\"%1\"删除吗？")
-                   .arg(Shown(list_.Record(list_.Payload(node)).name));
+    question = QStringLiteral("您确定要将频道\"%1\"删除吗？").arg(Shown(list_.Record(list_.Payload(node)).name));
   }
   if (!prompts_.ask(this, QStringLiteral("提示"), question)) return;
   if (session_) session_->DeleteNode(node);
@@ -95,17 +93,23 @@ void CChannelTree::contextMenuEvent(QContextMenuEvent* event) {
     const char* text;
   };
   static constexpr Entry kEntries[] = {
-      {cmd::kUpdateSelected, "更新(&U)"},        {cmd::kDelete, "删除(&D)"},
+      {cmd::kUpdateSelected, "更新(&U)"},
+      {cmd::kDelete, "删除(&D)"},
       {0, nullptr},
-      {cmd::kAddChannel, "添加频道(&C)..."},     {cmd::kNewGroup, "新增频道组(&F)..."},
-      {cmd::kRename, "重命名(&R)"},              {cmd::kBuildPaper, "生成简报(&P)"},
+      {cmd::kAddChannel, "添加频道(&C)..."},
+      {cmd::kNewGroup, "新增频道组(&F)..."},
+      {cmd::kRename, "重命名(&R)"},
+      {cmd::kBuildPaper, "生成简报(&P)"},
       {0, nullptr},
-      {cmd::kClearChannel, "清除频道内容(&L)"},  {cmd::kMarkAllRead, "全部标记为已读(&Y)"},
+      {cmd::kClearChannel, "清除频道内容(&L)"},
+      {cmd::kMarkAllRead, "全部标记为已读(&Y)"},
       {cmd::kMarkAllUnread, "全部标记为未读(&N)"},
       {0, nullptr},
-      {cmd::kExpandAll, "展开所有频道组(&X)"},   {cmd::kCollapseAll, "收起所有频道组(&O)"},
+      {cmd::kExpandAll, "展开所有频道组(&X)"},
+      {cmd::kCollapseAll, "收起所有频道组(&O)"},
       {0, nullptr},
-      {cmd::kImportChannels, "导入频道列表(&I)..."}, {cmd::kExportChannels, "导出频道列表(&E)..."},
+      {cmd::kImportChannels, "导入频道列表(&I)..."},
+      {cmd::kExportChannels, "导出频道列表(&E)..."},
       {0, nullptr},
       {cmd::kProperties, "频道属性(&A)..."},
   };
@@ -122,8 +126,7 @@ void CChannelTree::contextMenuEvent(QContextMenuEvent* event) {
   menu.exec(event->globalPos());
 }
 
-void CChannelTree::DropFromOtherTree(CTreeViewEx* source, model::NodeId node,
-                                     const DropTarget& target) {
+void CChannelTree::DropFromOtherTree(CTreeViewEx* source, model::NodeId node, const DropTarget& target) {
   auto* from = qobject_cast<CChannelTree*>(source);
   if (!from || !from->list().Contains(node) || !target.valid) return;
   const model::NodeId copy = list_.CopySubtree(from->list(), node, target.parent, target.after);

@@ -1,11 +1,10 @@
 #include "ui/tools/channel_tree_model.h"
 
-#include <QFont>
-#include <QPainter>
 #include <QDateTime>
 #include <QFile>
+#include <QFont>
+#include <QPainter>
 #include <QPixmap>
-
 #include <array>
 
 #include "app/session/group_totals.h"
@@ -78,8 +77,7 @@ const QIcon& NodeIcon(int image) {
   return icons.at(static_cast<std::size_t>(image & 3));
 }
 
-ChannelTreeModel::ChannelTreeModel(model::ChannelList& list, QObject* parent)
-    : NodeTreeModel(parent), list_(list) {
+ChannelTreeModel::ChannelTreeModel(model::ChannelList& list, QObject* parent) : NodeTreeModel(parent), list_(list) {
   list_.Attach(this);
 }
 
@@ -177,7 +175,8 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
       font.setBold(true);
       return font;
     }
-    case Qt::ToolTipRole: return group ? QVariant() : ToolTip(node);
+    case Qt::ToolTipRole:
+      return group ? QVariant() : ToolTip(node);
     case Qt::DecorationRole: {
       const int image = ImageOf(node);
       if (!group && image == kImageChannel && failures_ && failures_->Of(node)) {
@@ -186,10 +185,14 @@ QVariant ChannelTreeModel::data(const QModelIndex& index, int role) const {
       }
       return NodeIcon(image);
     }
-    case kImageRole: return ImageOf(node);
-    case kOpenRole: return list_.IsOpen(node);
-    case kGroupRole: return group;
-    default: return {};
+    case kImageRole:
+      return ImageOf(node);
+    case kOpenRole:
+      return list_.IsOpen(node);
+    case kGroupRole:
+      return group;
+    default:
+      return {};
   }
 }
 

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QIcon>
-
 #include <map>
 
 #include "app/session/update_failures.h"
@@ -22,8 +21,7 @@
 
 namespace lanternix::ui {
 
-enum NodeImage : int { kImageOpenGroup = 0, kImageClosedGroup = 1, kImageChannel = 2,
-                       kImageUpdating = 3 };
+enum NodeImage : int { kImageOpenGroup = 0, kImageClosedGroup = 1, kImageChannel = 2, kImageUpdating = 3 };
 
 // The four node images, drawn once.
 const QIcon& NodeIcon(int image);

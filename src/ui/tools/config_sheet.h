@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QDialog>
-
 #include <functional>
 
 #include "app/app_settings.h"

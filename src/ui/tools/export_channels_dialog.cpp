@@ -10,7 +10,8 @@
 namespace lanternix::ui {
 
 CExportDialog::CExportDialog(QWidget* parent)
-    : QDialog(parent), selected_(new QRadioButton(QStringLiteral("导出所选频道列表"), this)),
+    : QDialog(parent),
+      selected_(new QRadioButton(QStringLiteral("导出所选频道列表"), this)),
       whole_(new QRadioButton(QStringLiteral("导出全部频道列表"), this)) {
   setObjectName(QStringLiteral("ExportDialog"));
   setWindowTitle(QStringLiteral("导出频道列表"));
@@ -44,9 +45,9 @@ bool ExportChannelList(QWidget* owner, const app::ReadingSession& session, model
     if (!part) return false;
     whole = *part;
   }
-  const QString path = files.save(owner, {QStringLiteral("导出频道列表"), QStringLiteral("拓鲁羽帆宝阅读器频道列表.opml"),
-                                          QStringLiteral("opml文件;xml文件 (*.opml *.xml);;所有文件 (*)"),
-                                          QStringLiteral("opml")});
+  const QString path =
+      files.save(owner, {QStringLiteral("导出频道列表"), QStringLiteral("拓鲁羽帆宝阅读器频道列表.opml"),
+                         QStringLiteral("opml文件;xml文件 (*.opml *.xml);;所有文件 (*)"), QStringLiteral("opml")});
   if (path.isEmpty()) return false;
   return session.ExportList(selected, whole, std::filesystem::path(path.toStdString()));
 }

@@ -5,8 +5,7 @@
 namespace lanternix::ui {
 
 CFavTree::CFavTree(QWidget* parent, model::FavoriteList& list, Prompts prompts, FileChoosers files)
-    : CTreeViewEx(parent), prompts_(std::move(prompts)), files_(std::move(files)), list_(list),
-      model_(list_, this) {
+    : CTreeViewEx(parent), prompts_(std::move(prompts)), files_(std::move(files)), list_(list), model_(list_, this) {
   setObjectName(QStringLiteral("FavoritesTree"));
   setAccessibleName(QStringLiteral("收藏夹"));
   SetNodeModel(&model_);

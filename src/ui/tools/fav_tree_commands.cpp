@@ -4,7 +4,6 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
-
 #include <filesystem>
 
 #include "model/favorites_file.h"

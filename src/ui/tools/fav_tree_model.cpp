@@ -1,12 +1,11 @@
 #include "ui/tools/fav_tree_model.h"
 
-#include "ui/tools/channel_tree_model.h"
 #include "ui/infra/code_page_text.h"
+#include "ui/tools/channel_tree_model.h"
 
 namespace lanternix::ui {
 
-FavTreeModel::FavTreeModel(model::FavoriteList& list, QObject* parent)
-    : NodeTreeModel(parent), list_(list) {
+FavTreeModel::FavTreeModel(model::FavoriteList& list, QObject* parent) : NodeTreeModel(parent), list_(list) {
   list_.Attach(this);
 }
 
@@ -35,11 +34,16 @@ QVariant FavTreeModel::data(const QModelIndex& index, int role) const {
       return Shown(list_.Label(node));
     case Qt::ToolTipRole:
       return folder ? QVariant() : Shown(list_.Address(node));
-    case Qt::DecorationRole: return NodeIcon(image);
-    case kImageRole: return image;
-    case kOpenRole: return list_.IsOpen(node);
-    case kGroupRole: return folder;
-    default: return {};
+    case Qt::DecorationRole:
+      return NodeIcon(image);
+    case kImageRole:
+      return image;
+    case kOpenRole:
+      return list_.IsOpen(node);
+    case kGroupRole:
+      return folder;
+    default:
+      return {};
   }
 }
 

@@ -4,15 +4,13 @@
 #include <QString>
 #include <QTextDocumentFragment>
 #include <QUrl>
-
 #include <algorithm>
 
 namespace lanternix::ui {
 namespace {
 
 constexpr const char* kFeedTypes[] = {
-    "application/rss+xml", "application/atom+xml", "application/rdf+xml",
-    "application/feed+json", "application/json",
+    "application/rss+xml", "application/atom+xml", "application/rdf+xml", "application/feed+json", "application/json",
 };
 
 // Attribute values of one tag: quoted with " or ', or bare.
@@ -55,8 +53,7 @@ std::vector<DiscoveredFeed> DiscoverFeeds(std::string_view page, std::string_vie
   std::vector<DiscoveredFeed> feeds;
   for (auto it = linkTag.globalMatch(text); it.hasNext();) {
     const QString tag = it.next().captured(1);
-    if (!IsAlternate(Attribute(tag, QStringLiteral("rel"))) ||
-        !IsFeedType(Attribute(tag, QStringLiteral("type")))) {
+    if (!IsAlternate(Attribute(tag, QStringLiteral("rel"))) || !IsFeedType(Attribute(tag, QStringLiteral("type")))) {
       continue;
     }
     const QString href = Unescape(Attribute(tag, QStringLiteral("href"))).trimmed();

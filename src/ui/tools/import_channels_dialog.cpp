@@ -5,14 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "ui/infra/code_page_text.h"
 #include "ui/tools/browse_dialog.h"
 #include "ui/tools/channel_address.h"
 #include "ui/tools/channel_tree.h"
-#include "ui/infra/code_page_text.h"
 
 namespace lanternix::ui {
 namespace {
@@ -37,7 +36,9 @@ std::string ChannelDirectoryAddress(const std::string& recommendHost) {
 
 CImportChannelsDialog::CImportChannelsDialog(QWidget* parent, app::ReadingSession& session,
                                              ImportChannelsContext context)
-    : QDialog(parent), session_(session), context_(std::move(context)),
+    : QDialog(parent),
+      session_(session),
+      context_(std::move(context)),
       source_(new CChannelTree(this, sourceList_, context_.prompts)),
       working_(new CChannelTree(this, workingList_, context_.prompts)),
       directory_(new QPushButton(QStringLiteral("获取更多频道"), this)) {
@@ -101,9 +102,8 @@ void CImportChannelsDialog::LoadSource(const QString& address) {
     return;
   }
   bool ok = false;
-  sourceList_.Reshape([&] {
-    ok = model::ReadOpml(address.toStdString(), true, sourceList_, model::kTopLevel, context_.defaults);
-  });
+  sourceList_.Reshape(
+      [&] { ok = model::ReadOpml(address.toStdString(), true, sourceList_, model::kTopLevel, context_.defaults); });
   if (ok) {
     SourceFilled();
   } else {
@@ -126,9 +126,8 @@ void CImportChannelsDialog::OnDownloaded(const DownloadResult& result) {
   bool ok = false;
   if (result.ok) {
     ClearSource();
-    sourceList_.Reshape([&] {
-      ok = model::ReadOpml(result.text, false, sourceList_, model::kTopLevel, context_.defaults);
-    });
+    sourceList_.Reshape(
+        [&] { ok = model::ReadOpml(result.text, false, sourceList_, model::kTopLevel, context_.defaults); });
     if (ok) {
       SourceFilled();
     } else {
@@ -148,9 +147,7 @@ void CImportChannelsDialog::SourceFilled() {
   if (!top.empty()) source_->scrollTo(source_->treeModel().IndexOf(top.front()));
 }
 
-void CImportChannelsDialog::ClearSource() {
-  sourceList_.Clear();
-}
+void CImportChannelsDialog::ClearSource() { sourceList_.Clear(); }
 
 bool CImportChannelsDialog::SourceEmpty() {
   if (!source_->list().tree().Empty()) return false;

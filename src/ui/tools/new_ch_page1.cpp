@@ -9,17 +9,17 @@
 #include <QVBoxLayout>
 
 #include "fetch/feed_parser.h"
-#include "ui/tools/channel_address.h"
 #include "ui/infra/code_page_text.h"
+#include "ui/tools/channel_address.h"
 #include "ui/tools/new_ch_sheet.h"
 
 namespace lanternix::ui {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 CNewChPage1::CNewChPage1(CNewChSheet& sheet, const QString& address)
-    : sheet_(sheet), address_(new QLineEdit(address, this)), progress_(new QProgressBar(this)),
+    : sheet_(sheet),
+      address_(new QLineEdit(address, this)),
+      progress_(new QProgressBar(this)),
       status_(new QLabel(this)),
       addAnyway_(new QCheckBox(QStringLiteral("仍然添加此频道（以后按更新间隔更新）"), this)) {
   setObjectName(QStringLiteral("NewChPage1"));
@@ -110,9 +110,9 @@ void CNewChPage1::Download(const std::string& address) {
   status_->setText(QStringLiteral("连接中..."));
   status_->show();
   SetBusy(true);
-  StartBackgroundDownload(*sheet_.context().fetcher, address, this,
-                          {[this](int percent) { progress_->setValue(percent); },
-                           [this](DownloadResult result) { OnDownloaded(result); }});
+  StartBackgroundDownload(
+      *sheet_.context().fetcher, address, this,
+      {[this](int percent) { progress_->setValue(percent); }, [this](DownloadResult result) { OnDownloaded(result); }});
 }
 
 void CNewChPage1::OnDownloaded(const DownloadResult& result) {

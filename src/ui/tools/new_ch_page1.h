@@ -9,7 +9,6 @@
 #pragma once
 
 #include <QWizardPage>
-
 #include <string>
 
 #include "ui/tools/background_download.h"

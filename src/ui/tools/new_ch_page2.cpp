@@ -5,12 +5,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyledItemDelegate>
-
 #include <functional>
 
 #include "app/interval_table.h"
-#include "ui/tools/channel_tree_model.h"
 #include "ui/infra/code_page_text.h"
+#include "ui/tools/channel_tree_model.h"
 #include "ui/tools/interval_box.h"
 #include "ui/tools/new_ch_sheet.h"
 #include "ui/tools/range_spin_box.h"
@@ -36,7 +35,9 @@ class GroupIndentDelegate : public QStyledItemDelegate {
 }  // namespace
 
 CNewChPage2::CNewChPage2(CNewChSheet& sheet)
-    : sheet_(sheet), name_(new QLineEdit(this)), group_(new QComboBox(this)),
+    : sheet_(sheet),
+      name_(new QLineEdit(this)),
+      group_(new QComboBox(this)),
       interval_(new QComboBox(this)),
       maximum_(new RangeSpinBox(app::kMinSavedItems, app::kMaxSavedItems, this)),
       count_(new QLabel(this)) {

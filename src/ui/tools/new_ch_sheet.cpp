@@ -35,9 +35,9 @@ ChooseFeed ChooseFeedFromList() {
       entries << (feed.title.empty() ? address : QString::fromStdString(feed.title) + "  " + address);
     }
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(owner, QStringLiteral("选择频道"),
-                                                 QStringLiteral("该网页提供了多个频道，请选择一个："),
-                                                 entries, 0, false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(owner, QStringLiteral("选择频道"), QStringLiteral("该网页提供了多个频道，请选择一个："),
+                              entries, 0, false, &ok);
     return ok ? static_cast<int>(entries.indexOf(chosen)) : -1;
   };
 }

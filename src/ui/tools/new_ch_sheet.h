@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QWizard>
-
 #include <cstdint>
 #include <functional>
 #include <string>

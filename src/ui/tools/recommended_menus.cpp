@@ -54,7 +54,9 @@ void ColouredMenu::paintEvent(QPaintEvent* event) {
 }
 
 RecommendedMenus::RecommendedMenus(QMenu* mainMenuEntry, std::function<void(int)> onCommand, QObject* parent)
-    : QObject(parent), mainMenu_(mainMenuEntry), toolbar_(std::make_unique<ColouredMenu>()),
+    : QObject(parent),
+      mainMenu_(mainMenuEntry),
+      toolbar_(std::make_unique<ColouredMenu>()),
       onCommand_(std::move(onCommand)) {
   toolbar_->setObjectName(QStringLiteral("recommendedToolbarMenu"));
   toolbar_->setToolTipsVisible(true);

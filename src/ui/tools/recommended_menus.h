@@ -9,7 +9,6 @@
 
 #include <QMenu>
 #include <QObject>
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -17,9 +17,7 @@
 namespace lanternix::ui {
 namespace {
 
-std::time_t LocalMidnight(const QDate& date) {
-  return static_cast<std::time_t>(date.startOfDay().toSecsSinceEpoch());
-}
+std::time_t LocalMidnight(const QDate& date) { return static_cast<std::time_t>(date.startOfDay().toSecsSinceEpoch()); }
 
 QComboBox* Choices(QWidget* parent, std::initializer_list<const char*> texts, const char* name) {
   auto* combo = new QComboBox(parent);
@@ -46,8 +44,7 @@ QHBoxLayout* DateRow(QWidget* parent, QCheckBox*& use, QDateEdit*& date, const c
 
 }  // namespace
 
-CSearchView::CSearchView(QWidget* parent, SearchPaneContext context)
-    : QWidget(parent), context_(std::move(context)) {
+CSearchView::CSearchView(QWidget* parent, SearchPaneContext context) : QWidget(parent), context_(std::move(context)) {
   setObjectName(QStringLiteral("SearchView"));
   setAccessibleName(QStringLiteral("搜索"));
   keyword_ = new QLineEdit(this);
@@ -79,10 +76,9 @@ CSearchView::CSearchView(QWidget* parent, SearchPaneContext context)
 
   // The keyboard follows the form top to bottom (the date fields are made
   // after the buttons).
-  QWidget* const chain[] = {keyword_, field_, scope_, readFilter_, useStart_, start_,
+  QWidget* const chain[] = {keyword_, field_, scope_,  readFilter_, useStart_, start_,
                             useEnd_,  end_,   search_, webKeyword_, webSearch_};
-  for (std::size_t i = 1; i < std::size(chain); ++i)
-    setTabOrder(chain[i - 1], chain[i]);
+  for (std::size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
   connect(search_, &QPushButton::clicked, this, [this] { RunLocalSearch(); });
   connect(webSearch_, &QPushButton::clicked, this, &CSearchView::AddWebSearchChannel);
@@ -194,8 +190,7 @@ void CSearchView::Finish() {
   QApplication::restoreOverrideCursor();
   search_->setEnabled(true);
   const app::SearchOutcome& outcome = *outcome_;
-  if (outcome.limitReached)
-    Warn(QStringLiteral("符合要求的条目多于1000条，只返回部分结果。"), nullptr);
+  if (outcome.limitReached) Warn(QStringLiteral("符合要求的条目多于1000条，只返回部分结果。"), nullptr);
   emit resultsReady(outcome.hits, outcome.total, outcome.limitReached);
 }
 

@@ -1,6 +1,5 @@
 #include "ui/tools/tree_view_ex.h"
 
-
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -10,7 +9,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
-
 #include <algorithm>
 
 #include "ui/infra/empty_view_text.h"
@@ -23,8 +21,7 @@ class TreeColoursDelegate : public QStyledItemDelegate {
  public:
   explicit TreeColoursDelegate(CTreeViewEx* view) : QStyledItemDelegate(view), view_(view) {}
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setMaxLength(CTreeViewEx::kMaxNameLength);
     return editor;
@@ -34,8 +31,7 @@ class TreeColoursDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     const model::NodeId node = view_->nodeModel()->NodeOf(index);
-    const bool dropInto = view_->dragging_ && view_->target_.intoGroup &&
-                          view_->target_.highlight == node;
+    const bool dropInto = view_->dragging_ && view_->target_.intoGroup && view_->target_.highlight == node;
     const bool selected = (option->state & QStyle::State_Selected) && !view_->dragging_;
     if (!selected && !dropInto) return;
     option->state &= ~QStyle::State_Selected;
@@ -185,8 +181,7 @@ void CTreeViewEx::mouseMoveEvent(QMouseEvent* event) {
     tracker()->TrackDrag(this, dragged_, tracker()->viewport()->mapFromGlobal(viewport()->mapToGlobal(point)));
     return;
   }
-  if (pressNode_ != model::kNoNode &&
-      (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+  if (pressNode_ != model::kNoNode && (point - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
     BeginDrag(pressNode_);
     mouseMoveEvent(event);
     return;

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QTreeView>
-
 #include <memory>
 
 #include "model/node_tree.h"
@@ -90,8 +89,7 @@ class CTreeViewEx : public QTreeView {
 
  protected:
   // A node of the source tree dropped here by a partner drag.
-  virtual void DropFromOtherTree(CTreeViewEx* source, model::NodeId node,
-                                 const DropTarget& target);
+  virtual void DropFromOtherTree(CTreeViewEx* source, model::NodeId node, const DropTarget& target);
 
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

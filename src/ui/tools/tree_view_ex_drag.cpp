@@ -4,7 +4,6 @@
 #include <QCursor>
 #include <QLabel>
 #include <QScrollBar>
-
 #include <algorithm>
 
 #include "ui/tools/tree_view_ex.h"

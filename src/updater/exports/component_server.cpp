@@ -148,10 +148,9 @@ bool RemoveRegistration() {
   Registry& registry = Registry::User();
   const Hive root = Hive::ClassesRoot;
   bool removed = true;
-  for (const std::string& key : {std::string(kProgId), std::string(kIndependentProgId),
-                                std::string("CLSID\\") + kClassId,
-                                std::string("TypeLib\\") + kTypeLibId,
-                                std::string("Interface\\") + kInterfaceId}) {
+  for (const std::string& key :
+       {std::string(kProgId), std::string(kIndependentProgId), std::string("CLSID\\") + kClassId,
+        std::string("TypeLib\\") + kTypeLibId, std::string("Interface\\") + kInterfaceId}) {
     if (registry.KeyExists(root, key)) removed = registry.DeleteKey(root, key) && removed;
   }
   return removed;
@@ -161,16 +160,12 @@ bool RemoveRegistration() {
 
 extern "C" {
 
-YFB_EXPORT std::int32_t DllCanUnloadNow() {
-  return liveObjects.load() == 0 && serverLocks.load() <= 0 ? kOk : kFalse;
-}
+YFB_EXPORT std::int32_t DllCanUnloadNow() { return liveObjects.load() == 0 && serverLocks.load() <= 0 ? kOk : kFalse; }
 
-YFB_EXPORT std::int32_t DllGetClassObject(const void* classId, const void* interfaceId,
-                                          void** object) {
+YFB_EXPORT std::int32_t DllGetClassObject(const void* classId, const void* interfaceId, void** object) {
   if (!object) return kPointerError;
   *object = nullptr;
-  if (!classId || !(*static_cast<const Guid*>(classId) == kRssObjectClass))
-    return kClassNotAvailable;
+  if (!classId || !(*static_cast<const Guid*>(classId) == kRssObjectClass)) return kClassNotAvailable;
   return factory.QueryInterface(static_cast<const Guid*>(interfaceId), object);
 }
 

@@ -15,8 +15,7 @@ namespace {
 std::string Text(const char* text) { return text ? text : ""; }
 
 // OnConfirm, then the mark; the code of the repair.
-std::uint32_t Repair(UpdateCallback* callback, const char* installFolder, const char* address,
-                     const char* fileName) {
+std::uint32_t Repair(UpdateCallback* callback, const char* installFolder, const char* address, const char* fileName) {
   try {
     yfb::UpdateManifest manifest(Text(installFolder), Text(address));
     if (callback && !callback->OnConfirm(5, nullptr)) return YFB_REFUSED;
@@ -28,8 +27,7 @@ std::uint32_t Repair(UpdateCallback* callback, const char* installFolder, const 
   }
 }
 
-std::optional<std::string> UpdateInfo(std::int32_t kind, const char* installFolder,
-                                      const char* address) {
+std::optional<std::string> UpdateInfo(std::int32_t kind, const char* installFolder, const char* address) {
   yfb::UpdateManifest manifest(Text(installFolder), Text(address));
   switch (kind) {
     case 0:
@@ -50,15 +48,15 @@ std::optional<std::string> UpdateInfo(std::int32_t kind, const char* installFold
 
 extern "C" {
 
-YFB_EXPORT std::uint32_t RepairAFile(UpdateCallback* callback, const char* installFolder,
-                                     const char* address, const char* fileName) {
+YFB_EXPORT std::uint32_t RepairAFile(UpdateCallback* callback, const char* installFolder, const char* address,
+                                     const char* fileName) {
   const std::uint32_t code = Repair(callback, installFolder, address, fileName);
   if (callback) callback->OnFinish(code);
   return code;
 }
 
-YFB_EXPORT bool GetUpdateInfo(std::int32_t kind, const char* installFolder, const char* address,
-                              char* buffer, std::uint32_t size) {
+YFB_EXPORT bool GetUpdateInfo(std::int32_t kind, const char* installFolder, const char* address, char* buffer,
+                              std::uint32_t size) {
   if (!buffer || size == 0) return false;
   try {
     const auto text = UpdateInfo(kind, installFolder, address);
@@ -78,8 +76,6 @@ YFB_EXPORT bool ReMoveInstallInfo() {
   }
 }
 
-YFB_EXPORT bool DeleteAFolder(const char* path) {
-  return path && *path && yfb::DeleteAFolderTree(path);
-}
+YFB_EXPORT bool DeleteAFolder(const char* path) { return path && *path && yfb::DeleteAFolderTree(path); }
 
 }  // extern "C"

@@ -16,7 +16,7 @@ struct StartHandoff {
   char installFolder[kHandoffBufferSize] = {};
   char address[kHandoffBufferSize] = {};
   lanternix::platform::Event* taken = nullptr;  // null when it could not be created
-  std::mutex callers;  // one StartUpdate at a time uses the buffers
+  std::mutex callers;                           // one StartUpdate at a time uses the buffers
 };
 
 StartHandoff& Handoff();

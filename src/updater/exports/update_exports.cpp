@@ -44,8 +44,7 @@ void* UpdateThread(void* argument) {
 
 extern "C" {
 
-YFB_EXPORT pthread_t StartUpdate(UpdateCallback* callback, const char* installFolder,
-                                 const char* address) {
+YFB_EXPORT pthread_t StartUpdate(UpdateCallback* callback, const char* installFolder, const char* address) {
   yfb::StartHandoff& handoff = yfb::Handoff();
   std::lock_guard lock(handoff.callers);
   CopyToBuffer(handoff.installFolder, installFolder);
@@ -56,8 +55,7 @@ YFB_EXPORT pthread_t StartUpdate(UpdateCallback* callback, const char* installFo
   return thread;
 }
 
-YFB_EXPORT std::uint32_t SynchStartUpdate(UpdateCallback* callback, const char* installFolder,
-                                          const char* address) {
+YFB_EXPORT std::uint32_t SynchStartUpdate(UpdateCallback* callback, const char* installFolder, const char* address) {
   std::uint32_t code = YFB_NO_RESOURCES;
   try {
     yfb::UpdateEngine engine;
@@ -86,13 +84,12 @@ YFB_EXPORT std::uint32_t YFBEngineResult(const YFBEngine* engine) {
   return engine ? engine->engine.result() : YFB_FAILED;
 }
 
-YFB_EXPORT bool DeleteAllFile(YFBEngine* engine, UpdateCallback* callback,
-                              const char* installFolder, const char* address) {
+YFB_EXPORT bool DeleteAllFile(YFBEngine* engine, UpdateCallback* callback, const char* installFolder,
+                              const char* address) {
   return engine && engine->engine.DeleteAllFile(callback, Text(installFolder), Text(address));
 }
 
-YFB_EXPORT std::uint32_t SynchDeleteAllFile(UpdateCallback* callback, const char* installFolder,
-                                            const char* address) {
+YFB_EXPORT std::uint32_t SynchDeleteAllFile(UpdateCallback* callback, const char* installFolder, const char* address) {
   std::uint32_t code = YFB_NO_RESOURCES;
   try {
     yfb::UpdateEngine engine;

@@ -58,8 +58,7 @@ enum YFBProgressCode : std::uint32_t {
 class UpdateCallback {
  public:
   // Every step of download, extraction, installation and removal; false cancels it.
-  virtual bool OnProgress(const char* label, std::uint32_t total, std::uint32_t current,
-                          std::uint32_t code) = 0;
+  virtual bool OnProgress(const char* label, std::uint32_t total, std::uint32_t current, std::uint32_t code) = 0;
   // Once before work starts (kind is always 5); text is the release's description
   // for an update, null for repair and uninstall. False stops with code 4.
   virtual bool OnConfirm(std::uint32_t kind, const char* text) = 0;
@@ -94,8 +93,7 @@ extern "C" {
 pthread_t StartUpdate(UpdateCallback* callback, const char* installFolder, const char* address);
 
 // Runs an update in the calling thread (pieces downloaded in parallel), then OnFinish.
-std::uint32_t SynchStartUpdate(UpdateCallback* callback, const char* installFolder,
-                               const char* address);
+std::uint32_t SynchStartUpdate(UpdateCallback* callback, const char* installFolder, const char* address);
 
 // True when dotted version a is newer than version b.
 bool IsNewVersion(const char* a, const char* b);
@@ -111,26 +109,23 @@ void YFBDestroyEngine(YFBEngine* engine);
 // The ENUMERRORCODE of the engine's last operation.
 std::uint32_t YFBEngineResult(const YFBEngine* engine);
 // Uninstall on the given engine; true on success, the outcome in YFBEngineResult.
-bool DeleteAllFile(YFBEngine* engine, UpdateCallback* callback, const char* installFolder,
-                   const char* address);
+bool DeleteAllFile(YFBEngine* engine, UpdateCallback* callback, const char* installFolder, const char* address);
 
 // Uninstall on a fresh engine, then OnFinish.
-std::uint32_t SynchDeleteAllFile(UpdateCallback* callback, const char* installFolder,
-                                 const char* address);
+std::uint32_t SynchDeleteAllFile(UpdateCallback* callback, const char* installFolder, const char* address);
 
 // Cancels the restart-time work that the library scheduled; true when none of
 // its restart sections remains.
 bool ReMoveInstallInfo();
 
 // Marks the package of a file for reinstallation by the next update, then OnFinish.
-std::uint32_t RepairAFile(UpdateCallback* callback, const char* installFolder,
-                          const char* address, const char* fileName);
+std::uint32_t RepairAFile(UpdateCallback* callback, const char* installFolder, const char* address,
+                          const char* fileName);
 
 // Reads the local manifests: kind 0 the installed release's description, 1 its
 // version, 2 the package count. At most size bytes (terminator included) are
 // written; false when there is nothing to write.
-bool GetUpdateInfo(std::int32_t kind, const char* installFolder, const char* address,
-                   char* buffer, std::uint32_t size);
+bool GetUpdateInfo(std::int32_t kind, const char* installFolder, const char* address, char* buffer, std::uint32_t size);
 
 // Deletes a file (a path with a ".") or a folder tree.
 bool DeleteAFolder(const char* path);

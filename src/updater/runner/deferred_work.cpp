@@ -20,9 +20,7 @@ namespace {
 using lanternix::platform::Hive;
 using lanternix::platform::Registry;
 
-bool IsBusy(int error) {
-  return error == EBUSY || error == ETXTBSY || error == EACCES || error == EPERM;
-}
+bool IsBusy(int error) { return error == EBUSY || error == ETXTBSY || error == EACCES || error == EPERM; }
 
 // 0 when done, otherwise the errno of the failure.
 int CarryOut(const PendingRename& rename) {
@@ -37,8 +35,8 @@ int CarryOut(const PendingRename& rename) {
   }
   if (::rename(rename.source.c_str(), destination.c_str()) == 0) return 0;
   if (errno != EXDEV) return errno;
-  const auto options = replace ? std::filesystem::copy_options::overwrite_existing
-                               : std::filesystem::copy_options::none;
+  const auto options =
+      replace ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
   if (!std::filesystem::copy_file(rename.source, destination, options, error)) return error.value();
   ::unlink(rename.source.c_str());
   return 0;

@@ -23,8 +23,7 @@ constexpr int kLibraryMissing = 125;
 // aside by the tool's copy and said on stderr when the command ends.
 void* Library() {
   static void* library = [] {
-    (void)lanternix::platform::Registry::User().KeyExists(lanternix::platform::Hive::LocalMachine,
-                                                          kUpdaterSettingsKey);
+    (void)lanternix::platform::Registry::User().KeyExists(lanternix::platform::Hive::LocalMachine, kUpdaterSettingsKey);
     const std::string path = lanternix::platform::ProgramLibraryDirectory() + "YFBUpdate.so";
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) std::fprintf(stderr, "yfbtool: cannot load %s: %s\n", path.c_str(), dlerror());
@@ -65,8 +64,7 @@ int Update(const Arguments& args) {
   }
   if (synchronous) {
     const auto run = Export<SynchStartUpdateFn>("SynchStartUpdate");
-    return run ? static_cast<int>(run(&callback, args[0].c_str(), args[1].c_str()))
-               : kLibraryMissing;
+    return run ? static_cast<int>(run(&callback, args[0].c_str(), args[1].c_str())) : kLibraryMissing;
   }
   const auto start = Export<StartUpdateFn>("StartUpdate");
   if (!start) return kLibraryMissing;
@@ -91,8 +89,7 @@ int Repair(const Arguments& args) {
   if (args.size() != 3) return Usage("repair DIR ADDRESS FILE");
   PrintingCallback callback;
   const auto run = Export<RepairAFileFn>("RepairAFile");
-  return run ? static_cast<int>(run(&callback, args[0].c_str(), args[1].c_str(), args[2].c_str()))
-             : kLibraryMissing;
+  return run ? static_cast<int>(run(&callback, args[0].c_str(), args[1].c_str(), args[2].c_str())) : kLibraryMissing;
 }
 
 int Info(const Arguments& args) {
@@ -101,8 +98,7 @@ int Info(const Arguments& args) {
   if (!query) return kLibraryMissing;
   std::vector<char> buffer(1024);
   const auto kind = static_cast<std::int32_t>(std::strtol(args[0].c_str(), nullptr, 10));
-  if (!query(kind, args[1].c_str(), args[2].c_str(), buffer.data(),
-             static_cast<std::uint32_t>(buffer.size())))
+  if (!query(kind, args[1].c_str(), args[2].c_str(), buffer.data(), static_cast<std::uint32_t>(buffer.size())))
     return 1;
   std::printf("%s\n", buffer.data());
   return 0;

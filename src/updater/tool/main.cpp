@@ -26,12 +26,10 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   using Command = int (*)(const yfb::tool::Arguments&);
   const std::map<std::string, Command> commands = {
-      {"keygen", &yfb::tool::Keygen},       {"trust", &yfb::tool::Trust},
-      {"encode", &yfb::tool::Encode},       {"decode", &yfb::tool::Decode},
-      {"sign", &yfb::tool::Sign},           {"split", &yfb::tool::Split},
-      {"hash", &yfb::tool::Hash},           {"update", &yfb::tool::Update},
-      {"uninstall", &yfb::tool::Uninstall}, {"repair", &yfb::tool::Repair},
-      {"info", &yfb::tool::Info},           {"cancel-restart", &yfb::tool::CancelRestart}};
+      {"keygen", &yfb::tool::Keygen}, {"trust", &yfb::tool::Trust},   {"encode", &yfb::tool::Encode},
+      {"decode", &yfb::tool::Decode}, {"sign", &yfb::tool::Sign},     {"split", &yfb::tool::Split},
+      {"hash", &yfb::tool::Hash},     {"update", &yfb::tool::Update}, {"uninstall", &yfb::tool::Uninstall},
+      {"repair", &yfb::tool::Repair}, {"info", &yfb::tool::Info},     {"cancel-restart", &yfb::tool::CancelRestart}};
   if (argc < 2 || !commands.count(argv[1])) {
     std::fputs(kUsage, stderr);
     return 2;

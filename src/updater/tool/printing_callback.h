@@ -12,10 +12,8 @@ namespace yfb::tool {
 
 class PrintingCallback final : public UpdateCallback {
  public:
-  bool OnProgress(const char* label, std::uint32_t total, std::uint32_t current,
-                  std::uint32_t code) override {
-    Print("OnProgress label=%s total=%u current=%u code=%u\n", label ? label : "", total, current,
-          code);
+  bool OnProgress(const char* label, std::uint32_t total, std::uint32_t current, std::uint32_t code) override {
+    Print("OnProgress label=%s total=%u current=%u code=%u\n", label ? label : "", total, current, code);
     return true;
   }
   bool OnConfirm(std::uint32_t kind, const char* text) override {

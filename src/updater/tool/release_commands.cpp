@@ -23,9 +23,7 @@ int Failure(const std::string& text) {
   return 1;
 }
 
-bool Read(const std::string& path, std::string& contents) {
-  return lanternix::platform::ReadWholeFile(path, contents);
-}
+bool Read(const std::string& path, std::string& contents) { return lanternix::platform::ReadWholeFile(path, contents); }
 
 bool Write(const std::string& path, const std::string& contents) {
   return lanternix::platform::ReplaceFileContents(path, contents);
@@ -49,8 +47,7 @@ int Trust(const Arguments& args) {
   if (!Read(args[0], key)) return Failure("cannot read " + args[0]);
   if (!IsPublicKeyText(key)) return Failure("not a public key: " + args[0]);
   if (!StoreTrustedPublicKey(key)) {
-    return Failure("cannot write the settings store " +
-                   lanternix::platform::Registry::User().databaseFile().string());
+    return Failure("cannot write the settings store " + lanternix::platform::Registry::User().databaseFile().string());
   }
   return 0;
 }

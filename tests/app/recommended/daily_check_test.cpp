@@ -72,16 +72,19 @@ class DailyCheckTest : public testing::FolderTest {
   void SetUp() override {
     FolderTest::SetUp();
     registry_ = std::make_unique<platform::Registry>(folder_ / "registry.sqlite");
-    for (const char* path : {"/cgi-bin/ticker/gettoluno.cgi", "/ticker/yfbinfo.html", "/allnews/day.html",
-                             "/yfb/rssmenu.xml"}) {
+    for (const char* path :
+         {"/cgi-bin/ticker/gettoluno.cgi", "/ticker/yfbinfo.html", "/allnews/day.html", "/yfb/rssmenu.xml"}) {
       server_.server().Get(path, [this](const httplib::Request& request, httplib::Response& response) {
         {
           std::lock_guard<std::mutex> guard(lock_);
           requests_.push_back({request.path, request.get_header_value("User-Agent")});
         }
-        if (request.path == "/cgi-bin/ticker/gettoluno.cgi") response.set_content(userNumber_, "text/plain");
-        else if (request.path == "/yfb/rssmenu.xml") response.set_content(menu_, "text/xml");
-        else response.set_content("ok", "text/html");
+        if (request.path == "/cgi-bin/ticker/gettoluno.cgi")
+          response.set_content(userNumber_, "text/plain");
+        else if (request.path == "/yfb/rssmenu.xml")
+          response.set_content(menu_, "text/xml");
+        else
+          response.set_content("ok", "text/html");
       });
     }
     server_.Start();

@@ -36,7 +36,8 @@ TEST(RecommendedMenu, NumbersEntriesWithAddressesInDocumentOrderSubmenusAfterThe
 
 TEST(RecommendedMenu, OnlyTheFirst201AddressesCanBeOpened) {
   std::string text = "<menu>";
-  for (int i = 0; i < 205; ++i) text += "<item name=\"n" + std::to_string(i) + "\" url=\"http://h/" + std::to_string(i) + "\"/>";
+  for (int i = 0; i < 205; ++i)
+    text += "<item name=\"n" + std::to_string(i) + "\" url=\"http://h/" + std::to_string(i) + "\"/>";
   text += "</menu>";
   const auto menu = ParseRecommendedMenu(text);
   ASSERT_TRUE(menu);
@@ -76,12 +77,12 @@ TEST(RecommendedMenu, TheDeclaredEncodingIsHonoured) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
-    const bool utf8 = c.text.find("gb") == std::string::npos && c.text.find("GB") == std::string::npos &&
-                      !c.text.empty();
+    const bool utf8 =
+        c.text.find("gb") == std::string::npos && c.text.find("GB") == std::string::npos && !c.text.empty();
     const std::string& written = utf8 ? name : gb;
     const std::string writtenUrl = utf8 ? url : platform::Utf8ToCodePage(url);
-    const auto menu = ParseRecommendedMenu(c.text + "<menu><submenu name=\"" + written + "\"><item name=\"" +
-                                           written + "\" url=\"" + writtenUrl + "\"/></submenu></menu>");
+    const auto menu = ParseRecommendedMenu(c.text + "<menu><submenu name=\"" + written + "\"><item name=\"" + written +
+                                           "\" url=\"" + writtenUrl + "\"/></submenu></menu>");
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->entries.at(0).name, gb);
     EXPECT_EQ(menu->entries.at(0).children.at(0).name, gb);
@@ -112,7 +113,9 @@ TEST_F(RecommendedMenuFileTest, TheBuiltInMenuStandsInUntilAFileIsThere) {
   }
   for (const RecommendedEntry& group : menu.entries)
     for (const RecommendedEntry& entry : group.children)
-      if (entry.kind != RecommendedEntry::Kind::Separator) { EXPECT_FALSE(entry.name.empty()); }
+      if (entry.kind != RecommendedEntry::Kind::Separator) {
+        EXPECT_FALSE(entry.name.empty());
+      }
 
   ASSERT_TRUE(platform::ReplaceFileContents(file, "<menu><item name=\"own\" url=\"http://own/\"/></menu>"));
   const RecommendedMenu downloaded = LoadRecommendedMenuOrDefault(file);

@@ -87,9 +87,11 @@ TEST(LocalSearch, QueriesMatchByFieldReadStateAndDates) {
        Query("", SearchField::Title, ReadFilter::All, std::nullopt, Day(2024, 3, 5)),
        {"Linux News", "linux tips", "新闻 Linux"}},
       {"a start date drops undated items",
-       Query("", SearchField::Title, ReadFilter::All, Day(2024, 3, 5)), {"linux tips", "Other"}},
+       Query("", SearchField::Title, ReadFilter::All, Day(2024, 3, 5)),
+       {"linux tips", "Other"}},
       {"swapped dates are exchanged",
-       Query("", SearchField::Title, ReadFilter::All, Day(2024, 3, 9), Day(2024, 3, 5)), {"linux tips", "Other"}},
+       Query("", SearchField::Title, ReadFilter::All, Day(2024, 3, 9), Day(2024, 3, 5)),
+       {"linux tips", "Other"}},
       {"an empty query finds nothing", Query("   "), {}},
   };
   for (const Case& c : cases) {
@@ -143,7 +145,10 @@ TEST(LocalSearch, TheLimitStopsAfterTheChannelThatPassesIt) {
 
 TEST(LocalSearch, LowerCasingLeavesDoubleByteCharactersAlone) {
   // "车" in GBK is 0xB3 0xB5; "丂" is 0x81 0x40, and "乀" 0x81 0x5A holds a trail byte 'Z'.
-  EXPECT_EQ(LowerAscii("ABC\x81\x5A" "DE"), "abc\x81\x5A" "de");
+  EXPECT_EQ(LowerAscii("ABC\x81\x5A"
+                       "DE"),
+            "abc\x81\x5A"
+            "de");
   EXPECT_EQ(DayOfDisplayDate("not a date"), std::nullopt);
   EXPECT_EQ(DayOfDisplayDate("2024/03/05 23:59"), Day(2024, 3, 5));
 }

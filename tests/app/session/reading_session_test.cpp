@@ -208,8 +208,8 @@ TEST_F(SessionTest, DeletingANodeTakesItsFilesAndForgetsAShownChannelWithoutASav
   EXPECT_FALSE(std::filesystem::exists(model::DeletedLinksPath(shownLink)));
   EXPECT_TRUE(std::filesystem::exists(model::DataFilePath(Link(kept))));
   EXPECT_FALSE(list.Contains(group));
-  EXPECT_EQ(observer.calls, (std::vector<std::string>{"will remove " + std::to_string(group),
-                                                      "removed " + std::to_string(group)}));
+  EXPECT_EQ(observer.calls,
+            (std::vector<std::string>{"will remove " + std::to_string(group), "removed " + std::to_string(group)}));
   // Showing another channel now writes nothing back to the deleted file.
   EXPECT_EQ(session_.ShowChannel(kept), ShowOutcome::Loaded);
   EXPECT_FALSE(std::filesystem::exists(model::DataFilePath(shownLink)));

@@ -42,7 +42,9 @@ class RecordingObserver : public model::ListObserver {
 
  private:
   template <class T>
-  static std::string N(T value) { return std::to_string(value); }
+  static std::string N(T value) {
+    return std::to_string(value);
+  }
   void Say(std::string line) { calls.push_back(std::move(line)); }
 };
 
@@ -79,8 +81,7 @@ class SessionTest : public lanternix::testing::FolderTest {
     return doc;
   }
   // A channel with a data file of `count` items (none when 0).
-  model::NodeId AddChannel(const std::string& name, int count, int read = 0,
-                           model::NodeId parent = model::kTopLevel) {
+  model::NodeId AddChannel(const std::string& name, int count, int read = 0, model::NodeId parent = model::kTopLevel) {
     model::ChannelList& list = session_.channels();
     model::ChannelInfo record;
     record.name = CP(name);

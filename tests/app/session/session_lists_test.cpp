@@ -2,11 +2,11 @@
 // export, loading and saving the lists — and what the lists tell observers.
 #include <gtest/gtest.h>
 
+#include "file_size_limit.h"
 #include "model/channel_list_file.h"
 #include "model/deleted_links.h"
 #include "model/favorites_file.h"
 #include "model/opml.h"
-#include "file_size_limit.h"
 #include "session_fixture.h"
 
 namespace lanternix::app::testing {
@@ -83,7 +83,7 @@ TEST_F(SessionTest, ImportGivesTheSlotsOfTheChannelsWhoseAddressIsNew) {
   const NodeId group = working.AddGroup(CP("导入"), true);
   model::ChannelInfo record;
   for (const std::string& link : {oldLink, std::string("http://127.0.0.1/a.xml"), std::string("http://127.0.0.1/b.xml"),
-                                   std::string("http://127.0.0.1/a.xml")}) {
+                                  std::string("http://127.0.0.1/a.xml")}) {
     record.link = link;
     working.AppendChannel(record, group);
   }
@@ -151,16 +151,12 @@ TEST_F(SessionTest, TheChannelListTellsItsObserverEveryChange) {
   list.RemoveSubtree(first, false, lock());
   list.Clear();
   list.Detach(&observer);
-  EXPECT_EQ(observer.calls, (std::vector<std::string>{
-                                "will add 0 0", "added " + N(group),
-                                "will add " + N(group) + " 0", "added " + N(channel),
-                                "will add 0 0", "added " + N(first),
-                                "changed " + N(channel),
-                                "changed " + N(group),
-                                "changed " + N(group),
-                                "will move " + N(channel), "moved " + N(channel),
-                                "will remove " + N(first), "removed " + N(first),
-                                "will clear", "cleared"}));
+  EXPECT_EQ(observer.calls,
+            (std::vector<std::string>{"will add 0 0", "added " + N(group), "will add " + N(group) + " 0",
+                                      "added " + N(channel), "will add 0 0", "added " + N(first),
+                                      "changed " + N(channel), "changed " + N(group), "changed " + N(group),
+                                      "will move " + N(channel), "moved " + N(channel), "will remove " + N(first),
+                                      "removed " + N(first), "will clear", "cleared"}));
 }
 
 // A list that goes before its observer says so, so that the observer does
@@ -188,13 +184,11 @@ TEST_F(SessionTest, TheFavoritesTellTheirObserverEveryChange) {
   list.Remove(folder);
   list.Clear();
   list.Detach(&observer);
-  EXPECT_EQ(observer.calls, (std::vector<std::string>{
-                                "will add 0 0", "added " + N(folder),
-                                "will add " + N(folder) + " 0", "added " + N(favorite),
-                                "changed " + N(favorite),
-                                "will move " + N(favorite), "moved " + N(favorite),
-                                "will remove " + N(folder), "removed " + N(folder),
-                                "will clear", "cleared"}));
+  EXPECT_EQ(observer.calls,
+            (std::vector<std::string>{"will add 0 0", "added " + N(folder), "will add " + N(folder) + " 0",
+                                      "added " + N(favorite), "changed " + N(favorite), "will move " + N(favorite),
+                                      "moved " + N(favorite), "will remove " + N(folder), "removed " + N(folder),
+                                      "will clear", "cleared"}));
 }
 
 }  // namespace

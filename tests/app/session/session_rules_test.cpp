@@ -46,8 +46,7 @@ TEST_F(SessionTest, UndoBringsTheLastDeletionBackWithItsReadStateAndClearsItsLin
   host_.calls.clear();
   ASSERT_TRUE(session_.UndoDeletion());
   EXPECT_EQ(host_.calls, std::vector<std::string>{"reloaded"});
-  EXPECT_EQ(Titles(session_.shownDoc()),
-            (std::vector<std::string>{"item 0 read", "item 4", "item 1 read", "item 2"}));
+  EXPECT_EQ(Titles(session_.shownDoc()), (std::vector<std::string>{"item 0 read", "item 4", "item 1 read", "item 2"}));
   EXPECT_EQ(Titles(ReadDoc(Link(news))), Titles(session_.shownDoc()));
   EXPECT_EQ(model::ReadDeletedLinks(Link(news), lock()), std::vector<std::string>{Link(news) + "/3"});
   EXPECT_EQ(Record(news).AllNewsNum, 4);
@@ -189,9 +188,10 @@ TEST(QuickFilterTest, EveryWordMustBeInTheTitleAuthorOrSummaryWhateverTheAsciiCa
     bool kept;
   };
   const Case cases[] = {
-      {"", true},           {"   ", true},          {"北京", true},     {"marathon", true},
-      {"MARATHON 王", true}, {" 天安门 ", true},     {"上海", false},    {"北京 上海", false},
-      {"p>路", true},        {"报名记者", false},    // words do not run across the fields
+      {"", true},          {"   ", true},         {"北京", true},
+      {"marathon", true},  {"MARATHON 王", true}, {" 天安门 ", true},
+      {"上海", false},     {"北京 上海", false},  {"p>路", true},
+      {"报名记者", false},  // words do not run across the fields
   };
   for (const Case& c : cases) {
     EXPECT_EQ(QuickFilterMatches(item, QuickFilterKey(c.text)), c.kept) << c.text;

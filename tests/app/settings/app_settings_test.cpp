@@ -20,10 +20,10 @@ using platform::Hive;
 using platform::Registry;
 using platform::ValueType;
 
-constexpr const char* kNumberNames[] = {"TTU",       "MaxSave",    "NewsTime",  "ShowNews",      "ListColumn",
-                                        "ListAsc",   "UpdateAll",  "UnReadBold", "ReadType",     "LeaveRead",
-                                        "bReadTimer", "nReadTimer", "bShowMemo", "nShowMemo",    "CssStyle",
-                                        "NewViewAtBack", "ProxyType", "ScrollRead"};
+constexpr const char* kNumberNames[] = {"TTU",           "MaxSave",    "NewsTime",   "ShowNews",  "ListColumn",
+                                        "ListAsc",       "UpdateAll",  "UnReadBold", "ReadType",  "LeaveRead",
+                                        "bReadTimer",    "nReadTimer", "bShowMemo",  "nShowMemo", "CssStyle",
+                                        "NewViewAtBack", "ProxyType",  "ScrollRead"};
 
 class AppSettingsTest : public lanternix::testing::FolderTest {
  protected:
@@ -39,11 +39,27 @@ class AppSettingsTest : public lanternix::testing::FolderTest {
   // Every field away from its default.
   static AppSettings Changed() {
     AppSettings s;
-    s.TTU = 15; s.MaxSave = 50; s.NewsTime = 9; s.ShowNews = 0; s.ListColumn = 3; s.ListAsc = 1;
-    s.UpdateAll = 0; s.UnReadBold = 1; s.ReadType = 1; s.LeaveRead = 1; s.bReadTimer = 0; s.nReadTimer = 7;
-    s.bShowMemo = 0; s.nShowMemo = 20; s.CssStyle = 9; s.NewViewAtBack = 0; s.ProxyType = 2;
+    s.TTU = 15;
+    s.MaxSave = 50;
+    s.NewsTime = 9;
+    s.ShowNews = 0;
+    s.ListColumn = 3;
+    s.ListAsc = 1;
+    s.UpdateAll = 0;
+    s.UnReadBold = 1;
+    s.ReadType = 1;
+    s.LeaveRead = 1;
+    s.bReadTimer = 0;
+    s.nReadTimer = 7;
+    s.bShowMemo = 0;
+    s.nShowMemo = 20;
+    s.CssStyle = 9;
+    s.NewViewAtBack = 0;
+    s.ProxyType = 2;
     s.ScrollRead = 1;
-    s.ProxySvr = "proxy.example"; s.ProxyPort = "8080"; s.ProxyUsr = "\xD3\xC3\xBB\xA7";  // 用户
+    s.ProxySvr = "proxy.example";
+    s.ProxyPort = "8080";
+    s.ProxyUsr = "\xD3\xC3\xBB\xA7";  // 用户
     s.ProxyPwd = "hunter2-secret";
     return s;
   }
@@ -63,14 +79,27 @@ class AppSettingsTest : public lanternix::testing::FolderTest {
 };
 
 void ExpectSame(const AppSettings& a, const AppSettings& b) {
-  EXPECT_EQ(a.TTU, b.TTU); EXPECT_EQ(a.MaxSave, b.MaxSave); EXPECT_EQ(a.NewsTime, b.NewsTime);
-  EXPECT_EQ(a.ShowNews, b.ShowNews); EXPECT_EQ(a.ListColumn, b.ListColumn); EXPECT_EQ(a.ListAsc, b.ListAsc);
-  EXPECT_EQ(a.UpdateAll, b.UpdateAll); EXPECT_EQ(a.UnReadBold, b.UnReadBold); EXPECT_EQ(a.ReadType, b.ReadType);
-  EXPECT_EQ(a.LeaveRead, b.LeaveRead); EXPECT_EQ(a.bReadTimer, b.bReadTimer); EXPECT_EQ(a.nReadTimer, b.nReadTimer);
-  EXPECT_EQ(a.bShowMemo, b.bShowMemo); EXPECT_EQ(a.nShowMemo, b.nShowMemo); EXPECT_EQ(a.CssStyle, b.CssStyle);
-  EXPECT_EQ(a.NewViewAtBack, b.NewViewAtBack); EXPECT_EQ(a.ProxyType, b.ProxyType);
+  EXPECT_EQ(a.TTU, b.TTU);
+  EXPECT_EQ(a.MaxSave, b.MaxSave);
+  EXPECT_EQ(a.NewsTime, b.NewsTime);
+  EXPECT_EQ(a.ShowNews, b.ShowNews);
+  EXPECT_EQ(a.ListColumn, b.ListColumn);
+  EXPECT_EQ(a.ListAsc, b.ListAsc);
+  EXPECT_EQ(a.UpdateAll, b.UpdateAll);
+  EXPECT_EQ(a.UnReadBold, b.UnReadBold);
+  EXPECT_EQ(a.ReadType, b.ReadType);
+  EXPECT_EQ(a.LeaveRead, b.LeaveRead);
+  EXPECT_EQ(a.bReadTimer, b.bReadTimer);
+  EXPECT_EQ(a.nReadTimer, b.nReadTimer);
+  EXPECT_EQ(a.bShowMemo, b.bShowMemo);
+  EXPECT_EQ(a.nShowMemo, b.nShowMemo);
+  EXPECT_EQ(a.CssStyle, b.CssStyle);
+  EXPECT_EQ(a.NewViewAtBack, b.NewViewAtBack);
+  EXPECT_EQ(a.ProxyType, b.ProxyType);
   EXPECT_EQ(a.ScrollRead, b.ScrollRead);
-  EXPECT_EQ(a.ProxySvr, b.ProxySvr); EXPECT_EQ(a.ProxyPort, b.ProxyPort); EXPECT_EQ(a.ProxyUsr, b.ProxyUsr);
+  EXPECT_EQ(a.ProxySvr, b.ProxySvr);
+  EXPECT_EQ(a.ProxyPort, b.ProxyPort);
+  EXPECT_EQ(a.ProxyUsr, b.ProxyUsr);
   EXPECT_EQ(a.ProxyPwd, b.ProxyPwd);
 }
 

@@ -1,10 +1,9 @@
 #include "app/desktop_entry.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -48,17 +47,16 @@ int RunLauncher(const std::filesystem::path& entry, const std::string& address) 
 // called, the program starts with -newchannel and the whole address.
 TEST(DesktopEntry, LauncherStartsTheProgramWithTheAddressWhateverItsPath) {
   if (std::system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio not installed";
-  const char* folders[] = {"plain", "with blanks", "dollar $HOME and `tick`",
-                           "quote \" and back\\slash"};
+  const char* folders[] = {"plain", "with blanks", "dollar $HOME and `tick`", "quote \" and back\\slash"};
   for (const char* name : folders) {
     SCOPED_TRACE(name);
-    const std::filesystem::path folder = platform::TempFolder() / ("lanternix-entry-" + std::to_string(getpid())) / name;
+    const std::filesystem::path folder =
+        platform::TempFolder() / ("lanternix-entry-" + std::to_string(getpid())) / name;
     const std::filesystem::path program = MakeArgumentRecorder(folder);
     const std::filesystem::path entry = folder.parent_path() / "entry.desktop";
     WriteFile(entry, FillDesktopEntry(ShippedTemplate(), program));
     ASSERT_EQ(RunLauncher(entry, "rssfeed://news.example.org/feed?a=1&b=2"), 0);
-    EXPECT_EQ(WaitForFile(program.string() + ".args"),
-              "-newchannel\nrssfeed://news.example.org/feed?a=1&b=2\n");
+    EXPECT_EQ(WaitForFile(program.string() + ".args"), "-newchannel\nrssfeed://news.example.org/feed?a=1&b=2\n");
     std::filesystem::remove_all(folder.parent_path());
   }
 }
@@ -84,8 +82,7 @@ TEST(DesktopEntry, XdgOpenOfAnRssfeedAddressStartsTheProgram) {
       "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID "
       "-u WAYLAND_DISPLAY -u BROWSER DISPLAY=:99 xdg-open 'rssfeed://news.example.org/feed?a=1&b=2'");
   EXPECT_EQ(opened, 0);
-  EXPECT_EQ(WaitForFile(program.string() + ".args"),
-            "-newchannel\nrssfeed://news.example.org/feed?a=1&b=2\n");
+  EXPECT_EQ(WaitForFile(program.string() + ".args"), "-newchannel\nrssfeed://news.example.org/feed?a=1&b=2\n");
   RemoveDesktopEntry();
   std::filesystem::remove_all(folder);
 }

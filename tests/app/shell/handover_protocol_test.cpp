@@ -1,11 +1,10 @@
 #include "app/handover_protocol.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
@@ -75,8 +74,7 @@ std::vector<HandOverMessage> ServeOneConnection(int listening, std::vector<HandO
     buffer.append(chunk, static_cast<std::size_t>(n));
     HandOverMessage message;
     while (DecodeFrame(buffer, message) == FrameStatus::Complete) {
-      const auto reply = static_cast<std::uint32_t>(
-          replies[std::min(received.size(), replies.size() - 1)]);
+      const auto reply = static_cast<std::uint32_t>(replies[std::min(received.size(), replies.size() - 1)]);
       received.push_back(message);
       send(fd, &reply, sizeof reply, MSG_NOSIGNAL);
     }
@@ -94,8 +92,7 @@ TEST(HandOverToRunningInstance, AnswerToTheRestoreDecidesWhetherTheAddressIsSent
   };
   const Case cases[] = {
       {"window there", {HandOverReply::Handled}, HandOverOutcome::Delivered, 2},
-      {"no window yet: the address is dropped", {HandOverReply::NoWindow},
-       HandOverOutcome::NoWindow, 1},
+      {"no window yet: the address is dropped", {HandOverReply::NoWindow}, HandOverOutcome::NoWindow, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,8 +102,7 @@ TEST(HandOverToRunningInstance, AnswerToTheRestoreDecidesWhetherTheAddressIsSent
     ASSERT_GE(listening, 0);
     std::vector<HandOverMessage> received;
     std::thread server([&] { received = ServeOneConnection(listening, c.replies); });
-    const HandOverOutcome outcome =
-        HandOverToRunningInstance(InstanceLock::SocketFile(), std::string("http://a/b"));
+    const HandOverOutcome outcome = HandOverToRunningInstance(InstanceLock::SocketFile(), std::string("http://a/b"));
     server.join();
     close(listening);
     EXPECT_EQ(outcome, c.outcome);

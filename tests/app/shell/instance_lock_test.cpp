@@ -1,11 +1,10 @@
 #include "app/instance_lock.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
@@ -56,7 +55,8 @@ TEST(InstanceLock, FolderAndSocketAreClosedToOtherUsers) {
   ASSERT_TRUE(lock.Acquire());
   const int listening = lock.Listen();
   ASSERT_GE(listening, 0);
-  struct stat folder {}, socketFile {};
+  struct stat folder {
+  }, socketFile{};
   ASSERT_EQ(stat(InstanceLock::Folder().c_str(), &folder), 0);
   ASSERT_EQ(stat(InstanceLock::SocketFile().c_str(), &socketFile), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);

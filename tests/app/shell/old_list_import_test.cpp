@@ -1,8 +1,7 @@
 #include "app/old_list_import.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -28,12 +27,13 @@ class OldListImportTest : public ::testing::Test {
  protected:
   void SetUp() override { registry_.DeleteKey(Hive::ClassesRoot, "CLSID"); }
 
-  std::filesystem::path OldFolder() const { return program_.path().parent_path() / (program_.path().filename().string() + "-old"); }
+  std::filesystem::path OldFolder() const {
+    return program_.path().parent_path() / (program_.path().filename().string() + "-old");
+  }
   void TearDown() override { std::filesystem::remove_all(OldFolder()); }
 
   void MarkOldInstallation(const std::filesystem::path& component) {
-    registry_.WriteString(Hive::ClassesRoot, kOldInstallationKey, "",
-                          platform::Utf8ToCodePage(component.string()));
+    registry_.WriteString(Hive::ClassesRoot, kOldInstallationKey, "", platform::Utf8ToCodePage(component.string()));
   }
   std::filesystem::path OwnList() const { return program_.path() / "config.xml"; }
 
@@ -65,8 +65,12 @@ TEST_F(OldListImportTest, AnswersDecideWhetherTheOldListReplacesTheOwnOne) {
   const Case cases[] = {
       {"declined", MessageAnswer::No, false, OldListImport::Declined, {kQuestion}, "<own/>"},
       {"accepted", MessageAnswer::Yes, false, OldListImport::Imported, {kQuestion, kSucceeded}, "<old/>"},
-      {"accepted over a read-only list", MessageAnswer::Yes, true, OldListImport::Imported,
-       {kQuestion, kSucceeded}, "<old/>"},
+      {"accepted over a read-only list",
+       MessageAnswer::Yes,
+       true,
+       OldListImport::Imported,
+       {kQuestion, kSucceeded},
+       "<old/>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,8 +30,7 @@ class ShellRegistrationTest : public ::testing::Test {
 
   ShellRegistration Shell() const {
     return {folder_.path() / "lanternix",
-            testing::ReadFile(std::filesystem::path(LANTERNIX_SOURCE_DIR) /
-                              "resources/shell/rssfeed.desktop"),
+            testing::ReadFile(std::filesystem::path(LANTERNIX_SOURCE_DIR) / "resources/shell/rssfeed.desktop"),
             DefaultHandlerRule::Never};
   }
 
@@ -55,8 +54,7 @@ TEST_F(ShellRegistrationTest, RegisterWritesEveryEntryAndTheDesktopEntry) {
       {Hive::ClassesRoot, "rssfeed", "", "URL:rssfeed protocol"},
       {Hive::ClassesRoot, "rssfeed", "URL Protocol", ""},
       {Hive::ClassesRoot, "rssfeed\\DefaultIcon", "", program},
-      {Hive::ClassesRoot, "rssfeed\\shell\\open\\command", "",
-       "\"" + program + "\" -newchannel \"%1\""},
+      {Hive::ClassesRoot, "rssfeed\\shell\\open\\command", "", "\"" + program + "\" -newchannel \"%1\""},
       {Hive::CurrentUser, MenuKey(), "", "res://" + program + "/RSSFEED.js"},
   };
   for (const Expected& e : strings) {

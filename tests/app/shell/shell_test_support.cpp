@@ -1,6 +1,5 @@
 #include "shell_test_support.h"
 
-
 #include <fstream>
 #include <sstream>
 
@@ -45,9 +44,7 @@ std::vector<std::string> RecordedMessages::Texts() const {
 
 std::string Utf8(const std::string& codePage) { return platform::CodePageToUtf8(codePage); }
 
-std::filesystem::path BuiltUpdaterLibrary() {
-  return std::filesystem::path(LANTERNIX_BIN_DIR) / "YFBUpdate.so";
-}
+std::filesystem::path BuiltUpdaterLibrary() { return std::filesystem::path(LANTERNIX_BIN_DIR) / "YFBUpdate.so"; }
 
 void WriteFile(const std::filesystem::path& file, const std::string& contents) {
   lanternix::testing::WriteBytes(file, contents);

@@ -39,9 +39,8 @@ TEST_F(UpdaterLaunchTest, MissingLibraryIsReportedWithItsFullPathAndTheWebSite) 
   EXPECT_EQ(testing::Utf8(shown.title), "警告");
   EXPECT_EQ(shown.icon, MessageIcon::Stop);
   EXPECT_EQ(shown.buttons, MessageButtons::Ok);
-  EXPECT_EQ(testing::Utf8(shown.text),
-            "缺少文件\"" + (program_.path() / "YFBUpdate.so").string() +
-                "\"，\r\n请重新安装拓鲁羽帆宝阅读器\"http://www.example.org\"！");
+  EXPECT_EQ(testing::Utf8(shown.text), "缺少文件\"" + (program_.path() / "YFBUpdate.so").string() +
+                                           "\"，\r\n请重新安装拓鲁羽帆宝阅读器\"http://www.example.org\"！");
   EXPECT_FALSE(library_.IsOpen());
   EXPECT_FALSE(UpdaterLaunchSucceeded(UpdaterLaunch::LibraryMissing));
 }

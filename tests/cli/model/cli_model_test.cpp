@@ -2,8 +2,9 @@
 
 #include <filesystem>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "../../model/file_bytes.h"
 #include "../../model/program_folder.h"
@@ -13,10 +14,10 @@
 namespace lanternix::model {
 namespace {
 
-using testing::ProgramFolderTest;
-using testing::WriteBytes;
 using lanternix::testing::ProgramRun;
 using lanternix::testing::RunCli;
+using testing::ProgramFolderTest;
+using testing::WriteBytes;
 
 TEST(CliKeyTest, PrintsTheDataFileNameOfAnAddress) {
   const struct {
@@ -66,11 +67,16 @@ TEST_F(CliDumpTest, PrintsTheDocumentAsJsonInUtf8) {
   EXPECT_EQ(json["channel"][15], "31");
   EXPECT_EQ(json["lastUpdate"], (nlohmann::json{{"status", 0}, {"days", 45292.5}}));
   ASSERT_EQ(json["items"].size(), 1u);
-  EXPECT_EQ(json["items"][0],
-            (nlohmann::json{{"author", ""}, {"category", ""}, {"description", ""},
-                            {"link", "http://x/1"}, {"comments", ""},
-                            {"pubDate", "2024/01/02 03:04"}, {"subject", ""}, {"title", "新"},
-                            {"read", 1}, {"linkHash", item.linkHash}}));
+  EXPECT_EQ(json["items"][0], (nlohmann::json{{"author", ""},
+                                              {"category", ""},
+                                              {"description", ""},
+                                              {"link", "http://x/1"},
+                                              {"comments", ""},
+                                              {"pubDate", "2024/01/02 03:04"},
+                                              {"subject", ""},
+                                              {"title", "新"},
+                                              {"read", 1},
+                                              {"linkHash", item.linkHash}}));
   // The keys come in the order of the shared shape.
   EXPECT_LT(run.output.find("\"result\""), run.output.find("\"version\""));
   EXPECT_LT(run.output.find("\"address\""), run.output.find("\"channel\""));

@@ -44,11 +44,11 @@ class CliPageTest : public testing::FolderTest {
     for (int i = 0; i < count; ++i) {
       const std::string description =
           i == 1 ? Repeat("&lt;div&gt;", 20000) + "deep text" : "&lt;b&gt;summary " + std::to_string(i) + "&lt;/b&gt;";
-      items += "<item><title>item " + std::to_string(i) + "</title><link>http://127.0.0.1/" +
-               std::to_string(i) + "</link><description>" + description + "</description></item>";
+      items += "<item><title>item " + std::to_string(i) + "</title><link>http://127.0.0.1/" + std::to_string(i) +
+               "</link><description>" + description + "</description></item>";
     }
-    return Write("feed.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
-                                 title + "</title>" + items + "</channel></rss>");
+    return Write("feed.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+                                 "</title>" + items + "</channel></rss>");
   }
 };
 

@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "model/data_file.h"
 #include "model/data_file_key.h"
@@ -37,7 +38,8 @@ class CliParseTest : public testing::FolderTest {
 };
 
 TEST_F(CliParseTest, PrintsTheParsedDocumentAsJson) {
-  const ProgramRun run = RunCli({"parse", FeedFixture("rss2_gb2312.xml"), "--max", "1", "--address", "http://news/新.xml"});
+  const ProgramRun run =
+      RunCli({"parse", FeedFixture("rss2_gb2312.xml"), "--max", "1", "--address", "http://news/新.xml"});
   ASSERT_EQ(run.status, 0);
   const auto json = nlohmann::json::parse(run.output);
   EXPECT_EQ(json["result"], "");
@@ -50,7 +52,8 @@ TEST_F(CliParseTest, PrintsTheParsedDocumentAsJson) {
 
 TEST_F(CliParseTest, SavesTheDocumentAsTheDataFileOfTheAddress) {
   const std::string address = "http://news.example.cn/rss.xml";
-  const ProgramRun run = RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
+  const ProgramRun run =
+      RunCli({"parse", FeedFixture("rss2_utf8.xml"), "--address", address, "--save", folder_.string()});
   ASSERT_EQ(run.status, 0);
   model::RssDoc saved;
   lanternix::model::DataFileLocks lock;

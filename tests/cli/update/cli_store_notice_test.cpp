@@ -24,10 +24,10 @@ TEST_F(CliStoreNoticeTest, ADamagedStoreIsToldOnTheErrorStream) {
   std::ofstream(config / "Tolu" / "registry.sqlite") << "this is not a database file at all\n";
   model::ChannelList list;
   ASSERT_TRUE(model::SaveChannelList(list, folder_ / "config.xml"));
-  const testing::ProgramRun run = testing::RunProgram(
-      {"/usr/bin/env", "XDG_CONFIG_HOME=" + config.string(), LANTERNIX_BIN_DIR "/lanternix-cli", "update",
-       "--dir", folder_.string()},
-      testing::ErrorOutput::Collect);
+  const testing::ProgramRun run =
+      testing::RunProgram({"/usr/bin/env", "XDG_CONFIG_HOME=" + config.string(), LANTERNIX_BIN_DIR "/lanternix-cli",
+                           "update", "--dir", folder_.string()},
+                          testing::ErrorOutput::Collect);
   EXPECT_NE(run.output.find("lanternix-cli: 设置存储已损坏"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("registry.sqlite.damaged-"), std::string::npos) << run.output;
 }

@@ -1,7 +1,7 @@
 // lanternix-cli update as real processes on one data folder: two at once, one
 // against a held folder lock, and runs killed at random points.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

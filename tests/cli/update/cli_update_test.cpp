@@ -188,8 +188,7 @@ TEST_F(CliUpdateTest, DownloadsGoThroughTheProxyOfTheSettings) {
   const char* config = "Software\\Tolu\\Lanternix\\Config";
   ASSERT_TRUE(registry.WriteNumber(platform::Hive::CurrentUser, config, "ProxyType", 2));
   ASSERT_TRUE(registry.WriteString(platform::Hive::CurrentUser, config, "ProxySvr", "127.0.0.1"));
-  ASSERT_TRUE(registry.WriteString(platform::Hive::CurrentUser, config, "ProxyPort",
-                                   std::to_string(proxy.port())));
+  ASSERT_TRUE(registry.WriteString(platform::Hive::CurrentUser, config, "ProxyPort", std::to_string(proxy.port())));
   WriteList(3);
   const ProgramRun run = RunCli({"update", "--dir", folder_.string()}, ErrorOutput::Collect);
   registry.DeleteKey(platform::Hive::CurrentUser, config);

@@ -82,7 +82,8 @@ TEST(FormatFeedDate, ReadsRfc3339AndW3cDtfDates) {
     EXPECT_EQ(FormatFeedDate(row.input), row.expected);
   }
   // Not quite the form: left as the cleaned text.
-  for (const char* text : {"2003-12-31T25:00Z", "2003-12-31T10:14:55+", "2003-13", "2003-12-31T10", "2003-02-30T00:00Z"}) {
+  for (const char* text :
+       {"2003-12-31T25:00Z", "2003-12-31T10:14:55+", "2003-13", "2003-12-31T10", "2003-02-30T00:00Z"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(FormatFeedDate(text), text);
   }
@@ -201,10 +202,23 @@ TEST(ReadFeedDate, AcceptsTheFormsFeedsWrite) {
 
 TEST(ReadFeedDate, RefusesWhatIsNotADate) {
   const char* cases[] = {
-      "",           "JUN",          "01 JUN",       "01 XYZ 2005",    "2005-06/01",
-      "05-06-01",   "2005-06-01T12", "1900-02-29",  "2005-04-31",     "01 JUN 205",
-      "01 JUN 2005 12", "01 JUN 2005 12:3", "01 JUN 2005 12:30:60", "01 JUN 2005 24:00",
-      "01 JUN 2005 12:30 PM", "0099-01-01", "2005-06-01 12:30:00 EXTRA",
+      "",
+      "JUN",
+      "01 JUN",
+      "01 XYZ 2005",
+      "2005-06/01",
+      "05-06-01",
+      "2005-06-01T12",
+      "1900-02-29",
+      "2005-04-31",
+      "01 JUN 205",
+      "01 JUN 2005 12",
+      "01 JUN 2005 12:3",
+      "01 JUN 2005 12:30:60",
+      "01 JUN 2005 24:00",
+      "01 JUN 2005 12:30 PM",
+      "0099-01-01",
+      "2005-06-01 12:30:00 EXTRA",
   };
   for (const char* input : cases) {
     SCOPED_TRACE(input);

@@ -57,8 +57,7 @@ class HttpFetcherCacheTest : public ::testing::Test {
 
   void Record(const httplib::Request& request) {
     std::lock_guard<std::mutex> hold(lock_);
-    conditions_.push_back(request.get_header_value("If-None-Match") +
-                          request.get_header_value("If-Modified-Since"));
+    conditions_.push_back(request.get_header_value("If-None-Match") + request.get_header_value("If-Modified-Since"));
   }
   std::vector<std::string> Conditions() {
     std::lock_guard<std::mutex> hold(lock_);

@@ -3,7 +3,10 @@
 // the failure causes (time limits, minimum speed, total deadline, body limit,
 // TLS, connection, stop), compressed transfers, connection reuse, https and the
 // background download.
+#include "fetch/http_fetcher.h"
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
-
 #include "fetch/failure_cause.h"
-#include "fetch/http_fetcher.h"
 #include "gzip_text.h"
 #include "local_http_server.h"
 #include "platform/codepage.h"
@@ -89,9 +89,7 @@ class HttpFetcherTest : public ::testing::Test {
     server.Get("/typed", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(feed_, "Text/XML; Charset=\"GB2312\"");
     });
-    server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect("/typed");
-    });
+    server.Get("/moved", [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/typed"); });
     server.Get("/port", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(std::to_string(request.remote_port), "text/plain");
     });
@@ -105,9 +103,8 @@ class HttpFetcherTest : public ::testing::Test {
       response.set_content(GzipBomb(), "text/xml");
     });
     server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(1ull << 40, "text/xml", [](size_t, size_t, httplib::DataSink& sink) {
-        return sink.write("<rss>", 5);
-      });
+      response.set_content_provider(1ull << 40, "text/xml",
+                                    [](size_t, size_t, httplib::DataSink& sink) { return sink.write("<rss>", 5); });
     });
     local_.Start();
   }
@@ -116,9 +113,7 @@ class HttpFetcherTest : public ::testing::Test {
     local_.Stop();
   }
 
-  HttpFetcher MakeFetcher(FetchLimits limits = {}) {
-    return HttpFetcher(stopFlag_, stopEvent_, std::move(limits));
-  }
+  HttpFetcher MakeFetcher(FetchLimits limits = {}) { return HttpFetcher(stopFlag_, stopEvent_, std::move(limits)); }
 
   static std::string Gzip(const std::string& data) { return lanternix::testing::Gzip(data); }
   // 1 GiB of zeros in about 1 MB of gzip, made once.
@@ -195,8 +190,7 @@ TEST_F(HttpFetcherTest, OnlyStatus200And206Succeed) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.status);
     ProgressLog progress;
-    const FetchResult result =
-        MakeFetcher().Fetch(local_.Url("/status/" + std::to_string(row.status)), &progress);
+    const FetchResult result = MakeFetcher().Fetch(local_.Url("/status/" + std::to_string(row.status)), &progress);
     EXPECT_EQ(result.ok, row.ok);
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.text, row.ok ? "<rss/>" : "");

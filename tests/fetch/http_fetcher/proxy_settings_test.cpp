@@ -1,5 +1,7 @@
 // The proxy choice of the settings, carried to a local forward proxy, and the
 // desktop's browser proxy read from http_proxy.
+#include "fetch/proxy_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <mutex>
 
 #include "fetch/http_fetcher.h"
-#include "fetch/proxy_settings.h"
 #include "local_http_server.h"
 #include "platform/http_client.h"
 

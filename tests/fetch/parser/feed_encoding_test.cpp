@@ -21,9 +21,7 @@ std::string FeedWithTitle(const std::string& declaration, const std::string& tit
   return declaration + "<rss><channel><title>" + title + "</title><link>end</link></channel></rss>";
 }
 
-std::string Declared(const std::string& encoding) {
-  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
-}
+std::string Declared(const std::string& encoding) { return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>"; }
 
 TEST(FeedEncoding, ConvertsEveryEncodingIconvKnowsToTheCodePage) {
   const struct {
@@ -31,8 +29,8 @@ TEST(FeedEncoding, ConvertsEveryEncodingIconvKnowsToTheCodePage) {
     const char* titleUtf8;
   } cases[] = {
       {"iso-8859-1", "Café crème"}, {"windows-1252", "€ 5 – „quoted“"},
-      {"big5", "中文新聞"},          {"Shift_JIS", "日本語"},
-      {"UTF-8", "中文 ☃"},           {"utf8", "中文"},
+      {"big5", "中文新聞"},         {"Shift_JIS", "日本語"},
+      {"UTF-8", "中文 ☃"},          {"utf8", "中文"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.encoding);
@@ -71,7 +69,9 @@ TEST(FeedEncoding, TurnsNumericReferencesIntoCodePageCharacters) {
 }
 
 TEST(FeedEncoding, ReplacesInvalidUtf8WithoutLosingTheRestOfTheFeed) {
-  const Parsed parsed = Parse(FeedWithTitle(Declared("utf-8"), "a\xFF" "b\xE4\xB8"));
+  const Parsed parsed = Parse(FeedWithTitle(Declared("utf-8"),
+                                            "a\xFF"
+                                            "b\xE4\xB8"));
   ASSERT_EQ(parsed.result, "");
   EXPECT_EQ(parsed.doc.channel[model::kChannelTitle], "a?b?");
   EXPECT_EQ(parsed.doc.channel[model::kChannelLink], "end");
@@ -102,8 +102,7 @@ TEST(CodePageTable, GivesIconvsBytesWhileThreadsFillItTogether) {
   const std::string expected = platform::Utf8ToCodePage(all);
   std::string results[3];
   std::vector<std::thread> threads;
-  for (std::string& result : results)
-    threads.emplace_back([&all, &result] { AppendCodePageFromTable(all, result); });
+  for (std::string& result : results) threads.emplace_back([&all, &result] { AppendCodePageFromTable(all, result); });
   for (std::thread& thread : threads) thread.join();
   for (const std::string& result : results) EXPECT_EQ(result, expected);
 }
@@ -111,11 +110,11 @@ TEST(CodePageTable, GivesIconvsBytesWhileThreadsFillItTogether) {
 TEST(CodePageTable, LeavesWhatItLacksToIconv) {
   const char* cases[] = {
       "\xF0\x9F\x98\x80",  // a four-byte character
-      "ab\xFF",               // an invalid byte
-      "\xE4\xB8",            // a character cut off
-      "\xC0\xAF",            // an overlong form
-      "\xED\xA0\x80",       // a surrogate
-      "\xE4\xB8\x41",       // a lead byte followed by ASCII
+      "ab\xFF",            // an invalid byte
+      "\xE4\xB8",          // a character cut off
+      "\xC0\xAF",          // an overlong form
+      "\xED\xA0\x80",      // a surrogate
+      "\xE4\xB8\x41",      // a lead byte followed by ASCII
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -131,11 +130,20 @@ TEST(ChooseFeedEncoding, DecidesByTheDeclaredName) {
     std::optional<std::string> declared;
     Kind kind;
   } cases[] = {
-      {std::nullopt, Kind::kUndeclared}, {"", Kind::kUndeclared}, {"utf-8", Kind::kUtf8},
-      {"UTF-8", Kind::kUtf8},      {"Utf-8-sig", Kind::kUtf8}, {"utf8", Kind::kUtf8},
-      {"GB2312", Kind::kCodePage}, {"gbk", Kind::kCodePage},   {"GB18030", Kind::kCodePage},
-      {"gb_2312-80", Kind::kCodePage}, {"iso-8859-1", Kind::kOther}, {"big5", Kind::kOther},
-      {"utf-16", Kind::kUndeclared}, {"x-no-such-charset", Kind::kUndeclared},
+      {std::nullopt, Kind::kUndeclared},
+      {"", Kind::kUndeclared},
+      {"utf-8", Kind::kUtf8},
+      {"UTF-8", Kind::kUtf8},
+      {"Utf-8-sig", Kind::kUtf8},
+      {"utf8", Kind::kUtf8},
+      {"GB2312", Kind::kCodePage},
+      {"gbk", Kind::kCodePage},
+      {"GB18030", Kind::kCodePage},
+      {"gb_2312-80", Kind::kCodePage},
+      {"iso-8859-1", Kind::kOther},
+      {"big5", Kind::kOther},
+      {"utf-16", Kind::kUndeclared},
+      {"x-no-such-charset", Kind::kUndeclared},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.declared.value_or("(no declaration)"));

@@ -15,8 +15,8 @@ using namespace lanternix::fetch::testing;
 using model::RssDoc;
 
 struct FieldCase {
-  const char* fixture;  // under fixtures/real_world/
-  const char* field;    // "channel.title", or an item field: "0.link", "1.title", ...
+  const char* fixture;   // under fixtures/real_world/
+  const char* field;     // "channel.title", or an item field: "0.link", "1.title", ...
   const char* expected;  // UTF-8
   FeedSource source = {};
 };

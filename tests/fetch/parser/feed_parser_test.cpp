@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/xml_guard.h"
 #include "parser_test_support.h"
+#include "platform/xml_guard.h"
 
 namespace lanternix::fetch {
 namespace {
@@ -159,8 +159,7 @@ TEST(ParseFeed, ReadsAtomEntriesWithHrefLinksAndXhtmlContent) {
 std::string ManyItemFeed(const std::string& format, int count) {
   std::string items;
   const std::string tag = format == "atom" ? "entry" : "item";
-  for (int i = 1; i <= count; ++i)
-    items += "<" + tag + "><title>item " + std::to_string(i) + "</title></" + tag + ">";
+  for (int i = 1; i <= count; ++i) items += "<" + tag + "><title>item " + std::to_string(i) + "</title></" + tag + ">";
   if (format == "rss") return "<rss><channel><title>t</title>" + items + "<ttl>9</ttl></channel></rss>";
   if (format == "rdf") return "<rdf:RDF><channel><title>t</title></channel>" + items + "</rdf:RDF>";
   return "<feed><title>t</title>" + items + "</feed>";
@@ -213,18 +212,27 @@ TEST(ParseFeed, AppliesTheItemRulesToEdgeCases) {
       {"font markup without text between", "<title>&lt;font&lt;/font&gt;</title>", "", "", "", ""},
       {"only ends with a font end tag", "<title>Bold&lt;/FONT&gt;</title>", "Bold</FONT>", "", "", ""},
       {"mixed-case font element", "<title>&lt;FoNt size=2&gt;A&lt;b&gt;B&lt;/fOnT&gt;</title>", "A<b>B", "", "", ""},
-      {"last link wins, trimmed", "<link>http://a/</link><link><![CDATA[\n\t http://b/ \r\n]]></link>", "",
-       "http://b/", "", ""},
+      {"last link wins, trimmed", "<link>http://a/</link><link><![CDATA[\n\t http://b/ \r\n]]></link>", "", "http://b/",
+       "", ""},
       {"link with markup inside has no address", "<link><a>http://x/</a></link>", "", "", "", ""},
       {"empty author falls back to Atom name", "<author><name>Ann</name></author>", "", "", "Ann", ""},
       {"author text wins over name", "<author>Al<name>Ann</name></author>", "", "", "Al", ""},
       {"dc:creator sets the author", "<author>Al</author><dc:creator>Cy</dc:creator>", "", "", "Cy", ""},
       {"other prefixes and cases do not match", "<atom:title>x</atom:title><Title>y</Title>", "", "", "", ""},
       {"later description overwrites", "<description>d</description><summary>s</summary>", "", "", "", "s"},
-      {"markup without xhtml type gives its inner markup", "<description><p>x</p></description>", "", "", "", "<p>x</p>"},
+      {"markup without xhtml type gives its inner markup", "<description><p>x</p></description>", "", "", "",
+       "<p>x</p>"},
       {"comment and text children are no elements", "<!--title-->stray text<title>T</title>", "T", "", "", ""},
-      {"CDATA that reads like a section taken out", "<title><![CDATA[\x01" "0]]></title><description>"
-       "<![CDATA[\x01" "1]]><![CDATA[d]]></description>", "\x01" "0", "", "", "\x01" "1d"},
+      {"CDATA that reads like a section taken out",
+       "<title><![CDATA[\x01"
+       "0]]></title><description>"
+       "<![CDATA[\x01"
+       "1]]><![CDATA[d]]></description>",
+       "\x01"
+       "0",
+       "", "",
+       "\x01"
+       "1d"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -254,19 +262,23 @@ TEST(ParseFeed, ReadsLongTextsAsTinyXmlDoes) {
     const char* description;
   } cases[] = {
       {"plain", "<title>A plain title long enough</title>", "A plain title long enough", ""},
-      {"blanks condensed", "<title>Two  blanks\tand a\r\nline break inside</title>", "Two blanks and a line break inside",
-       ""},
+      {"blanks condensed", "<title>Two  blanks\tand a\r\nline break inside</title>",
+       "Two blanks and a line break inside", ""},
       {"blanks trimmed", "<title>\n   Blanks at both ends of it \t</title>", "Blanks at both ends of it", ""},
       {"references", "<title>Long text with &lt;b&gt; and &amp; in it</title>", "Long text with <b> and & in it", ""},
       {"\">\" in a title", "<title>A long title with > inside it</title>", "A long title with > inside it", ""},
-      {"mixed content", "<description>A long first text <b>bold words in here</b> and a long ending</description>",
-       "", "A long first text <b>bold words in here</b> and a long ending"},
+      {"mixed content", "<description>A long first text <b>bold words in here</b> and a long ending</description>", "",
+       "A long first text <b>bold words in here</b> and a long ending"},
       {"\">\" in mixed content", "<description>A long text with > in it<i>x</i></description>", "",
        "A long text with &gt; in it<i>x</i>"},
       {"CDATA beside a long text", "<description><![CDATA[<p>]]>A long text after a section</description>", "",
        "<p>A long text after a section"},
-      {"reads like a section", "<title>\x01" "0 reads like a section taken out</title>",
-       "\x01" "0 reads like a section taken out", ""},
+      {"reads like a section",
+       "<title>\x01"
+       "0 reads like a section taken out</title>",
+       "\x01"
+       "0 reads like a section taken out",
+       ""},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -348,7 +360,8 @@ TEST(ParseFeed, AcceptsFeedsAtTheEdgeOfValidity) {
   } cases[] = {
       {"channel with only a comment", "<rss><channel><!-- nothing --></channel></rss>"},
       {"nested exactly to the limit", deep},
-      {"rss comes first among top-level elements", "<rss><channel><title>r</title></channel></rss><feed><title>f</title></feed>"},
+      {"rss comes first among top-level elements",
+       "<rss><channel><title>r</title></channel></rss><feed><title>f</title></feed>"},
       {"trailing text after the root", "<rss><channel><title>r</title></channel></rss>junk"},
       {"declaration in upper case", "<?XML version='1.0'?><rss><channel><title>r</title></channel></rss>"},
   };

@@ -107,11 +107,13 @@ class RecordingSink : public UpdateSink {
 
 // An RSS 2.0 feed whose items link to base/0 .. base/(count-1).
 inline std::string RssFeed(const std::string& base, int count) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
-                     "<title>Feed</title><link>" + base + "</link>";
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
+      "<title>Feed</title><link>" +
+      base + "</link>";
   for (int i = 0; i < count; ++i)
-    text += "<item><title>Item " + std::to_string(i) + "</title><link>" + base + "/" +
-            std::to_string(i) + "</link></item>";
+    text +=
+        "<item><title>Item " + std::to_string(i) + "</title><link>" + base + "/" + std::to_string(i) + "</link></item>";
   return text + "</channel></rss>";
 }
 
@@ -170,8 +172,8 @@ class FeedServer {
 class EngineTest : public ::testing::Test {
  protected:
   EngineTest() {
-    const auto folder = std::filesystem::path(std::getenv("HOME")) /
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto folder =
+        std::filesystem::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(folder);
     platform::OverrideProgramDirectoryForTesting(folder.string() + "/");
     model::EnsureDataDirectory();

@@ -27,12 +27,9 @@ TEST_F(UpdateScheduleTest, EachChannelIsDueEveryIntervalInQuarterHours) {
     int tick;
     std::multiset<model::NodeId> due;
   } ticks[] = {
-      {1, {every15, belowFifteen}},
-      {2, {every15, every30, belowFifteen}},
-      {3, {every15, belowFifteen}},
-      {4, {every15, every30, every60, belowFifteen}},
-      {5, {every15, belowFifteen}},
-      {6, {every15, every30, belowFifteen, every100}},
+      {1, {every15, belowFifteen}}, {2, {every15, every30, belowFifteen}},
+      {3, {every15, belowFifteen}}, {4, {every15, every30, every60, belowFifteen}},
+      {5, {every15, belowFifteen}}, {6, {every15, every30, belowFifteen, every100}},
   };
   for (const auto& row : ticks) {
     SCOPED_TRACE(row.tick);

@@ -6,19 +6,18 @@
 // interleave.
 #include <sys/resource.h>
 #include <sys/stat.h>
-
 #include <zlib.h>
 
 #include <csignal>
 #include <functional>
 
 #include "engine_test_support.h"
-#include "gzip_text.h"
 #include "fetch/channel_update_job.h"
+#include "file_size_limit.h"
+#include "gzip_text.h"
 #include "model/data_file_key.h"
 #include "model/rss_doc.h"
 #include "platform/atomic_file.h"
-#include "file_size_limit.h"
 
 namespace lanternix::fetch::testing {
 namespace {
@@ -58,8 +57,8 @@ class UnchangedFeedTest : public EngineTest {
         sameChanged_.notify_all();
         sameChanged_.wait_for(hold, 2s, [&] { return sameArrived_ % 2 == 0; });
       }
-      const std::string base = "http://example.invalid/" + request.matches[1].str() +
-                               (request.matches[2].length() ? "-slash" : "");
+      const std::string base =
+          "http://example.invalid/" + request.matches[1].str() + (request.matches[2].length() ? "-slash" : "");
       response.set_content(RssFeed(base, 2000), "application/rss+xml");
     });
     // The feed compressed by us, whatever the server library would do.
@@ -69,13 +68,13 @@ class UnchangedFeedTest : public EngineTest {
     });
     // An undeclared feed that is not UTF-8, in the charset the answer names,
     // reached through a redirect and with a link relative to where it is.
-    server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect("/feeds/big5.xml");
-    });
+    server.Get("/moved",
+               [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/feeds/big5.xml"); });
     server.Get("/feeds/big5.xml", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content("<rss version=\"2.0\"><channel><title>t</title><item><title>\xA4\xA4\xA4\xE5</title>"
-                           "<link>../post/1</link></item></channel></rss>",
-                           "text/xml; charset=big5");
+      response.set_content(
+          "<rss version=\"2.0\"><channel><title>t</title><item><title>\xA4\xA4\xA4\xE5</title>"
+          "<link>../post/1</link></item></channel></rss>",
+          "text/xml; charset=big5");
     });
     server_.Start();
     EngineTest::SetUp();
@@ -176,10 +175,14 @@ TEST_F(UnchangedFeedTest, A304ForAFileChangedSinceItsLastMergeStillMerges) {
          doc.items.resize(2);
          doc.SaveDocument(locks);
        },
-       500, {"popup N 3", "recount N 5/5"}, 5},
+       500,
+       {"popup N 3", "recount N 5/5"},
+       5},
       {"file replaced by nothing",
        [](const std::string& link, model::DataFileLocks&) { std::filesystem::remove(model::DataFilePath(link)); },
-       500, {"popup N 5", "recount N 5/5"}, 5},
+       500,
+       {"popup N 5", "recount N 5/5"},
+       5},
       {"items marked read in place of the file",
        [](const std::string& link, model::DataFileLocks& locks) {
          model::RssDoc doc;
@@ -187,9 +190,10 @@ TEST_F(UnchangedFeedTest, A304ForAFileChangedSinceItsLastMergeStillMerges) {
          for (auto& item : doc.items) item.read = 1;
          doc.SaveDocument(locks);
        },
-       500, {"recount N 5/0"}, 5},
-      {"maximum lowered by the user", [](const std::string&, model::DataFileLocks&) {}, 3,
-       {"recount N 3/3"}, 3},
+       500,
+       {"recount N 5/0"},
+       5},
+      {"maximum lowered by the user", [](const std::string&, model::DataFileLocks&) {}, 3, {"recount N 3/3"}, 3},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -1,5 +1,7 @@
 // The worker pool with jobs that wait until the test lets them finish, so that
 // which jobs run, in which order and how many at once can be seen exactly.
+#include "fetch/worker_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +13,6 @@
 #include <mutex>
 #include <set>
 #include <vector>
-
-#include "fetch/worker_pool.h"
 
 namespace lanternix::fetch {
 namespace {

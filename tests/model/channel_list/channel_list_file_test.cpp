@@ -1,3 +1,5 @@
+#include "model/channel_list_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 
 #include "../file_bytes.h"
 #include "../program_folder.h"
-#include "model/channel_list_file.h"
 
 namespace lanternix::model {
 namespace {
@@ -79,8 +80,7 @@ TEST(ChannelListFileTest, ReadsTolerantly) {
        "<channel><name></name><link></link><AllNewsNum>0</AllNewsNum><UnReadNewsNum>0</UnReadNewsNum>"
        "<Selected>0</Selected><TTU>60</TTU><MaxNewsNum>500</MaxNewsNum></channel>"},
       {"folder without open is collapsed", InTree("<folder name=\"g\"/>"), "<foldername=\"g\"open=\"0\"/>"},
-      {"folder without name, non-numeric open", InTree("<folder open=\"yes\"/>"),
-       "<foldername=\"\"open=\"0\"/>"},
+      {"folder without name, non-numeric open", InTree("<folder open=\"yes\"/>"), "<foldername=\"\"open=\"0\"/>"},
       {"unknown elements skipped with their contents",
        InTree("<x><channel/></x><folder name=\"g\" open=\"1\" extra=\"e\"><y/></folder>"),
        "<foldername=\"g\"open=\"1\"/>"},
@@ -113,8 +113,7 @@ TEST(ChannelListFileTest, ReadsTolerantly) {
 // UTF-8; reading the file must not let such a byte swallow the markup after it.
 TEST(ChannelListFileTest, LinksWithCodePageBytesSurviveSaveAndLoad) {
   ChannelList list;
-  const std::string links[] = {"http://x/\xE9\xA3", "http://x/\xF0\xA1", "http://x/\xD0\xC2&a=\xC0",
-                               "http://plain/"};
+  const std::string links[] = {"http://x/\xE9\xA3", "http://x/\xF0\xA1", "http://x/\xD0\xC2&a=\xC0", "http://plain/"};
   for (const auto& link : links) {
     ChannelInfo record;
     record.name = kNewsCp;
@@ -131,10 +130,10 @@ TEST(ChannelListFileTest, LinksWithCodePageBytesSurviveSaveAndLoad) {
 }
 
 TEST(ChannelListFileTest, DuplicateGroupNamesSurviveAndBoldFollowsTheStoredUnreadCount) {
-  const ChannelList list = Parse(InTree(
-      "<folder name=\"A\" open=\"0\"/><folder name=\"A\" open=\"0\"/>"
-      "<channel><name>u</name><UnReadNewsNum>2</UnReadNewsNum></channel>"
-      "<channel><name>r</name><UnReadNewsNum>0</UnReadNewsNum><AllNewsNum>5</AllNewsNum></channel>"));
+  const ChannelList list =
+      Parse(InTree("<folder name=\"A\" open=\"0\"/><folder name=\"A\" open=\"0\"/>"
+                   "<channel><name>u</name><UnReadNewsNum>2</UnReadNewsNum></channel>"
+                   "<channel><name>r</name><UnReadNewsNum>0</UnReadNewsNum><AllNewsNum>5</AllNewsNum></channel>"));
   const auto& top = list.Children(kTopLevel);
   ASSERT_EQ(top.size(), 4u);
   EXPECT_EQ(list.Label(top[0]), "A");
@@ -145,11 +144,11 @@ TEST(ChannelListFileTest, DuplicateGroupNamesSurviveAndBoldFollowsTheStoredUnrea
 }
 
 TEST(ChannelListFileTest, ChannelsGetIndicesInDocumentOrderDepthFirst) {
-  const ChannelList list = Parse(InTree(
-      "<channel><name>0</name></channel>"
-      "<folder name=\"g\"><channel><name>1</name></channel>"
-      "<folder name=\"h\"><channel><name>2</name></channel></folder></folder>"
-      "<channel><name>3</name></channel>"));
+  const ChannelList list =
+      Parse(InTree("<channel><name>0</name></channel>"
+                   "<folder name=\"g\"><channel><name>1</name></channel>"
+                   "<folder name=\"h\"><channel><name>2</name></channel></folder></folder>"
+                   "<channel><name>3</name></channel>"));
   ASSERT_EQ(list.RecordCount(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list.Record(i).name, std::to_string(i));
 }

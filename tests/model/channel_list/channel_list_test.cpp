@@ -1,9 +1,10 @@
+#include "model/channel_list.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "../program_folder.h"
-#include "model/channel_list.h"
 #include "model/data_file.h"
 
 namespace lanternix::model {
@@ -69,8 +70,7 @@ TEST(ChannelListTest, InsertAfterPositionsAndStableIndices) {
   const NodeId c = list.AppendChannel(Channel("c"), group, a);
   list.AppendChannel(Channel("b"), group, a);
   list.AppendChannel(Channel("first"), group, kInsertFirst);
-  EXPECT_EQ(Labels(list, group),
-            (std::vector<std::string>{"first(0/0)", "a(0/0)", "b(0/0)", "c(0/0)"}));
+  EXPECT_EQ(Labels(list, group), (std::vector<std::string>{"first(0/0)", "a(0/0)", "b(0/0)", "c(0/0)"}));
   EXPECT_EQ(list.Payload(c), 1);
   EXPECT_EQ(list.Record(1).item, c);
   EXPECT_EQ(list.Payload(group), kGroupPayload);

@@ -8,8 +8,8 @@
 
 #include "../file_bytes.h"
 #include "../program_folder.h"
-#include "model/data_file.h"
 #include "file_size_limit.h"
+#include "model/data_file.h"
 
 namespace lanternix::model {
 namespace {
@@ -63,9 +63,8 @@ TEST_F(DataFileAccessTest, FailedWriteLeavesTheOldFileWholeAndReadable) {
   EXPECT_EQ(ReadDataFile(back, lock_), "");
   EXPECT_EQ(back.items, old.items);
   // No temporary file is left behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder() / "Data"),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(folder() / "Data"), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(DataFileAccessTest, MissingDataFolderGivesSaveFailure) {

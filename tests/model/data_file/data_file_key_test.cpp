@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "model/data_file_key.h"
+
+#include <gtest/gtest.h>
 
 namespace lanternix::model {
 namespace {

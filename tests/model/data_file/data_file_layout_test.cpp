@@ -11,9 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string Text(const std::string& bytes) {
-  return std::string(1, static_cast<char>(bytes.size())) + bytes;
-}
+std::string Text(const std::string& bytes) { return std::string(1, static_cast<char>(bytes.size())) + bytes; }
 
 const std::string kNoValue = "\x00"s;
 
@@ -47,12 +45,15 @@ TEST(DataFileLayoutTest, Version11IsWrittenByteForByte) {
   for (int slot = 1; slot < 15; ++slot) expected += kNoValue;
   expected += Text("9");
   expected += "\x02\x00\x00\x00"s;  // item count
-  expected += Text("au") + kNoValue + Text("d") + Text("http://a/1") + kNoValue +
-              Text("2024/01/02 03:04") + kNoValue + Text("t1");
-  expected += "\x01\x00\x00\x00"s "\x78\x56\x34\x12"s;
-  expected += kNoValue + kNoValue + kNoValue + Text("\xD0\xC2") + kNoValue + kNoValue + kNoValue +
-              kNoValue;
-  expected += "\x00\x00\x00\x00"s "\xFE\xFF\xFF\xFF"s;
+  expected += Text("au") + kNoValue + Text("d") + Text("http://a/1") + kNoValue + Text("2024/01/02 03:04") + kNoValue +
+              Text("t1");
+  expected +=
+      "\x01\x00\x00\x00"s
+      "\x78\x56\x34\x12"s;
+  expected += kNoValue + kNoValue + kNoValue + Text("\xD0\xC2") + kNoValue + kNoValue + kNoValue + kNoValue;
+  expected +=
+      "\x00\x00\x00\x00"s
+      "\xFE\xFF\xFF\xFF"s;
 
   EXPECT_EQ(EncodeDataFile(TwoItemDocument()), expected);
 }
@@ -62,8 +63,9 @@ TEST(DataFileLayoutTest, Version10ReadsWithoutDateAndIsRewrittenAs11) {
   file += Text("T");
   for (int slot = 1; slot < 16; ++slot) file += kNoValue;
   file += "\x01\x00\x00\x00"s;
-  file += kNoValue + kNoValue + kNoValue + Text("http://a/1") + kNoValue + kNoValue + kNoValue +
-          Text("t1") + "\x01\x00\x00\x00"s "\x05\x00\x00\x00"s;
+  file += kNoValue + kNoValue + kNoValue + Text("http://a/1") + kNoValue + kNoValue + kNoValue + Text("t1") +
+          "\x01\x00\x00\x00"s
+          "\x05\x00\x00\x00"s;
 
   RssDoc doc;
   doc.lastUpdate = {0, 7.0};  // a 1.0 file carries no date: this one stays
@@ -80,7 +82,9 @@ TEST(DataFileLayoutTest, Version10ReadsWithoutDateAndIsRewrittenAs11) {
   doc.SetLastUpdate({0, 45292.5});
   const std::string rewritten = EncodeDataFile(doc);
   EXPECT_EQ(rewritten.substr(0, 42),
-            "\x1DTolu Lanternix RssDoc Ver:1.1"s "\x00\x00\x00\x00"s "\x00\x00\x00\x00\x90\x1d\xe6\x40"s);
+            "\x1DTolu Lanternix RssDoc Ver:1.1"s
+            "\x00\x00\x00\x00"s
+            "\x00\x00\x00\x00\x90\x1d\xe6\x40"s);
   RssDoc again;
   ASSERT_EQ(DecodeDataFile(rewritten, again), "");
   EXPECT_EQ(again.version, "1.1");

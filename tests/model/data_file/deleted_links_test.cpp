@@ -1,12 +1,11 @@
 #include "model/deleted_links.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-
-#include <unistd.h>
 
 #include "../program_folder.h"
 #include "model/data_file.h"

@@ -41,16 +41,19 @@ TEST(MergeFeedTest, NewMeansNoStoredItemHasTheSameLink) {
       {"link-less item is a duplicate of a stored link-less item", {Item("")}, {Item("")}, {}},
       {"stored hash 0 with equal link", {hashless}, {Item("http://x/same")}, {}},
       {"fresh hash 0 with equal link", {Item("http://x/same")}, {hashless}, {}},
-      {"equal link, both hashes set and different", {Item("http://x/other-hash")}, {otherHash},
+      {"equal link, both hashes set and different",
+       {Item("http://x/other-hash")},
+       {otherHash},
        {"http://x/other-hash"}},
       {"equal hash but different link", {Item("Aa")}, {Item("BB")}, {"BB"}},  // "Aa", "BB" collide
       {"order of fresh items kept", {Item("b")}, {Item("c"), Item("b"), Item("a")}, {"c", "a"}},
-      {"stored under the legacy link", {Item("http://e/?a=1b=2")}, {Reread("http://e/?a=1&b=2", "http://e/?a=1b=2")},
+      {"stored under the legacy link",
+       {Item("http://e/?a=1b=2")},
+       {Reread("http://e/?a=1&b=2", "http://e/?a=1b=2")},
        {}},
       {"stored under the new link", {Item("http://e/p/1")}, {Reread("http://e/p/1", "/p/1")}, {}},
       {"neither link stored", {Item("/p/1")}, {Reread("http://e/p/2", "/p/2")}, {"http://e/p/2"}},
-      {"no legacy link matches no stored link-less item", {Item("")}, {Reread("http://e/guid", "")},
-       {"http://e/guid"}},
+      {"no legacy link matches no stored link-less item", {Item("")}, {Reread("http://e/guid", "")}, {"http://e/guid"}},
   };
   ASSERT_EQ(LinkHash("Aa"), LinkHash("BB"));
   for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "model/rss_doc.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -5,7 +7,6 @@
 #include "../program_folder.h"
 #include "item_maker.h"
 #include "model/data_file.h"
-#include "model/rss_doc.h"
 #include "model/update_time.h"
 
 namespace lanternix::model {
@@ -21,8 +22,8 @@ TEST(LinkHashTest, SignedBytesTimesThirtyOneWithWrapAround) {
   } cases[] = {
       {"", 0},
       {"abc", 96354},
-      {"\xFF", -1},                 // a high byte counts as negative
-      {"\xD0\xC2", -1550},          // 新 in the code page
+      {"\xFF", -1},                          // a high byte counts as negative
+      {"\xD0\xC2", -1550},                   // 新 in the code page
       {"http://news/feed.xml", 1596634801},  // wraps past 32 bits on the way
       {"http://\xC0\xFD\xD7\xD3.\xD6\xD0\xB9\xFA/\xD0\xC2\xCE\xC5?a=1&b=2", 2146230145},
   };

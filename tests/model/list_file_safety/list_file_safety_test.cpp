@@ -71,39 +71,40 @@ struct ListKind {
 void PrintTo(const ListKind& kind, std::ostream* out) { *out << kind.name; }
 
 const ListKind kChannelListFile{
-    "ChannelList", "config.xml", kMaxChannelListDepth,
+    "ChannelList",
+    "config.xml",
+    kMaxChannelListDepth,
     [](int entries) { return PrintChannelList(MakeChannels(entries, 0)); },
     [](const fs::path& file) {
       ChannelList list;
       const ListFileState state = LoadChannelList(list, file);
       return std::make_pair(state, list.tree().Subtree(kTopLevel).size());
     },
-    [](const fs::path& file, int entries, int depth) {
-      return SaveChannelList(MakeChannels(entries, depth), file);
-    },
+    [](const fs::path& file, int entries, int depth) { return SaveChannelList(MakeChannels(entries, depth), file); },
     [](int levels) {
       return "<config><tree>" + Repeat("<folder name=\"g\">", levels - 1) + "<channel/>" +
              Repeat("</folder>", levels - 1) + "</tree></config>";
     },
     "</channel>"};
 
-const ListKind kFavoritesFile{
-    "Favorites", "favorite.xml", kMaxFavoritesDepth,
-    [](int entries) { return PrintFavorites(MakeFavorites(entries, 0)); },
-    [](const fs::path& file) {
-      FavoriteList list;
-      const ListFileState state = LoadFavorites(list, file);
-      return std::make_pair(state, list.tree().Subtree(kTopLevel).size());
-    },
-    [](const fs::path& file, int entries, int depth) {
-      FavoriteList list = MakeFavorites(entries, depth);
-      return SaveFavorites(list, file);
-    },
-    [](int levels) {
-      return "<tree>" + Repeat("<folder name=\"g\">", levels - 1) + "<favorite/>" +
-             Repeat("</folder>", levels - 1) + "</tree>";
-    },
-    "</favorite>"};
+const ListKind kFavoritesFile{"Favorites",
+                              "favorite.xml",
+                              kMaxFavoritesDepth,
+                              [](int entries) { return PrintFavorites(MakeFavorites(entries, 0)); },
+                              [](const fs::path& file) {
+                                FavoriteList list;
+                                const ListFileState state = LoadFavorites(list, file);
+                                return std::make_pair(state, list.tree().Subtree(kTopLevel).size());
+                              },
+                              [](const fs::path& file, int entries, int depth) {
+                                FavoriteList list = MakeFavorites(entries, depth);
+                                return SaveFavorites(list, file);
+                              },
+                              [](int levels) {
+                                return "<tree>" + Repeat("<folder name=\"g\">", levels - 1) + "<favorite/>" +
+                                       Repeat("</folder>", levels - 1) + "</tree>";
+                              },
+                              "</favorite>"};
 
 struct FileId {
   ino_t inode = 0;
@@ -115,8 +116,7 @@ FileId IdOf(const fs::path& file) {
   return {info.st_ino, info.st_mtim};
 }
 
-class ListFileSafetyTest : public testing::ProgramFolderTest,
-                           public ::testing::WithParamInterface<ListKind> {
+class ListFileSafetyTest : public testing::ProgramFolderTest, public ::testing::WithParamInterface<ListKind> {
  protected:
   const ListKind& kind() const { return GetParam(); }
   fs::path file() const { return folder() / kind().fileName; }
@@ -218,8 +218,7 @@ TEST_P(ListFileSafetyTest, AnUnchangedListIsNotRewritten) {
 
 TEST_P(ListFileSafetyTest, TheBackupIsRestoredOverADamagedFileOnlyWhenReadable) {
   const ListTextCheck readable = [this](std::string_view text) {
-    return kind().name == std::string_view("ChannelList") ? ChannelListTextReadable(text)
-                                                          : FavoritesTextReadable(text);
+    return kind().name == std::string_view("ChannelList") ? ChannelListTextReadable(text) : FavoritesTextReadable(text);
   };
   ASSERT_TRUE(kind().save(file(), 2, 0));
   ASSERT_TRUE(kind().save(file(), 3, 0));
@@ -239,11 +238,9 @@ TEST_P(ListFileSafetyTest, TheBackupIsRestoredOverADamagedFileOnlyWhenReadable) 
 
 TEST_P(ListFileSafetyTest, TheDeepestTreeAFileHoldsLoadsAndSavesButADeeperOneIsNotWritten) {
   WriteBytes(file(), kind().nestedNodes(kind().deepestNode));
-  EXPECT_EQ(kind().load(file()),
-            std::make_pair(ListFileState::kRead, static_cast<std::size_t>(kind().deepestNode)));
+  EXPECT_EQ(kind().load(file()), std::make_pair(ListFileState::kRead, static_cast<std::size_t>(kind().deepestNode)));
   ASSERT_TRUE(kind().save(file(), 0, kind().deepestNode));
-  EXPECT_EQ(kind().load(file()),
-            std::make_pair(ListFileState::kRead, static_cast<std::size_t>(kind().deepestNode)));
+  EXPECT_EQ(kind().load(file()), std::make_pair(ListFileState::kRead, static_cast<std::size_t>(kind().deepestNode)));
   const std::string saved = FileBytes(file());
   for (int depth : {kind().deepestNode + 1, 20000}) {
     SCOPED_TRACE(depth);

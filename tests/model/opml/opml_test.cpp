@@ -1,9 +1,10 @@
+#include "model/opml.h"
+
 #include <gtest/gtest.h>
 
 #include "../file_bytes.h"
 #include "../program_folder.h"
 #include "model/channel_list_file.h"
-#include "model/opml.h"
 
 namespace lanternix::model {
 namespace {
@@ -16,8 +17,8 @@ constexpr OpmlImportDefaults kDefaults{30, 200};
 constexpr const char* kNewsUtf8 = "新闻";
 constexpr const char* kNewsCp = "\xD0\xC2\xCE\xC5";
 
-std::string Opml(const std::string& body, const std::string& declaration =
-                                              "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
+std::string Opml(const std::string& body,
+                 const std::string& declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>") {
   return declaration + "<opml version=\"1.1\"><head/><body>" + body + "</body></opml>";
 }
 
@@ -84,20 +85,21 @@ TEST(ReadOpmlTest, OutlinesBecomeGroupsAndChannels) {
       {"title wins over text", Opml("<outline title=\"a\" text=\"b\" xmlUrl=\"u\"/>"), "{a|u}"},
       {"empty title counts as present", Opml("<outline title=\"\" text=\"b\" xmlUrl=\"u\"/>"), "{|u}"},
       {"neither: dropped with its children",
-       Opml("<outline><outline title=\"c\" xmlUrl=\"u\"/></outline><outline title=\"k\" xmlUrl=\"v\"/>"),
-       "{k|v}"},
+       Opml("<outline><outline title=\"c\" xmlUrl=\"u\"/></outline><outline title=\"k\" xmlUrl=\"v\"/>"), "{k|v}"},
       {"xmlUrl with children is one channel",
        Opml("<outline title=\"a\" xmlUrl=\"u\"><outline title=\"lost\" xmlUrl=\"w\"/></outline>"), "{a|u}"},
       {"empty xmlUrl still makes a channel, type not examined",
        Opml("<outline title=\"a\" type=\"link\" xmlUrl=\"\"/>"), "{a|}"},
-      {"groups nest", Opml("<outline title=\"g\"><outline title=\"h\"><outline title=\"c\" xmlUrl=\"u\"/>"
-                           "</outline></outline>"),
+      {"groups nest",
+       Opml("<outline title=\"g\"><outline title=\"h\"><outline title=\"c\" xmlUrl=\"u\"/>"
+            "</outline></outline>"),
        "[g:[h:{c|u}]]"},
       {"other elements skipped", Opml("<x><outline title=\"c\" xmlUrl=\"u\"/></x>"), ""},
       {"UTF-8 declared", Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>"),
        std::string("{") + kNewsCp + "|u}"},
-      {"UTF-8 in capitals", Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>",
-                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+      {"UTF-8 in capitals",
+       Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
        std::string("{") + kNewsCp + "|u}"},
       {"no declaration", Opml(std::string("<outline title=\"") + kNewsUtf8 + "\" xmlUrl=\"u\"/>", ""),
        std::string("{") + kNewsCp + "|u}"},
@@ -105,8 +107,7 @@ TEST(ReadOpmlTest, OutlinesBecomeGroupsAndChannels) {
        Opml(std::string("<outline title=\"") + kNewsCp + "\" xmlUrl=\"http://x/\xD0\xC2\"/>",
             "<?xml version=\"1.0\" encoding=\"gb2312\"?>"),
        std::string("{") + kNewsCp + "|http://x/\xD0\xC2}"},
-      {"links are never converted",
-       Opml(std::string("<outline title=\"a\" xmlUrl=\"http://x/") + kNewsUtf8 + "\"/>"),
+      {"links are never converted", Opml(std::string("<outline title=\"a\" xmlUrl=\"http://x/") + kNewsUtf8 + "\"/>"),
        std::string("{a|http://x/") + kNewsUtf8 + "}"},
   };
   for (const auto& c : cases) {
@@ -121,8 +122,8 @@ TEST(ReadOpmlTest, ChannelsTakeTheImportSettingsAndAppendAfterExistingChildren) 
   ChannelList list;
   const NodeId group = list.AddGroup("g", false);
   list.AddGroup("existing", false, group);
-  ASSERT_TRUE(ReadOpml(Opml("<outline title=\"c\" xmlUrl=\"u\"/><outline title=\"c\" xmlUrl=\"u\"/>"),
-                       false, list, group, kDefaults));
+  ASSERT_TRUE(ReadOpml(Opml("<outline title=\"c\" xmlUrl=\"u\"/><outline title=\"c\" xmlUrl=\"u\"/>"), false, list,
+                       group, kDefaults));
   EXPECT_EQ(Describe(list), "[g:[existing:]{c|u}{c|u}]");  // no duplicate check
   const ChannelInfo& record = list.Record(0);
   EXPECT_EQ(record.TTU, 30);
@@ -163,7 +164,6 @@ TEST(ReadOpmlTest, FailsOnDocumentsThatAreNotOpmlAndKeepsTheTarget) {
   ChannelList list;
   EXPECT_TRUE(ReadOpml(Opml(""), false, list, kTopLevel, kDefaults));  // no outlines: success
 }
-
 
 // An import may not nest the list deeper than config.xml holds: that list
 // could never be saved again.
@@ -210,8 +210,8 @@ TEST(ReadOpmlTest, ChannelSettingsOfOurOwnAreTakenWhenValid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
     ChannelList list;
-    ASSERT_TRUE(ReadOpml(Opml(std::string("<outline title=\"c\" xmlUrl=\"u\" ") + c.attributes + "/>"), false,
-                         list, kTopLevel, kDefaults));
+    ASSERT_TRUE(ReadOpml(Opml(std::string("<outline title=\"c\" xmlUrl=\"u\" ") + c.attributes + "/>"), false, list,
+                         kTopLevel, kDefaults));
     ASSERT_EQ(list.RecordCount(), 1);
     EXPECT_EQ(list.Record(0).TTU, c.ttu);
     EXPECT_EQ(list.Record(0).MaxNewsNum, c.maxSave);

@@ -40,8 +40,7 @@ TEST(HtmlBoundTest, HostileDescriptionsComeOutAsTheirPlainText) {
       {"paragraphs cannot close through a button", Repeat("<button><p>", 300) + "text"},
       {"nesting after a comment ended by --!>", "<!-- --!>" + Repeat("<div>", 300) + "text"},
       {"nesting after <!-->", "<!-->" + Repeat("<div>", 300) + "text -->"},
-      {"nesting behind a quote that opens no value",
-       "<a \"x>" + Repeat("<div>", 300) + "text\">"},
+      {"nesting behind a quote that opens no value", "<a \"x>" + Repeat("<div>", 300) + "text\">"},
       {"nesting after an escaped script", "<script><!--</script>" + Repeat("<div>", 300) + "text"},
       {"nesting in svg", "<svg>" + Repeat("<g>", 300) + "text"},
       {"too many tags", Repeat("<b>x</b>", kMaxCleanedHtmlTags + 1) + "text"},
@@ -59,8 +58,7 @@ TEST(HtmlBoundTest, HostileDescriptionsComeOutAsTheirPlainText) {
 TEST(HtmlBoundTest, PlainTextKeepsTextAndReferencesAndDropsScripts) {
   EXPECT_EQ(HtmlPlainText("<p a='>'>1 &amp; 2 > \"0\"</p><script>x<y</script><!-- c -->z"),
             "1 &amp; 2 &gt; &quot;0&quot;z");
-  EXPECT_EQ(HtmlPlainText("<textarea><b>kept as text</b></textarea>"),
-            "&lt;b&gt;kept as text&lt;/b&gt;");
+  EXPECT_EQ(HtmlPlainText("<textarea><b>kept as text</b></textarea>"), "&lt;b&gt;kept as text&lt;/b&gt;");
 }
 
 TEST(HtmlBoundTest, OrdinarySloppyMarkupIsStillCleaned) {
@@ -97,10 +95,11 @@ TEST(HtmlBoundTest, GumboNeverBuildsDeeperThanTheCount) {
   // No tables: gumbo 0.10.1 reads uninitialised memory on some tables in a
   // fragment, and its tree then varies from run to run.
   constexpr std::array<std::string_view, 39> kPieces = {
-      "<div>", "</div>", "<p>", "</p>", "<b>", "</b>", "<i id=1>", "</i>", "<a>", "</a>",
-      "<span>", "</span>", "<li>", "<ul>", "</ul>", "<title>", "</title>", "<textarea>", "</textarea>", "<style>", "</style>",
-      "<script>", "</script>", "<!--", "-->", "--!>", "<!-->", "<!DOCTYPE x>", "<?pi>", "</x>",
-      "<x>", "<button>", "<h1>", "<dd>", "<em>", "\"", "'", "=", ">"};
+      "<div>",    "</div>",     "<p>",         "</p>",         "<b>",      "</b>",     "<i id=1>",  "</i>",
+      "<a>",      "</a>",       "<span>",      "</span>",      "<li>",     "<ul>",     "</ul>",     "<title>",
+      "</title>", "<textarea>", "</textarea>", "<style>",      "</style>", "<script>", "</script>", "<!--",
+      "-->",      "--!>",       "<!-->",       "<!DOCTYPE x>", "<?pi>",    "</x>",     "<x>",       "<button>",
+      "<h1>",     "<dd>",       "<em>",        "\"",           "'",        "=",        ">"};
   std::mt19937 random(20261218);
   std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 80);

@@ -28,8 +28,7 @@ struct Fixture {
       items[i].description = "d";
       items[i].read = readEvery && i % readEvery == 0;
     }
-    for (int i = 0; i < count; ++i)
-      rows.push_back({0xFFFF0000u | static_cast<std::uint32_t>(i), &items[i]});
+    for (int i = 0; i < count; ++i) rows.push_back({0xFFFF0000u | static_cast<std::uint32_t>(i), &items[i]});
   }
 };
 
@@ -68,8 +67,8 @@ TEST(NewspaperPageTest, NoUnreadItemsGiveTheNoUnreadBlock) {
   Fixture none(0);
   PaperRequest zero = Channel();
   zero.maxItems = 0;
-  for (const auto& [rows, request] : {std::pair{allRead.rows, Channel()}, std::pair{none.rows, Channel()},
-                                      std::pair{Fixture(3).rows, zero}}) {
+  for (const auto& [rows, request] :
+       {std::pair{allRead.rows, Channel()}, std::pair{none.rows, Channel()}, std::pair{Fixture(3).rows, zero}}) {
     const std::string page = *BuildPaperText(kTemplate, request, rows);
     EXPECT_NE(page.find(noUnread), std::string::npos);
     EXPECT_EQ(Count(page, "<div id='block'>"), 1u);
@@ -142,8 +141,7 @@ TEST(NewspaperPageTest, FeedTextsCannotLeaveTheirPlace) {
     const std::string page = *BuildPaperText(kTemplate, Channel(), {{0xFFFF0000u, &item}});
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_EQ(page.find("<img"), std::string::npos);
-    EXPECT_NE(page.find(EscapeHtml(c.title) + "|" + c.expectedLink + " target=_blank"),
-              std::string::npos);
+    EXPECT_NE(page.find(EscapeHtml(c.title) + "|" + c.expectedLink + " target=_blank"), std::string::npos);
   }
 }
 

@@ -11,8 +11,7 @@ namespace {
 // end of its buffer; it must be refused as not well-formed, inside the buffer
 // (run under AddressSanitizer or Valgrind to see the difference).
 TEST(ParseXmlText, ATextEndingInsideACharacterIsRefusedWithoutOverRead) {
-  const std::string reproducer =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree><favorite><name>\xF0";
+  const std::string reproducer = "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree><favorite><name>\xF0";
   TiXmlDocument text;
   EXPECT_FALSE(ParseXmlText(text, reproducer));
   TiXmlDocument bytes;

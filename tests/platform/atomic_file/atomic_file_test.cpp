@@ -1,5 +1,4 @@
 #include "platform/atomic_file.h"
-#include "test_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test_folder.h"
+
 namespace lanternix::platform {
 namespace {
 
@@ -18,12 +19,10 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public testing::FolderTest {
  protected:
-
   // Only the named file may be left: no temporary file after success or failure.
   std::size_t EntriesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
-
 };
 
 TEST_F(AtomicFileTest, CreatesAndReplacesAFileAndReadsItBack) {
@@ -124,9 +123,7 @@ TEST_F(AtomicFileTest, DurabilityDecidesWhichFlushesAreMade) {
     Durability durability;
     std::uint64_t flushesForTwoSaves;
     std::uint64_t flushesAtTheEndOfTheBatch;
-  } cases[] = {{Durability::Flushed, 4, 0},
-               {Durability::FolderFlushDeferred, 2, 1},
-               {Durability::Unflushed, 0, 0}};
+  } cases[] = {{Durability::Flushed, 4, 0}, {Durability::FolderFlushDeferred, 2, 1}, {Durability::Unflushed, 0, 0}};
   for (const auto& row : cases) {
     SCOPED_TRACE(static_cast<int>(row.durability));
     const std::uint64_t before = FlushCount();

@@ -39,12 +39,18 @@ TEST(CodePageTest, InvalidBytesBecomeQuestionMarksAndTheRestIsKept) {
     std::string expected;
   };
   const Case cases[] = {
-      {"code page: 0xFF", "a\xFF" "b", true, "a?b"},
+      {"code page: 0xFF",
+       "a\xFF"
+       "b",
+       true, "a?b"},
       {"code page: bad second byte keeps it", "\x81 x", true, "? x"},
       {"code page: lead byte at the end", "abc\xD6", true, "abc?"},
       {"code page: bad byte between characters", "\xD6\xD0\x80\xCE\xC4", true, "中?文"},
-      {"utf-8: stray continuation byte", "a\x80" "b", false, "a?b"},
-      {"utf-8: cut sequence inside text", "\xE4\xB8(", false, "?(" },
+      {"utf-8: stray continuation byte",
+       "a\x80"
+       "b",
+       false, "a?b"},
+      {"utf-8: cut sequence inside text", "\xE4\xB8(", false, "?("},
       {"utf-8: surrogate", "x\xED\xA0\x80y", false, "x?y"},
       {"utf-8: 0xFE and 0xFF", "\xFE\xFF", false, "??"},
   };
@@ -60,14 +66,19 @@ TEST(CodePageTest, ConvertsBetweenOtherEncodings) {
   EXPECT_EQ(ConvertEncoding("caf\xE9", "ISO-8859-1", "UTF-8"), std::optional<std::string>("café"));
   // A character the target cannot hold becomes one "?" however many bytes it has.
   EXPECT_EQ(ConvertEncoding("中a😀", "UTF-8", "ISO-8859-1"), std::optional<std::string>("?a?"));
-  EXPECT_EQ(ConvertEncoding("\xD6\xD0" "a", "GB18030", "ISO-8859-1"), std::optional<std::string>("?a"));
+  EXPECT_EQ(ConvertEncoding("\xD6\xD0"
+                            "a",
+                            "GB18030", "ISO-8859-1"),
+            std::optional<std::string>("?a"));
   EXPECT_EQ(ConvertEncoding("x", "NO-SUCH-ENCODING", "UTF-8"), std::nullopt);
   EXPECT_EQ(ConvertEncoding("x", "UTF-8", "NO-SUCH-ENCODING"), std::nullopt);
 }
 
 TEST(CodePageTest, CharacterLengthAndCuttingNeverSplitACharacter) {
   // "a", 中 (2 bytes), U+20000 (4 bytes), "b", then a lead byte at the end.
-  const std::string text = "a\xD6\xD0\x95\x32\x82\x36" "b\xD6";
+  const std::string text =
+      "a\xD6\xD0\x95\x32\x82\x36"
+      "b\xD6";
   const std::size_t lengths[] = {1, 2, 0, 4, 0, 0, 0, 1, 1};
   for (std::size_t pos : {0u, 1u, 3u, 7u, 8u}) {
     SCOPED_TRACE(pos);

@@ -30,7 +30,8 @@ class HttpClientAnswerTest : public ::testing::Test {
     });
     server.Get("/chunked", [this](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("text/xml", [this](size_t, httplib::DataSink& sink) {
-        for (size_t at = 0; at < big_.size(); at += 700) sink.write(big_.data() + at, std::min<size_t>(700, big_.size() - at));
+        for (size_t at = 0; at < big_.size(); at += 700)
+          sink.write(big_.data() + at, std::min<size_t>(700, big_.size() - at));
         sink.done();
         return true;
       });
@@ -44,8 +45,8 @@ class HttpClientAnswerTest : public ::testing::Test {
       }
     });
     server.Get("/headers", [](const httplib::Request& request, httplib::Response& response) {
-      response.set_content(request.get_header_value("User-Agent") + "|" +
-                               request.get_header_value("Accept"), "text/plain");
+      response.set_content(request.get_header_value("User-Agent") + "|" + request.get_header_value("Accept"),
+                           "text/plain");
     });
     local_.Start();
   }
@@ -116,7 +117,10 @@ TEST_F(HttpClientAnswerTest, CallbacksThatRefuseEndTheRequest) {
   HttpCallbacks refuseAnswer;
   bool bodySeen = false;
   refuseAnswer.onAnswer = [](const HttpAnswer& answer) { return answer.status == 200; };
-  refuseAnswer.onBody = [&](std::string_view) { bodySeen = true; return true; };
+  refuseAnswer.onBody = [&](std::string_view) {
+    bodySeen = true;
+    return true;
+  };
   const auto refused = PerformHttpGet(RequestFor(local_.Url("/status/404")), refuseAnswer);
   EXPECT_EQ(refused.outcome, HttpOutcome::Refused);
   EXPECT_EQ(refused.answer.status, 404);

@@ -37,9 +37,8 @@ class HttpClientLimitsTest : public ::testing::Test {
       });
     });
     server.Get("/huge", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(100ull << 30, "text/xml", [](size_t, size_t, httplib::DataSink& sink) {
-        return sink.write("<rss>", 5);
-      });
+      response.set_content_provider(100ull << 30, "text/xml",
+                                    [](size_t, size_t, httplib::DataSink& sink) { return sink.write("<rss>", 5); });
     });
     server.Get("/endless", [](const httplib::Request&, httplib::Response& response) {
       response.set_chunked_content_provider("text/xml", [](size_t offset, httplib::DataSink& sink) {

@@ -72,8 +72,7 @@ TEST_F(HttpClientProxyTest, RequestsGoThroughTheProcessProxyWithItsCredentials) 
 TEST_F(HttpClientProxyTest, DisabledProxyConnectsDirectlyWhateverTheEnvironmentSays) {
   setenv("http_proxy", ("http://127.0.0.1:" + ProxyPort()).c_str(), 1);
   for (const ProxyConfig& proxy :
-       {ProxyConfig{}, ProxyConfig{false, "127.0.0.1", ProxyPort(), "", ""},
-        ProxyConfig{true, "", "", "", ""}}) {
+       {ProxyConfig{}, ProxyConfig{false, "127.0.0.1", ProxyPort(), "", ""}, ProxyConfig{true, "", "", "", ""}}) {
     SCOPED_TRACE(proxy.host);
     SetProcessProxy(proxy);
     const auto got = CollectGet(RequestFor(origin_.Url("/feed.xml")));

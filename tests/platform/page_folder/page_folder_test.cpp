@@ -27,8 +27,7 @@ class PageFolderTest : public ::testing::Test {
       const char* value = std::getenv(name);
       saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
     }
-    root_ = fs::path(std::getenv("HOME")) /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = fs::path(std::getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(root_);
     fs::create_directories(root_ / "tmp");
     setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
@@ -36,8 +35,10 @@ class PageFolderTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name, value->c_str(), 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
     fs::remove_all(root_);
   }
@@ -73,7 +74,11 @@ TEST_F(PageFolderTest, AFixedNameThatFailsTheCheckGivesAFreshFolder) {
     const char* name;
     std::function<void()> prepare;
   } cases[] = {
-      {"open to others", [&] { fs::create_directories(Fixed()); ::chmod(Fixed().c_str(), 0777); }},
+      {"open to others",
+       [&] {
+         fs::create_directories(Fixed());
+         ::chmod(Fixed().c_str(), 0777);
+       }},
       {"a link to a private folder", [&] { fs::create_directory_symlink(elsewhere, Fixed()); }},
       {"a file", [&] { std::ofstream(Fixed()) << "x"; }},
   };

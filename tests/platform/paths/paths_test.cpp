@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 // Each test may change the environment; the fixture puts it back afterwards.
 class PathsTest : public ::testing::Test {
  protected:
-  static constexpr const char* kVariables[] = {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                               "XDG_RUNTIME_DIR", "XDG_DESKTOP_DIR", "XDG_DATA_HOME"};
+  static constexpr const char* kVariables[] = {
+      "HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_DESKTOP_DIR", "XDG_DATA_HOME"};
   void SetUp() override {
     for (const char* name : kVariables) {
       const char* value = std::getenv(name);
@@ -30,8 +30,10 @@ class PathsTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     OverrideProgramDirectoryForTesting("");
     fs::remove_all(root_);
@@ -143,8 +145,8 @@ TEST_F(PathsTest, RuntimeFolderFallbackIsPrivateAndNeverAnotherOnesFolder) {
 
 TEST_F(PathsTest, OverrideForTestingPutsEveryUserFolderUnderTheRoot) {
   OverrideUserFoldersForTesting(root_);
-  for (const fs::path& folder : {ConfigFolder(), CacheFolder(), RuntimeFolder(), DesktopFolder(),
-                                 AutostartFolder(), DataHomeFolder(), ToluConfigFolder()}) {
+  for (const fs::path& folder : {ConfigFolder(), CacheFolder(), RuntimeFolder(), DesktopFolder(), AutostartFolder(),
+                                 DataHomeFolder(), ToluConfigFolder()}) {
     SCOPED_TRACE(folder.string());
     EXPECT_EQ(folder.string().rfind(root_.string() + "/", 0), 0u);
   }

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 class ProtectTest : public testing::FolderTest {
  protected:
-
 };
 
 bool Contains(const std::vector<std::uint8_t>& haystack, const std::string& needle) {

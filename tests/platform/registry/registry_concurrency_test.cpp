@@ -49,8 +49,7 @@ int CountMissing(Registry& registry, int writers) {
 // Forks one process per writer, lets them all start at once and returns how
 // many did not end with status 0. Each child opens the store itself and ends
 // with the exit status its writer gives.
-int RunWritersAtOnce(const fs::path& file, int processes,
-                     const std::function<int(Registry&, int)>& writer) {
+int RunWritersAtOnce(const fs::path& file, int processes, const std::function<int(Registry&, int)>& writer) {
   int gate[2];
   if (pipe(gate) != 0) return processes;
   std::vector<pid_t> children;
@@ -99,7 +98,8 @@ TEST(RegistryConcurrencyTest, ProcessesCreatingTheStoreAtOnceAllOpenIt) {
     const fs::path file = StoreFile("creating");
     EXPECT_EQ(RunWritersAtOnce(file, kProcesses,
                                [](Registry& registry, int p) {
-                                 return registry.WriteNumber(Hive::CurrentUser, kKey, "p" + std::to_string(p), p) ? 0 : 1;
+                                 return registry.WriteNumber(Hive::CurrentUser, kKey, "p" + std::to_string(p), p) ? 0
+                                                                                                                  : 1;
                                }),
               0)
         << "a process could not write";

@@ -21,7 +21,6 @@ constexpr Hive kUser = Hive::CurrentUser;
 class RegistryTest : public testing::FolderTest {
  protected:
   fs::path file() const { return folder_ / "registry.sqlite"; }
-
 };
 
 RegistryValue Number(std::int32_t n) {
@@ -49,14 +48,10 @@ TEST_F(RegistryTest, EveryTypeRoundTripsAndSurvivesReopening) {
     RegistryValue value;
   };
   const Case cases[] = {
-      {"Zero", Number(0)},
-      {"Negative", Number(-1)},
-      {"Smallest", Number(INT_MIN)},
-      {"Largest", Number(INT_MAX)},
-      {"Empty", Text("")},
-      {"CodePage", Text("\xCD\xD8\xC2\xB3 http://x/?a=1'; DROP TABLE keys;--")},
-      {"NoBytes", Bytes({})},
-      {"WithZeros", Bytes({0, 1, 0, 255, 0})},
+      {"Zero", Number(0)},           {"Negative", Number(-1)},
+      {"Smallest", Number(INT_MIN)}, {"Largest", Number(INT_MAX)},
+      {"Empty", Text("")},           {"CodePage", Text("\xCD\xD8\xC2\xB3 http://x/?a=1'; DROP TABLE keys;--")},
+      {"NoBytes", Bytes({})},        {"WithZeros", Bytes({0, 1, 0, 255, 0})},
   };
   const char* key = "Software\\Tolu\\Lanternix\\Config";
   {
@@ -98,8 +93,7 @@ TEST_F(RegistryTest, NamesCompareCaseInsensitivelyAndKeepTheirFirstSpelling) {
   EXPECT_EQ(registry.ReadNumber(kUser, "\\Software\\\\Tolu\\Lanternix\\Config\\", "PROXYTYPE"), 2)
       << "outer and doubled backslashes are ignored";
   ASSERT_TRUE(registry.WriteNumber(kUser, "software\\TOLU\\lanternix\\CONFIG", "PROXYTYPE", 1));
-  EXPECT_EQ(registry.ValueNames(kUser, "Software\\Tolu\\Lanternix\\Config"),
-            std::vector<std::string>{"ProxyType"});
+  EXPECT_EQ(registry.ValueNames(kUser, "Software\\Tolu\\Lanternix\\Config"), std::vector<std::string>{"ProxyType"});
   EXPECT_EQ(registry.SubKeys(kUser, "software\\tolu"), std::vector<std::string>{"Lanternix"});
   EXPECT_EQ(registry.ReadNumber(kUser, "Software\\Tolu\\Lanternix\\Config", "ProxyType"), 1);
 
@@ -176,7 +170,8 @@ TEST_F(RegistryTest, ADamagedDatabaseIsMovedAsideAndAFreshOneStarted) {
   std::string damagedPages;
   {
     Registry registry(file());
-    for (int i = 0; i < 200; ++i) registry.WriteString(kUser, "Software\\Big", "v" + std::to_string(i), std::string(500, 'x'));
+    for (int i = 0; i < 200; ++i)
+      registry.WriteString(kUser, "Software\\Big", "v" + std::to_string(i), std::string(500, 'x'));
   }
   {
     std::ifstream in(file(), std::ios::binary);

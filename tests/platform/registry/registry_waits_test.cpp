@@ -2,16 +2,17 @@
 // and writes that could not be made are kept and made later. A store that can
 // only be read is read, and says so.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include <sqlite3.h>
 
 #include "platform/registry.h"
 

@@ -58,14 +58,12 @@ TEST(XmlNestingWithin, SeesDeepNestingBehindEveryConstructTinyXmlEndsEarly) {
       {"subset holding > ", "<!DOCTYPE x [ <!ENTITY e 'v'>" + deep + "]>", 256, false},
       {"document type inside an element", "<r><!DOCTYPE x \"a>" + deep + "\"></r>", 256, false},
       {"processing instruction with quoted >", "<r><?pi a=\"b>" + deep + "\"?></r>", 256, false},
-      {"declaration value holding > and a comment opener",
-       "<?xml version=\"> <!--\"?><r>" + deep + "--></r>", 256, false},
+      {"declaration value holding > and a comment opener", "<?xml version=\"> <!--\"?><r>" + deep + "--></r>", 256,
+       false},
       {"multi-byte lead byte eats a comment opener",
        "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xE4<!--" + deep + "--></r>", 256, false},
-      {"multi-byte lead byte eats a closing quote",
-       "\xEF\xBB\xBF<r x=\"\xE4\"><!--\">" + deep + "--></r>", 256, false},
-      {"numeric reference running to its semicolon", "<r>&#x<!--x;" + deep + "--></r>", 256,
-       false},
+      {"multi-byte lead byte eats a closing quote", "\xEF\xBB\xBF<r x=\"\xE4\"><!--\">" + deep + "--></r>", 256, false},
+      {"numeric reference running to its semicolon", "<r>&#x<!--x;" + deep + "--></r>", 256, false},
   };
   for (const NestingCase& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -114,12 +112,50 @@ int DomDepth(const TiXmlNode& node) {
 // Random documents built from the pieces where readers disagree: the count
 // is exactly as deep as the tree TinyXML builds, up to where it stops.
 TEST(TinyXmlNestingDepth, AgreesWithTinyXmlOnGeneratedDocuments) {
-  constexpr std::array<std::string_view, 44> kPieces = {
-      "<a>", "</a>", "<b x='1'>", "</b>", "<c/>", "<d y=\"", "<e z='", "<f g=h>", "</f>",
-      "<!DOCTYPE x \"", "<!DOCTYPE y [", "]>", "\">", "<!--", "-->", "<![CDATA[", "]]>",
-      "<?xml version='1.0' encoding='utf-8'?>", "<?xml encoding=\"gbk\"?>", "<?XML standalone='",
-      "<?pi ", "?>", "&#x", "&#", ";", "x;", "#;", "&amp;", "&lt;", "\xE4", "\xC3", "\xF0",
-      "\xEF\xBB\xBF", "\"", "'", " ", "\n", "text", "<", ">", "=", "/", "</", "<_:n.-1>"};
+  constexpr std::array<std::string_view, 44> kPieces = {"<a>",
+                                                        "</a>",
+                                                        "<b x='1'>",
+                                                        "</b>",
+                                                        "<c/>",
+                                                        "<d y=\"",
+                                                        "<e z='",
+                                                        "<f g=h>",
+                                                        "</f>",
+                                                        "<!DOCTYPE x \"",
+                                                        "<!DOCTYPE y [",
+                                                        "]>",
+                                                        "\">",
+                                                        "<!--",
+                                                        "-->",
+                                                        "<![CDATA[",
+                                                        "]]>",
+                                                        "<?xml version='1.0' encoding='utf-8'?>",
+                                                        "<?xml encoding=\"gbk\"?>",
+                                                        "<?XML standalone='",
+                                                        "<?pi ",
+                                                        "?>",
+                                                        "&#x",
+                                                        "&#",
+                                                        ";",
+                                                        "x;",
+                                                        "#;",
+                                                        "&amp;",
+                                                        "&lt;",
+                                                        "\xE4",
+                                                        "\xC3",
+                                                        "\xF0",
+                                                        "\xEF\xBB\xBF",
+                                                        "\"",
+                                                        "'",
+                                                        " ",
+                                                        "\n",
+                                                        "text",
+                                                        "<",
+                                                        ">",
+                                                        "=",
+                                                        "/",
+                                                        "</",
+                                                        "<_:n.-1>"};
   std::mt19937 random(20261218);
   std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
   std::uniform_int_distribution<int> length(1, 60);
@@ -127,8 +163,7 @@ TEST(TinyXmlNestingDepth, AgreesWithTinyXmlOnGeneratedDocuments) {
     std::string text;
     for (int n = length(random); n > 0; --n) text += kPieces[piece(random)];
     for (const TiXmlEncoding encoding : {TIXML_ENCODING_UNKNOWN, TIXML_ENCODING_LEGACY}) {
-      const auto reading = encoding == TIXML_ENCODING_LEGACY ? TinyXmlReading::kSingleBytes
-                                                             : TinyXmlReading::kDetect;
+      const auto reading = encoding == TIXML_ENCODING_LEGACY ? TinyXmlReading::kSingleBytes : TinyXmlReading::kDetect;
       TiXmlDocument doc;
       doc.Parse(PaddedForTinyXml(text).c_str(), nullptr, encoding);
       const int counted = TinyXmlNestingOf(text, 1000, reading).levels;

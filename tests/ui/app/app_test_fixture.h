@@ -22,8 +22,7 @@ class AppTest : public ::testing::Test {
 
   // Marks an old installation whose component lies beside the program.
   void SkipUpdaterThroughMarker();
-  std::unique_ptr<CLanternixApp> MakeApp(std::vector<std::string> arguments,
-                                         bool trayAvailable = true);
+  std::unique_ptr<CLanternixApp> MakeApp(std::vector<std::string> arguments, bool trayAvailable = true);
 
   ProgramFolder program_;
   RecordedMessages messages_;

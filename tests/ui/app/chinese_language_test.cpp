@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QToolButton>
 #include <QWebEngineView>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -56,8 +55,7 @@ TEST_F(ChineseLanguageTest, TheSearchPanesCalendarNamesMonthsAndDaysInChinese) {
     auto* days = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     ASSERT_TRUE(days);
     QStringList names;
-    for (int column = 0; column < 7; ++column)
-      names << days->model()->data(days->model()->index(0, column)).toString();
+    for (int column = 0; column < 7; ++column) names << days->model()->data(days->model()->index(0, column)).toString();
     EXPECT_TRUE(names.contains(QStringLiteral("周一"))) << names.join(' ').toStdString();
     EXPECT_FALSE(names.contains(QStringLiteral("Mon")));
   }
@@ -76,10 +74,14 @@ TEST_F(ChineseLanguageTest, TheBrowsersErrorPageIsChinese) {
   ui::CHtmlViewEx* view = frame.currentView();
   frame.NavigateUrl(QString::fromStdString(deadAddress));
   QString text;
-  ASSERT_TRUE(WaitUntil([&] {
-    text = RunJs(view->browser()->page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString();
-    return text.contains(QStringLiteral("无法访问"));
-  }, 20000)) << text.toStdString();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        text =
+            RunJs(view->browser()->page(), QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        return text.contains(QStringLiteral("无法访问"));
+      },
+      20000))
+      << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("This site can")));
 }
 

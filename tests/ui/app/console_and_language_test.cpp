@@ -1,11 +1,11 @@
 #include "app/gui/console_and_language.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -24,8 +24,10 @@ class ConsoleTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name, value->c_str(), 1);
-      else unsetenv(name);
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
     }
     QLoggingCategory::setFilterRules(QString());
   }

@@ -1,32 +1,30 @@
 // The hand-over between two processes: the test program runs itself again as
 // the second instance, pointed at this process's runtime folder.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMainWindow>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <QEventLoop>
-
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sstream>
-#include <sys/un.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/gui/handover_server.h"
 #include "app/handover_protocol.h"
 #include "app/instance_lock.h"
 #include "app_test_fixture.h"
-#include "app/gui/handover_server.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 
@@ -70,9 +68,7 @@ TEST(SecondInstance, DISABLED_StartAsFailingSecondInstance) {
   AppOptions options;
   std::istringstream split(arguments);
   for (std::string argument; std::getline(split, argument, '\n');) options.arguments.push_back(argument);
-  options.createMainWindow = [](AppContext&, TrayHost&) -> std::unique_ptr<MainWindowInterface> {
-    return nullptr;
-  };
+  options.createMainWindow = [](AppContext&, TrayHost&) -> std::unique_ptr<MainWindowInterface> { return nullptr; };
   RecordedMessages messages;
   options.messageBoxes = &messages;
   options.makeDefaultSchemeHandler = false;
@@ -93,8 +89,7 @@ class HandOverTest : public AppTest {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(),
-                  {"--gtest_also_run_disabled_tests",
-                   QStringLiteral("--gtest_filter=") + test});
+                  {"--gtest_also_run_disabled_tests", QStringLiteral("--gtest_filter=") + test});
     ASSERT_TRUE(process.waitForStarted());
   }
 
@@ -155,13 +150,12 @@ TEST_F(HandOverTest, AddressesHandedOverWhileAWizardIsOpenWaitForItInOrder) {
       for (int i = 1; i < kSenders; ++i) {
         HandOverConnection connection;
         if (connection.Connect(InstanceLock::SocketFile()))
-          replies[i] = connection.Send(NewChannelRecord("http://feed/" + std::to_string(i)),
-                                       std::chrono::milliseconds(10000));
+          replies[i] =
+              connection.Send(NewChannelRecord("http://feed/" + std::to_string(i)), std::chrono::milliseconds(10000));
         ++answered;
       }
     });
-    allAnsweredWhileTheFirstWasOpen =
-        QTest::qWaitFor([&] { return answered.load() == kSenders - 1; }, 60000);
+    allAnsweredWhileTheFirstWasOpen = QTest::qWaitFor([&] { return answered.load() == kSenders - 1; }, 60000);
     senders.join();
   };
   std::thread firstSender([&] {  // the server answers on this thread's event loop
@@ -404,8 +398,7 @@ TEST_F(HandOverTest, TwentyIdleConnectionsDoNotLockOutTheHandOver) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(windows_.last->wizardAddresses, std::vector<std::string>{"http://after.example.org/idle"});
 
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return std::all_of(idle.begin(), idle.end(), ClosedByServer); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(idle.begin(), idle.end(), ClosedByServer); }, 10000));
   for (int fd : idle) close(fd);
 }
 
@@ -448,8 +441,7 @@ TEST(HandOverServerTest, ConnectionsInADialogDoNotCountAndFreeTheirSlotOnHangUp)
 
   inDialog = IdleConnections(1);
   const std::string record = EncodeFrame(NewChannelRecord("http://dialog/"));
-  ASSERT_EQ(send(inDialog[0], record.data(), record.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(record.size()));
+  ASSERT_EQ(send(inDialog[0], record.data(), record.size(), MSG_NOSIGNAL), static_cast<ssize_t>(record.size()));
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogsOpened == 1; }, 10000));
   EXPECT_EQ(otherAnswered, HandOverReply::Handled);  // the open dialog held no slot
   EXPECT_TRUE(freedWhileOpen);
@@ -488,8 +480,7 @@ TEST_F(HandOverTest, FailedHandOverIsToldAndEndsWithOne) {
     ASSERT_TRUE(withoutDisplay.waitForStarted());
     ASSERT_TRUE(Finished(withoutDisplay));
     EXPECT_EQ(withoutDisplay.exitCode(), 1);
-    EXPECT_NE(withoutDisplay.readAllStandardError().toStdString().find("http://lost.example.org/"),
-              std::string::npos);
+    EXPECT_NE(withoutDisplay.readAllStandardError().toStdString().find("http://lost.example.org/"), std::string::npos);
   }
 
   QProcess withDisplay;

@@ -2,7 +2,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -33,8 +32,7 @@ void AppTest::SkipUpdaterThroughMarker() {
   WriteFile(program_.path() / "ToluRss.dll", "old component");
 }
 
-std::unique_ptr<CLanternixApp> AppTest::MakeApp(std::vector<std::string> arguments,
-                                                bool trayAvailable) {
+std::unique_ptr<CLanternixApp> AppTest::MakeApp(std::vector<std::string> arguments, bool trayAvailable) {
   AppOptions options;
   options.arguments = std::move(arguments);
   options.createMainWindow = windows_.Factory();
@@ -76,8 +74,7 @@ TEST_F(AppTest, MaintenanceSwitchesDoTheirWorkAndEndBeforeAnyWindow) {
     auto app = MakeApp(c.arguments);
     EXPECT_FALSE(app->Start());
     EXPECT_EQ(app->stepsTaken(), StepsUpTo(StartStep::MaintenanceSwitch));
-    EXPECT_EQ(registry.KeyExists(Hive::ClassesRoot, "rssfeed\\shell\\open\\command"),
-              c.protocolRegisteredAfter);
+    EXPECT_EQ(registry.KeyExists(Hive::ClassesRoot, "rssfeed\\shell\\open\\command"), c.protocolRegisteredAfter);
     EXPECT_EQ(windows_.made, 0);
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(app->Run(), 0);
@@ -144,8 +141,8 @@ TEST_F(AppTest, MissingUpdaterLibraryShowsTheMessageAndNoWindow) {
   EXPECT_EQ(app->stepsTaken(), StepsUpTo(StartStep::Updater));
   EXPECT_EQ(windows_.made, 0);
   ASSERT_EQ(messages_.Texts().size(), 1u);
-  EXPECT_EQ(messages_.Texts()[0], "缺少文件\"" + (program_.path() / "YFBUpdate.so").string() +
-                                      "\"，\r\n请重新安装拓鲁羽帆宝阅读器！");
+  EXPECT_EQ(messages_.Texts()[0],
+            "缺少文件\"" + (program_.path() / "YFBUpdate.so").string() + "\"，\r\n请重新安装拓鲁羽帆宝阅读器！");
   EXPECT_EQ(app->Run(), 0);
 }
 
@@ -225,10 +222,8 @@ TEST_F(AppTest, TrayMenuHoldsTheFourCommandsInOrder) {
     const char* text;
     int command;
   };
-  const Expected expected[] = {{"恢复窗口(&R)", 32797},
-                               {"全部更新(&U)", 32776},
-                               {"关于拓鲁羽帆宝阅读器(&A)...", 57664},
-                               {"退出(&X)", 57665}};
+  const Expected expected[] = {
+      {"恢复窗口(&R)", 32797}, {"全部更新(&U)", 32776}, {"关于拓鲁羽帆宝阅读器(&A)...", 57664}, {"退出(&X)", 57665}};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(expected[i].text);
     EXPECT_EQ(actions[i]->text(), QString::fromUtf8(expected[i].text));

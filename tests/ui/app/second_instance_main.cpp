@@ -6,8 +6,7 @@
 #include "app/gui/program_main.h"
 
 int main(int argc, char** argv) {
-  return lanternix::app::RunProgram(
-      argc, argv, [](lanternix::app::AppContext&, lanternix::app::TrayHost&) {
-        return std::unique_ptr<lanternix::app::MainWindowInterface>();
-      });
+  return lanternix::app::RunProgram(argc, argv, [](lanternix::app::AppContext&, lanternix::app::TrayHost&) {
+    return std::unique_ptr<lanternix::app::MainWindowInterface>();
+  });
 }

@@ -1,7 +1,6 @@
 #include "test_main_window.h"
 
 #include <QCloseEvent>
-
 #include <algorithm>
 
 namespace lanternix::app::testing {

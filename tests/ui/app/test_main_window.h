@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QMainWindow>
-
 #include <functional>
 #include <string>
 #include <vector>

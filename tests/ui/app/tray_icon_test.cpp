@@ -1,16 +1,15 @@
 // The tray icon coming back when the desktop's tray restarts, and its unread count.
+#include "app/gui/tray_icon.h"
+
+#include <gtest/gtest.h>
+
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <vector>
-
-#include "app/gui/tray_icon.h"
 
 namespace lanternix::app {
 namespace {

@@ -25,8 +25,7 @@ QString Run(const QString& program, const QStringList& arguments, const QString&
 QStringList WindowCaptions(const QString& display) {
   QStringList captions;
   const QString tree = Run("xwininfo", {"-root", "-children"}, display);
-  static const QRegularExpression windowId(QStringLiteral("^\\s+(0x[0-9a-f]+)"),
-                                           QRegularExpression::MultilineOption);
+  static const QRegularExpression windowId(QStringLiteral("^\\s+(0x[0-9a-f]+)"), QRegularExpression::MultilineOption);
   static const QRegularExpression name(QStringLiteral("_NET_WM_NAME\\(UTF8_STRING\\) = \"(.*)\""));
   for (auto match = windowId.globalMatch(tree); match.hasNext();) {
     const QString property = Run("xprop", {"-id", match.next().captured(1), "_NET_WM_NAME"}, display);

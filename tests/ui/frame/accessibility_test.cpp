@@ -8,22 +8,21 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
+#include "frame_panes.h"
+#include "no_tray.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 
 namespace lanternix::ui {
 namespace {
-
 
 class AccessibilityTest : public testing::ReadingFilesTest {};
 
@@ -58,8 +57,8 @@ TEST_F(AccessibilityTest, PanesRowsCellsAndButtonsReachTheScreenReader) {
   auto* items = frame.findChild<CLanternixView*>();
   ASSERT_NE(tree, nullptr);
   ASSERT_NE(items, nullptr);
-  for (QWidget* pane : std::initializer_list<QWidget*>{tree, items, frame.findChild<CFavTree*>(),
-                                                        frame.findChild<CHtmlFrame*>()}) {
+  for (QWidget* pane :
+       std::initializer_list<QWidget*>{tree, items, frame.findChild<CFavTree*>(), frame.findChild<CHtmlFrame*>()}) {
     ASSERT_NE(pane, nullptr);
     EXPECT_FALSE(pane->accessibleName().isEmpty()) << pane->metaObject()->className();
   }
@@ -79,7 +78,8 @@ TEST_F(AccessibilityTest, PanesRowsCellsAndButtonsReachTheScreenReader) {
   EXPECT_NE(FindNamed(listAccess, "未读"), nullptr);
 
   auto* button = qobject_cast<QToolButton*>(
-      PaneOf<CImageToolBar>(frame, "MainToolBar")->widgetForAction(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll)));
+      PaneOf<CImageToolBar>(frame, "MainToolBar")
+          ->widgetForAction(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll)));
   ASSERT_NE(button, nullptr);
   QAccessibleInterface* buttonAccess = QAccessible::queryAccessibleInterface(button);
   ASSERT_NE(buttonAccess, nullptr);

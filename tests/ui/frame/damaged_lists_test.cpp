@@ -5,15 +5,14 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "no_tray.h"
 #include "app/app_context.h"
 #include "model/channel_list_file.h"
 #include "model/favorites_file.h"
+#include "no_tray.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/frame/main_frame.h"
@@ -27,7 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using lanternix::testing::FileBytes;
 using lanternix::testing::WriteBytes;
-
 
 struct Box {
   QString title;

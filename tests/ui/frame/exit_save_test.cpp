@@ -4,16 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-
 #include <memory>
 
-#include "file_size_limit.h"
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
+#include "file_size_limit.h"
+#include "frame_panes.h"
 #include "model/channel_list_file.h"
 #include "model/favorites_file.h"
+#include "no_tray.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "ui/frame/main_frame.h"
@@ -56,7 +55,8 @@ class ExitSaveTest : public testing::ReadingFilesTest {
     model::ChannelList list;
     model::LoadChannelList(list, ConfigFile());
     std::string labels;
-    for (model::NodeId node : list.Children(model::kTopLevel)) labels += platform::CodePageToUtf8(list.Label(node)) + ";";
+    for (model::NodeId node : list.Children(model::kTopLevel))
+      labels += platform::CodePageToUtf8(list.Label(node)) + ";";
     return labels;
   }
   bool FavoritesHoldNewFolder() {

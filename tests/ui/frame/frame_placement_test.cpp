@@ -1,9 +1,10 @@
+#include "ui/frame/frame_placement.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "platform/registry.h"
-#include "ui/frame/frame_placement.h"
 
 namespace lanternix::ui {
 namespace {
@@ -46,8 +47,7 @@ TEST(ChooseInitialGeometry, MissingWindowValuesOpenMaximisedWithDefaults) {
   saved.bottom.reset();
   saved.leftSP = 99;
   saved.columns[2] = 77;
-  const InitialGeometry geometry =
-      ChooseInitialGeometry(saved, QRect(0, 0, 800, 600), QSize(800, 600), QSize(32, 32));
+  const InitialGeometry geometry = ChooseInitialGeometry(saved, QRect(0, 0, 800, 600), QSize(800, 600), QSize(32, 32));
   EXPECT_TRUE(geometry.maximised);
   EXPECT_TRUE(QRect(0, 0, 800, 600).contains(geometry.normal));
   EXPECT_EQ(geometry.leftWidth, 200);

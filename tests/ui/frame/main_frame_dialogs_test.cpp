@@ -1,7 +1,5 @@
 // The management tools as the window offers them: commands, the hand-over of
 // an address, favorites opened and dropped, the status tip.
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "ui/frame/main_frame_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -14,37 +12,37 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <atomic>
 #include <filesystem>
 #include <memory>
 
 #include "../reading_files.h"
 #include "app/app_context.h"
-#include "local_http_server.h"
 #include "fetch/update_engine.h"
+#include "frame_panes.h"
+#include "local_http_server.h"
 #include "model/channel_list_file.h"
 #include "model/favorites_file.h"
 #include "model/opml.h"
+#include "no_tray.h"
 #include "platform/registry.h"
-#include "ui/reading/command_ids.h"
 #include "ui/frame/main_frame.h"
 #include "ui/frame/main_status_bar.h"
-#include "ui/reading/tab_wnd.h"
-#include "ui/tools/channel_tree.h"
-#include "ui/reading/lanternix_view.h"
+#include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
+#include "ui/reading/lanternix_view.h"
+#include "ui/reading/tab_wnd.h"
 #include "ui/tools/add_favorite_dialog.h"
 #include "ui/tools/channel_props_dialog.h"
+#include "ui/tools/channel_tree.h"
 #include "ui/tools/fav_tree.h"
 #include "ui/tools/import_channels_dialog.h"
-#include "ui/tools/range_spin_box.h"
 #include "ui/tools/new_ch_page1.h"
 #include "ui/tools/new_ch_sheet.h"
+#include "ui/tools/range_spin_box.h"
 
 namespace lanternix::ui {
 namespace {
-
 
 class MainFrameDialogsTest : public testing::ReadingFilesTest {
  protected:
@@ -74,9 +72,10 @@ class MainFrameDialogsTest : public testing::ReadingFilesTest {
 TEST_F(MainFrameDialogsTest, AddChannelCommandRunsTheWizardToTheSavedList) {
   lanternix::testing::LocalHttpServer server;
   server.server().Get("/feed.xml", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<rss version=\"2.0\"><channel><title>本地</title><item><title>a</title>"
-                    "<link>http://127.0.0.1/a</link></item></channel></rss>",
-                    "application/rss+xml");
+    res.set_content(
+        "<rss version=\"2.0\"><channel><title>本地</title><item><title>a</title>"
+        "<link>http://127.0.0.1/a</link></item></channel></rss>",
+        "application/rss+xml");
   });
   server.Start();
   const std::string address = server.Url("/feed.xml");
@@ -216,8 +215,8 @@ TEST_F(MainFrameDialogsTest, ImportedChannelsAreUpdatedAtOnceAndKnownOnesAreNot)
       if (shown.Record(index).link == link) return shown.Record(index).AllNewsNum;
     return -1;
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counts(server.Url("/a.xml")) == 2 && counts(server.Url("/b.xml")) == 2; },
-                              10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return counts(server.Url("/a.xml")) == 2 && counts(server.Url("/b.xml")) == 2; }, 10000));
   EXPECT_TRUE(QTest::qWaitFor([this] { return !frame_->updateEngine()->updating(); }, 10000));
   EXPECT_EQ(ReadDoc(server.Url("/a.xml")).TotalCount(), 2);
   EXPECT_EQ(oldRequests, 0);  // a channel the list knew waits for its turn
@@ -232,7 +231,8 @@ TEST_F(MainFrameDialogsTest, TheBrowsersAddFavoriteOpensTheAddDialog) {
     address = dialog->addressField()->text();
     dialog->accept();
   });
-  emit PaneOf<CHtmlFrame>(frame_.get())->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
+  emit PaneOf<CHtmlFrame>(frame_.get())
+      ->addFavoriteRequested(QStringLiteral("网页"), QStringLiteral("http://127.0.0.1/page"));
   EXPECT_EQ(name, "网页");
   EXPECT_EQ(address, "http://127.0.0.1/page");
   model::FavoriteList saved;

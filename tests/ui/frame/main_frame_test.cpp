@@ -1,35 +1,34 @@
+#include "ui/frame/main_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QActionGroup>
-#include <QMenu>
-#include <QMenuBar>
-#include <QToolButton>
 #include <QApplication>
-#include <QLineEdit>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
-
+#include <QToolButton>
 #include <filesystem>
 #include <memory>
 
-#include "frame_panes.h"
 #include "app/app_context.h"
+#include "frame_panes.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/infra/bi_splitter_wnd.h"
+#include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
 #include "ui/reading/tab_wnd.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/new_ch_page1.h"
 #include "ui/tools/new_ch_sheet.h"
-#include "ui/infra/image_tool_bar.h"
 
 namespace lanternix::ui {
 namespace {
@@ -56,8 +55,7 @@ class RecordingTray : public app::TrayHost {
 class MainFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(getenv("HOME")) /
-              testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ = fs::path(getenv("HOME")) / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(folder_);
     platform::OverrideProgramDirectoryForTesting(folder_.string() + "/");
     registry_ = std::make_unique<platform::Registry>(folder_ / "registry.sqlite");
@@ -76,12 +74,8 @@ class MainFrameTest : public testing::Test {
     return frame;
   }
 
-  void Save(const char* name, int value) {
-    registry_->WriteNumber(Hive::CurrentUser, kFrameSection, name, value);
-  }
-  int Saved(const char* name) {
-    return registry_->ReadNumber(Hive::CurrentUser, kFrameSection, name).value_or(-1);
-  }
+  void Save(const char* name, int value) { registry_->WriteNumber(Hive::CurrentUser, kFrameSection, name, value); }
+  int Saved(const char* name) { return registry_->ReadNumber(Hive::CurrentUser, kFrameSection, name).value_or(-1); }
 
   fs::path folder_;
   std::unique_ptr<platform::Registry> registry_;
@@ -115,8 +109,8 @@ TEST_F(MainFrameTest, FirstStartOpensMaximisedWithDefaultSizes) {
 
 TEST_F(MainFrameTest, PlacementRoundTrip) {
   const std::pair<const char*, int> saved[] = {
-      {"Status", kShowNormal}, {"Top", 10}, {"Left", 20}, {"Bottom", 410}, {"Right", 620},
-      {"RightSP", 180}, {"LeftSP", 120}, {"Col0", 30}, {"Col1", 300}, {"Col2", 90}, {"Col3", 150}};
+      {"Status", kShowNormal}, {"Top", 10},  {"Left", 20},  {"Bottom", 410}, {"Right", 620}, {"RightSP", 180},
+      {"LeftSP", 120},         {"Col0", 30}, {"Col1", 300}, {"Col2", 90},    {"Col3", 150}};
   for (const auto& [name, value] : saved) Save(name, value);
 
   {
@@ -205,7 +199,7 @@ TEST_F(MainFrameTest, DeleteActsOnTheFocusedPaneOnly) {
   QApplication::processEvents();
   EXPECT_FALSE(frame->commands().Execute(cmd::kDelete));  // nothing selected
   PaneOf<CLanternixView>(*frame)->selectionModel()->select(PaneOf<CLanternixView>(*frame)->model()->index(0, 0),
-                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
   RunEventLoop();  // the idle refresh enables the key
   EXPECT_TRUE(frame->commands().IsEnabled(cmd::kDelete));
   QTest::keyClick(PaneOf<CLanternixView>(*frame), Qt::Key_Delete);
@@ -352,8 +346,8 @@ TEST_F(MainFrameTest, UnbuiltCommandsStayInTheMenusDisabled) {
     ASSERT_FALSE(actions.isEmpty());
     for (QAction* action : actions) EXPECT_FALSE(action->isEnabled());
   }
-  for (int command : {cmd::kHelpPage, cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions, cmd::kAddChannel,
-                      cmd::kImportChannels, cmd::kExportChannels, cmd::kImportFavorites}) {
+  for (int command : {cmd::kHelpPage, cmd::kExit, cmd::kAbout, cmd::kSearch, cmd::kViewToolBar, cmd::kOptions,
+                      cmd::kAddChannel, cmd::kImportChannels, cmd::kExportChannels, cmd::kImportFavorites}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(frame->commands().IsEnabled(command));
   }
@@ -365,8 +359,8 @@ TEST_F(MainFrameTest, SortCommandsCarryRadioMarksAndTreeCommandsFollowTheSelecti
   EXPECT_TRUE(commands.Execute(cmd::kSortByDate));
   EXPECT_TRUE(commands.Execute(cmd::kSortDescending));
   commands.RefreshStates();
-  for (int command : {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByDate, cmd::kSortByAuthor,
-                      cmd::kSortAscending, cmd::kSortDescending}) {
+  for (int command : {cmd::kSortByState, cmd::kSortByTitle, cmd::kSortByDate, cmd::kSortByAuthor, cmd::kSortAscending,
+                      cmd::kSortDescending}) {
     SCOPED_TRACE(command);
     const bool marked = command == cmd::kSortByDate || command == cmd::kSortDescending;
     EXPECT_EQ(commands.IsChecked(command), marked);
@@ -388,8 +382,8 @@ TEST_F(MainFrameTest, SortCommandsCarryRadioMarksAndTreeCommandsFollowTheSelecti
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->text(), "news");
   EXPECT_EQ(tree->SelectedNode(), group);
-  for (int command : {cmd::kNewGroup, cmd::kClearChannel, cmd::kExpandAll, cmd::kCollapseAll,
-                      cmd::kPreviousItem, cmd::kNextItem, cmd::kMarkAllRead, cmd::kMarkAllUnread}) {
+  for (int command : {cmd::kNewGroup, cmd::kClearChannel, cmd::kExpandAll, cmd::kCollapseAll, cmd::kPreviousItem,
+                      cmd::kNextItem, cmd::kMarkAllRead, cmd::kMarkAllUnread}) {
     EXPECT_TRUE(commands.IsEnabled(command)) << command;
   }
 }

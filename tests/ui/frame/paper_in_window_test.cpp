@@ -7,21 +7,20 @@
 #include <QTest>
 #include <QWebEnginePage>
 
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "../reading/browser_fixture.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
+#include "frame_panes.h"
+#include "no_tray.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
 #include "ui/reading/html_frame.h"
 #include "ui/reading/html_view_ex.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {
 namespace {
-
 
 class PaperInWindowTest : public testing::ReadingFilesTest {
  protected:
@@ -78,8 +77,8 @@ TEST_F(PaperInWindowTest, AClickOnAnItemOfThePageMarksItsRowReadAndSavesItAfterR
   tree->SelectNode(tree->list().Record(0).item);
   const auto pageHas = [&](const char* selector) {
     QWebEnginePage* page = CurrentPage(frame);
-    return page && testing::RunJs(page, QStringLiteral("document.querySelectorAll('%1').length").arg(selector))
-                           .toInt() > 0;
+    return page &&
+           testing::RunJs(page, QStringLiteral("document.querySelectorAll('%1').length").arg(selector)).toInt() > 0;
   };
   ASSERT_TRUE(testing::WaitUntil([&] { return pageHas("[data-read-link]"); }));
 

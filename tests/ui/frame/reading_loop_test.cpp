@@ -6,29 +6,27 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-
 #include <mutex>
 
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
+#include "frame_panes.h"
 #include "local_http_server.h"
 #include "model/deleted_links.h"
+#include "no_tray.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
-#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {
 namespace {
 
 using model::NodeId;
-
 
 // Three feeds; each lists items first..last of its own.
 class FeedServer {
@@ -39,8 +37,7 @@ class FeedServer {
       std::lock_guard lock(mutex_);
       std::string text = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>f</title>";
       for (int item : items_[feed]) {
-        text += "<item><title>item " + std::to_string(item) + "</title><link>" + Link(feed, item) +
-                "</link></item>";
+        text += "<item><title>item " + std::to_string(item) + "</title><link>" + Link(feed, item) + "</link></item>";
       }
       res.set_content(text + "</channel></rss>", "text/xml");
     });

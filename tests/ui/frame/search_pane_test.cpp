@@ -9,24 +9,23 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
+#include "frame_panes.h"
+#include "no_tray.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
+#include "ui/frame/main_status_bar.h"
 #include "ui/infra/bi_splitter_wnd.h"
 #include "ui/reading/command_ids.h"
 #include "ui/reading/item_list_model.h"
 #include "ui/reading/lanternix_view.h"
-#include "ui/frame/main_frame.h"
-#include "ui/frame/main_status_bar.h"
 #include "ui/tools/channel_tree.h"
 #include "ui/tools/search_view.h"
 
 namespace lanternix::ui {
 namespace {
-
 
 class SearchPaneTest : public testing::ReadingFilesTest {
  protected:

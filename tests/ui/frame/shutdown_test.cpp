@@ -4,30 +4,28 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
+#include "frame_panes.h"
 #include "local_http_server.h"
 #include "model/channel_list_file.h"
+#include "no_tray.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "ui/frame/main_frame.h"
 #include "ui/infra/image_tool_bar.h"
 #include "ui/reading/command_ids.h"
-#include "ui/frame/main_frame.h"
 
 namespace lanternix::ui {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
 
 // A feed server that keeps every request waiting until the test releases it.
 class StallingFeedServer {

@@ -36,8 +36,7 @@ TEST(TabWnd, HitTestFollowsTheCurrentTab) {
     QPoint point;
     int expected;
   } cases[] = {
-      {{10, 0}, 0}, {{10, 20}, 0}, {{10, 21}, -1}, {{60, 1}, -1}, {{60, 2}, 1}, {{103, 20}, 1},
-      {{104, 10}, -1},
+      {{10, 0}, 0}, {{10, 20}, 0}, {{10, 21}, -1}, {{60, 1}, -1}, {{60, 2}, 1}, {{103, 20}, 1}, {{104, 10}, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.point.x() << "," << c.point.y());
@@ -47,9 +46,7 @@ TEST(TabWnd, HitTestFollowsTheCurrentTab) {
 
 class RecordingPage : public QLabel, public TabPage {
  public:
-  void OnTabActivation(bool active, QWidget* other) override {
-    calls.push_back({active, other});
-  }
+  void OnTabActivation(bool active, QWidget* other) override { calls.push_back({active, other}); }
   std::vector<std::pair<bool, QWidget*>> calls;
 };
 

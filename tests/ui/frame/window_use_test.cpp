@@ -13,18 +13,17 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
-
 #include <mutex>
 
-#include "frame_panes.h"
-#include "no_tray.h"
 #include "../reading/browser_fixture.h"
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
+#include "frame_panes.h"
 #include "local_http_server.h"
 #include "model/deleted_links.h"
 #include "model/favorites_file.h"
+#include "no_tray.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
 #include "ui/infra/code_page_text.h"
@@ -316,7 +315,8 @@ TEST_F(WindowUseTest, AFailedChannelIsMarkedWithItsCauseUntilAnUpdateSucceedsAnd
   ASSERT_TRUE(status->failuresButton()->isVisible());
   EXPECT_EQ(status->failuresButton()->text(), QStringLiteral("2 个频道更新失败"));
   const QString lines = status->failuresButton()->toolTip();
-  EXPECT_TRUE(lines.contains(QStringLiteral("feed1")) && lines.contains(QStringLiteral("feed2"))) << lines.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("feed1")) && lines.contains(QStringLiteral("feed2")))
+      << lines.toStdString();
   EXPECT_EQ(lines.count(QStringLiteral("HTTP 404")), 2);
   QTest::mouseClick(status->failuresButton(), Qt::LeftButton);  // a click shows the same lines
 

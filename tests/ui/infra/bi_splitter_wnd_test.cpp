@@ -1,9 +1,9 @@
+#include "ui/infra/bi_splitter_wnd.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QWidget>
-
-#include "ui/infra/bi_splitter_wnd.h"
 
 namespace lanternix::ui {
 namespace {
@@ -15,8 +15,7 @@ struct NestedSplitters {
   CBiSplitterWnd* outer = new CBiSplitterWnd(&window, kSplitSideBySide);
   CBiSplitterWnd* inner = outer->CreateSplitter(0, 0, {}, kSplitStacked);
   QLabel* top = inner->CreateView<QLabel>(0, 0, {}, QString("top"));
-  QLabel* bottom = inner->CreateView<QLabel>(1, kPaneSmallCaption | kPaneCloseButton, "搜索",
-                                             QString("bottom"));
+  QLabel* bottom = inner->CreateView<QLabel>(1, kPaneSmallCaption | kPaneCloseButton, "搜索", QString("bottom"));
   QLabel* right = outer->CreateView<QLabel>(1, 0, {}, QString("right"));
 
   NestedSplitters() {

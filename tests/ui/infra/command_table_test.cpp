@@ -1,10 +1,10 @@
+#include "ui/infra/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QTimer>
-
-#include "ui/infra/command_table.h"
 
 namespace lanternix::ui {
 namespace {
@@ -13,7 +13,8 @@ TEST(CommandTable, HandlersRunOnlyWhileEnabled) {
   CommandTable table;
   int runs = 0;
   bool allowed = false;
-  table.Map(32776, [&] { ++runs; }, [&] { return allowed; });
+  table.Map(
+      32776, [&] { ++runs; }, [&] { return allowed; });
   QAction* menu = table.NewAction(32776, "全部更新(&U)");
   QAction* button = table.NewAction(32776, "全部更新");
 
@@ -39,8 +40,8 @@ TEST(CommandTable, UnmappedCommandsAreDisabledAndRangesReceiveTheirNumber) {
   EXPECT_FALSE(table.Execute(32779));
 
   std::vector<int> opened;
-  table.MapRange(32800, 33000, [&](int command) { opened.push_back(command); },
-                 [](int command) { return command != 32900; });
+  table.MapRange(
+      32800, 33000, [&](int command) { opened.push_back(command); }, [](int command) { return command != 32900; });
   EXPECT_TRUE(table.Execute(32800));
   EXPECT_TRUE(table.Execute(33000));
   EXPECT_FALSE(table.Execute(32900));
@@ -52,7 +53,8 @@ TEST(CommandTable, CheckRulesAndIdleRefresh) {
   CommandTable table;
   bool shown = true;
   int hooks = 0;
-  table.Map(59392, [&] { shown = !shown; }, {}, [&] { return shown; });
+  table.Map(
+      59392, [&] { shown = !shown; }, {}, [&] { return shown; });
   QAction* toolbar = table.NewAction(59392, "工具栏(&T)");
   table.AddIdleHook([&] { ++hooks; });
   table.RefreshWhenIdle();

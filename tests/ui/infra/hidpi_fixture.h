@@ -20,19 +20,17 @@
 #include <string>
 
 // Readable sizes in failure messages.
-inline void PrintTo(const QSize& size, std::ostream* out) {
-  *out << size.width() << " x " << size.height();
-}
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << " x " << size.height(); }
 
 namespace lanternix::ui::hidpi {
 
 inline QString WriteStripesSvg(const std::filesystem::path& folder, int units) {
   const std::string size = std::to_string(units);
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" +
-                    size + "\" viewBox=\"0 0 " + size + " " + size + "\">";
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" + size +
+                    "\" viewBox=\"0 0 " + size + " " + size + "\">";
   for (int stripe = 0; stripe < 2 * units; ++stripe) {
-    svg += "<rect x=\"" + std::to_string(stripe * 0.5) + "\" y=\"0\" width=\"0.5\" height=\"" +
-           size + "\" fill=\"" + (stripe % 2 == 0 ? "#ff0000" : "#0000ff") + "\"/>";
+    svg += "<rect x=\"" + std::to_string(stripe * 0.5) + "\" y=\"0\" width=\"0.5\" height=\"" + size + "\" fill=\"" +
+           (stripe % 2 == 0 ? "#ff0000" : "#0000ff") + "\"/>";
   }
   svg += "</svg>";
   const std::filesystem::path file = folder / ("stripes" + size + ".svg");
@@ -45,12 +43,8 @@ struct StripeScan {
   int sharpPairs = 0;  // horizontally adjacent pure red and pure blue pixels
 };
 
-inline bool IsPureRed(QRgb pixel) {
-  return qRed(pixel) >= 240 && qGreen(pixel) <= 15 && qBlue(pixel) <= 15;
-}
-inline bool IsPureBlue(QRgb pixel) {
-  return qBlue(pixel) >= 240 && qRed(pixel) <= 15 && qGreen(pixel) <= 15;
-}
+inline bool IsPureRed(QRgb pixel) { return qRed(pixel) >= 240 && qGreen(pixel) <= 15 && qBlue(pixel) <= 15; }
+inline bool IsPureBlue(QRgb pixel) { return qBlue(pixel) >= 240 && qRed(pixel) <= 15 && qGreen(pixel) <= 15; }
 
 inline StripeScan ScanStripes(const QPixmap& grabbed) {
   const QImage image = grabbed.toImage().convertToFormat(QImage::Format_RGB32);

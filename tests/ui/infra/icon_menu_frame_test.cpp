@@ -32,8 +32,7 @@ class IconMenuFrameHiDpi : public lanternix::testing::FolderTest {
     ToolBarResource resource;
     resource.imageWidth = 24;
     resource.imageHeight = 24;
-    resource.buttons = {{kStripes, QStringLiteral("条纹")},
-                        {kDisabledStripes, QStringLiteral("灰")}};
+    resource.buttons = {{kStripes, QStringLiteral("条纹")}, {kDisabledStripes, QStringLiteral("灰")}};
     const QString stripes = hidpi::WriteStripesSvg(folder_, 24);
     resource.images = {stripes, stripes};
     toolbar_ = new CImageToolBar(QStringLiteral("工具栏"), &frame_);
@@ -83,8 +82,7 @@ TEST_F(IconMenuFrameHiDpi, EntryStatesUseTheDerivedImagesAtTheRatio) {
   struct Form {
     QIcon::Mode mode;
     QImage expected;
-  } forms[] = {{QIcon::Selected, DeriveHotImage(sharp)},
-               {QIcon::Disabled, DeriveDisabledImage(sharp)}};
+  } forms[] = {{QIcon::Selected, DeriveHotImage(sharp)}, {QIcon::Disabled, DeriveDisabledImage(sharp)}};
   for (const Form& form : forms) {
     SCOPED_TRACE(form.mode);
     const QPixmap pixmap = entry->icon().pixmap(QSize(24, 24), 2.0, form.mode);
@@ -92,8 +90,7 @@ TEST_F(IconMenuFrameHiDpi, EntryStatesUseTheDerivedImagesAtTheRatio) {
     EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
     QImage pixels = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     pixels.setDevicePixelRatio(1.0);
-    EXPECT_TRUE(pixels ==
-                QPixmap::fromImage(form.expected).toImage().convertToFormat(QImage::Format_ARGB32))
+    EXPECT_TRUE(pixels == QPixmap::fromImage(form.expected).toImage().convertToFormat(QImage::Format_ARGB32))
         << "pixels differ";
   }
 }

@@ -1,9 +1,10 @@
+#include "ui/infra/image_derivation.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include "ui/infra/gradient_fill.h"
-#include "ui/infra/image_derivation.h"
 #include "ui/infra/toolbar_image_lists.h"
 
 namespace lanternix::ui {

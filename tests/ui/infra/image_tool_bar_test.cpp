@@ -43,10 +43,8 @@ class ImageToolBarHiDpi : public lanternix::testing::FolderTest {
     ToolBarResource resource;
     resource.imageWidth = size;
     resource.imageHeight = size;
-    resource.buttons = {{101, QStringLiteral("添加频道")},
-                        {0, {}},
-                        {102, QStringLiteral("删除")},
-                        {103, QStringLiteral("未映射")}};
+    resource.buttons = {
+        {101, QStringLiteral("添加频道")}, {0, {}}, {102, QStringLiteral("删除")}, {103, QStringLiteral("未映射")}};
     resource.images = std::move(images);
     return resource;
   }
@@ -91,8 +89,7 @@ TEST_F(ImageToolBarHiDpi, ImagesAreDrawnFromTheSvgAtTheDevicePixelRatio) {
   // The icons draw anew for other ratios too (a window moved to another screen).
   const QPixmap triple = lists.IconAt(0).pixmap(QSize(24, 24), 3.0);
   EXPECT_EQ(triple.size(), QSize(72, 72));
-  EXPECT_TRUE(PixelsOf(triple) ==
-              PixelsOf(QPixmap::fromImage(RenderImageFile(files[0], QSize(72, 72)))))
+  EXPECT_TRUE(PixelsOf(triple) == PixelsOf(QPixmap::fromImage(RenderImageFile(files[0], QSize(72, 72)))))
       << "pixels differ";
 }
 
@@ -102,8 +99,7 @@ TEST_F(ImageToolBarHiDpi, ButtonsShowTheWholeImageSharp) {
   const QString stripes = hidpi::WriteStripesSvg(folder_, 16);
   CImageToolBar toolbar(QStringLiteral("工具栏"), nullptr);
   toolbar.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  ASSERT_TRUE(toolbar.LoadToolBar(Resource({stripes, IconFile("delete"), IconFile("help")}, 16),
-                                  commands_, true));
+  ASSERT_TRUE(toolbar.LoadToolBar(Resource({stripes, IconFile("delete"), IconFile("help")}, 16), commands_, true));
   toolbar.adjustSize();
   toolbar.show();
   QApplication::processEvents();
@@ -130,9 +126,8 @@ TEST_F(ImageToolBarHiDpi, IconsFollowTheDepthOfTheirLists) {
     ImageDepth depth;
     bool softEdges;
     bool hotDiffers;
-  } cases[] = {{ImageDepth::Colour32, true, true},
-               {ImageDepth::Colour24, false, true},
-               {ImageDepth::Colour4, false, false}};
+  } cases[] = {
+      {ImageDepth::Colour32, true, true}, {ImageDepth::Colour24, false, true}, {ImageDepth::Colour4, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.depth));
     const QIcon icon(new ToolbarIconEngine(IconFile("help"), QSize(24, 24), c.depth));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "ui/infra/splitter_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace lanternix::ui {
 namespace {
@@ -11,8 +11,8 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
   struct Case {
     int a, b, c, expected;
   } cases[] = {
-      {200, 400, 800, 100}, {3, 1, 2, 2}, {5, 1, 4, 1}, {-3, 1, 2, -2}, {7, 3, 0, -1},
-      {1 << 20, 1 << 20, 1 << 20, 1 << 20},
+      {200, 400, 800, 100}, {3, 1, 2, 2},  {5, 1, 4, 1},
+      {-3, 1, 2, -2},       {7, 3, 0, -1}, {1 << 20, 1 << 20, 1 << 20, 1 << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << "*" << c.b << "/" << c.c);

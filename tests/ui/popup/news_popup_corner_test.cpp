@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "ui/reading/news_popup_corner.h"
+
+#include <gtest/gtest.h>
 
 namespace lanternix::ui {
 namespace {

@@ -3,7 +3,6 @@
 //   QT_QPA_PLATFORM=offscreen news_popup_screenshot doc/new-item-popup.png
 #include <QApplication>
 #include <QPixmap>
-
 #include <cstdio>
 #include <vector>
 
@@ -26,8 +25,7 @@ lanternix::model::RssItem Item(const char* utf8Title, const char* link) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  const QString output =
-      argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("new-item-popup.png");
+  const QString output = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("new-item-popup.png");
 
   lanternix::model::ChannelList channels;
   lanternix::model::ChannelInfo record;
@@ -38,12 +36,11 @@ int main(int argc, char** argv) {
 
   lanternix::ui::CNewsPopup popup(nullptr, channels, settings);
   popup.state().Enable();
-  popup.state().AddNews(
-      {Item("国产芯片新品发布:能效比上一代提升四成,首批样片本月交付合作厂商进行整机测试,"
-            "年内量产并带动上下游产业链整体升级,多家整机厂商已开始适配新平台",
-            "http://127.0.0.1/tech/1"),
-       Item("量子计算的新进展", "http://127.0.0.1/tech/2")},
-      channel);
+  popup.state().AddNews({Item("国产芯片新品发布:能效比上一代提升四成,首批样片本月交付合作厂商进行整机测试,"
+                              "年内量产并带动上下游产业链整体升级,多家整机厂商已开始适配新平台",
+                              "http://127.0.0.1/tech/1"),
+                         Item("量子计算的新进展", "http://127.0.0.1/tech/2")},
+                        channel);
   const QPixmap picture = popup.grab();
   if (!picture.save(output, "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", output.toLocal8Bit().constData());

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "ui/reading/news_popup_state.h"
 
-#include "model/data_file_locks.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "model/data_file_locks.h"
 #include "platform/codepage.h"
-#include "ui/reading/news_popup_state.h"
 
 namespace lanternix::ui {
 namespace {
@@ -22,9 +22,7 @@ using platform::Utf8ToCodePage;
 class FakeClock : public NewsPopupHost {
  public:
   void Attach(NewsPopupState& state) { state_ = &state; }
-  void StartTimer(PopupTimer timer, int periodMs) override {
-    timers_[timer] = {periodMs, now_ + periodMs};
-  }
+  void StartTimer(PopupTimer timer, int periodMs) override { timers_[timer] = {periodMs, now_ + periodMs}; }
   void StopTimer(PopupTimer timer) override { timers_.erase(timer); }
   bool PointerInside() const override { return pointerInside; }
   void StateChanged() override { ++changes; }
@@ -33,8 +31,7 @@ class FakeClock : public NewsPopupHost {
     for (;;) {
       auto next = timers_.end();
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->second.due <= until &&
-            (next == timers_.end() || it->second.due < next->second.due)) {
+        if (it->second.due <= until && (next == timers_.end() || it->second.due < next->second.due)) {
           next = it;
         }
       }
@@ -394,8 +391,7 @@ TEST_F(NewsPopupStateTest, LongChannelNamesAreCutAtEightBytesWithoutSplittingACh
     clock.Attach(state);
     state.Enable();
     state.AddNews(Items(c.name, 1), AddChannel(c.name));
-    EXPECT_EQ(CodePageToUtf8(state.header()),
-              std::string("\"") + c.shown + "\"有1条新消息,共有1条新消息。");
+    EXPECT_EQ(CodePageToUtf8(state.header()), std::string("\"") + c.shown + "\"有1条新消息,共有1条新消息。");
   }
 }
 

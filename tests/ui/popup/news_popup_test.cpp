@@ -1,3 +1,5 @@
+#include "ui/reading/news_popup.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -6,7 +8,6 @@
 #include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,7 +24,6 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "ui/frame/main_frame.h"
-#include "ui/reading/news_popup.h"
 #include "ui/tools/channel_tree.h"
 
 namespace lanternix::ui {
@@ -40,11 +40,9 @@ class RecordingTray : public app::TrayHost {
   int restored = 0;
 };
 
-std::string Rss(const std::string& channel,
-                const std::vector<std::pair<std::string, std::string>>& items) {
-  std::string xml =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + channel +
-      "</title><link>http://127.0.0.1/</link><description>d</description>";
+std::string Rss(const std::string& channel, const std::vector<std::pair<std::string, std::string>>& items) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + channel +
+                    "</title><link>http://127.0.0.1/</link><description>d</description>";
   for (const auto& [title, link] : items) {
     xml += "<item><title>" + title + "</title><link>" + link + "</link></item>";
   }
@@ -57,14 +55,12 @@ class TwoChannelServer {
  public:
   TwoChannelServer() {
     server_.server().Get("/tech", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_content(
-          Rss("科技", {{"芯片新品发布", Link("/tech/1")}, {"量子计算的新进展", Link("/tech/2")}}),
-          "text/xml");
+      res.set_content(Rss("科技", {{"芯片新品发布", Link("/tech/1")}, {"量子计算的新进展", Link("/tech/2")}}),
+                      "text/xml");
       techServed_ = true;
     });
     server_.server().Get("/sport", [this](const httplib::Request&, httplib::Response& res) {
-      for (int i = 0; i < 500 && !techServed_; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (int i = 0; i < 500 && !techServed_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       res.set_content(Rss("体育", {{"主队三比一获胜", Link("/sport/1")}}), "text/xml");
     });
@@ -80,13 +76,11 @@ class TwoChannelServer {
 class NewsPopupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ =
-        fs::path(getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder_ = fs::path(getenv("HOME")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(folder_);
     platform::OverrideProgramDirectoryForTesting(folder_.string() + "/");
     model::ChannelList list;
-    for (const auto& [name, path] :
-         {std::pair{"科技新闻网", "/tech"}, std::pair{"体育", "/sport"}}) {
+    for (const auto& [name, path] : {std::pair{"科技新闻网", "/tech"}, std::pair{"体育", "/sport"}}) {
       model::ChannelInfo record;
       record.name = Utf8ToCodePage(name);
       record.link = server_.Link(path);
@@ -110,8 +104,8 @@ class NewsPopupTest : public ::testing::Test {
 
   static void Wheel(QWidget* widget, int delta) {
     const QPointF at = QRectF(widget->rect()).center();
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
   }
 
@@ -135,8 +129,7 @@ TEST_F(NewsPopupTest, AnUpdateRunAnnouncesNewItemsInArrivalOrderAndATitleOpensIt
   const std::vector<PopupEntry>& entries = popup->state().entries();
   std::vector<std::string> titles;
   for (const PopupEntry& entry : entries) titles.push_back(CodePageToUtf8(entry.title));
-  EXPECT_EQ(titles,
-            (std::vector<std::string>{"芯片新品发布", "量子计算的新进展", "主队三比一获胜"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"芯片新品发布", "量子计算的新进展", "主队三比一获胜"}));
   EXPECT_EQ(entries[1].link, server_.Link("/tech/2"));
   EXPECT_EQ(entries[0].channel, entries[1].channel);
   EXPECT_NE(entries[1].channel, entries[2].channel);
@@ -148,8 +141,7 @@ TEST_F(NewsPopupTest, AnUpdateRunAnnouncesNewItemsInArrivalOrderAndATitleOpensIt
   const QRect work = popup->screen()->availableGeometry();
   EXPECT_EQ(popup->frameGeometry().bottomRight(), work.bottomRight());
   EXPECT_EQ(popup->size(), QSize(304, 114));
-  EXPECT_TRUE(popup->windowFlags().testFlags(Qt::Tool | Qt::FramelessWindowHint |
-                                             Qt::WindowStaysOnTopHint |
+  EXPECT_TRUE(popup->windowFlags().testFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                                              Qt::WindowDoesNotAcceptFocus));
   EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
   // Offscreen windows have no opacity: the popup is shown and hidden without fading.
@@ -224,7 +216,7 @@ TEST(NewsPopupLinks, OnlyWebLinksAreOpened) {
   popup.SetOpenInNewTab([&](const std::string& link) { opened.push_back(link); });
 
   const char* links[] = {"javascript:alert(1)", "file:///etc/passwd", "HTTPS://127.0.0.1/a",
-                         "http://127.0.0.1/b", "data:text/html,x", ""};
+                         "http://127.0.0.1/b",  "data:text/html,x",   ""};
   std::vector<model::RssItem> items;
   for (const char* link : links) {
     model::RssItem item;

@@ -15,7 +15,6 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -120,8 +119,7 @@ class BrowserTest : public ::testing::Test {
   // Waits for the view's next or current load to finish.
   bool WaitLoaded(CHtmlViewEx* view) {
     bool loaded = false;
-    auto connection = QObject::connect(view->browser(), &QWebEngineView::loadFinished,
-                                       [&](bool) { loaded = true; });
+    auto connection = QObject::connect(view->browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
     const bool ok = WaitUntil([&] { return loaded; });
     QObject::disconnect(connection);
     return ok;
@@ -130,8 +128,7 @@ class BrowserTest : public ::testing::Test {
   // Runs the action and waits for the load it starts in the view.
   bool LoadWith(CHtmlViewEx* view, const std::function<void()>& action) {
     bool loaded = false;
-    auto connection = QObject::connect(view->browser(), &QWebEngineView::loadFinished,
-                                       [&](bool) { loaded = true; });
+    auto connection = QObject::connect(view->browser(), &QWebEngineView::loadFinished, [&](bool) { loaded = true; });
     action();
     const bool ok = WaitUntil([&] { return loaded; });
     QObject::disconnect(connection);

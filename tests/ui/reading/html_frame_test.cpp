@@ -4,16 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMap>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
 #include <atomic>
 #include <string>
 #include <vector>
@@ -48,36 +47,39 @@ class HtmlFrameTest : public BrowserTest {
           "text/html");
     });
     server.server().Get("/other", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><head><title>other page</title></head><body>o</body></html>",
-                      "text/html");
+      res.set_content("<html><head><title>other page</title></head><body>o</body></html>", "text/html");
     });
     // A page that sends itself to ever new feed addresses, as a hostile page does.
     server.server().Get(R"(/loop\d*\.xml)", [this](const httplib::Request&, httplib::Response& res) {
       ++feedRequests;
-      res.set_content("<html><head><title>loop</title></head><body><script>"
-                      "setTimeout(function () { location.href = '/loop' + Date.now() + '.xml'; }, 30);"
-                      "</script></body></html>",
-                      "text/html");
+      res.set_content(
+          "<html><head><title>loop</title></head><body><script>"
+          "setTimeout(function () { location.href = '/loop' + Date.now() + '.xml'; }, 30);"
+          "</script></body></html>",
+          "text/html");
     });
     server.server().Get("/pushy", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><head><title>pushy</title></head><body><script>"
-                      "location.href = '/loop0.xml';</script></body></html>",
-                      "text/html");
+      res.set_content(
+          "<html><head><title>pushy</title></head><body><script>"
+          "location.href = '/loop0.xml';</script></body></html>",
+          "text/html");
     });
     server.server().Get("/popups", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><head><title>popups</title></head><body>"
-                      "<a id=many href='#' onclick=\"for (var i = 0; i < 50; i++) window.open('/other');"
-                      " return false;\">many</a><script>"
-                      "for (var i = 0; i < 50; i++) window.open('/other');"
-                      "setInterval(function () { window.open('/other'); }, 20);"
-                      "</script></body></html>",
-                      "text/html");
+      res.set_content(
+          "<html><head><title>popups</title></head><body>"
+          "<a id=many href='#' onclick=\"for (var i = 0; i < 50; i++) window.open('/other');"
+          " return false;\">many</a><script>"
+          "for (var i = 0; i < 50; i++) window.open('/other');"
+          "setInterval(function () { window.open('/other'); }, 20);"
+          "</script></body></html>",
+          "text/html");
     });
     server.server().Get("/closer", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><head><title>closer</title></head><body><script>"
-                      "setTimeout(function () { location.href = '/bye?window.close'; }, 200);"
-                      "</script></body></html>",
-                      "text/html");
+      res.set_content(
+          "<html><head><title>closer</title></head><body><script>"
+          "setTimeout(function () { location.href = '/bye?window.close'; }, 200);"
+          "</script></body></html>",
+          "text/html");
     });
     server.server().set_keep_alive_max_count(1);  // no idle connection delays the stop
     server.Start();
@@ -166,9 +168,7 @@ TEST_F(HtmlFrameTest, CloseCommandsWithManyTabs) {
     std::vector<int> remaining;  // positions of the five starting tabs
     int expectedCurrent;         // position among the starting tabs
   };
-  const auto member = [](Command command) {
-    return [command](CHtmlFrame& f, int clicked) { (f.*command)(clicked); };
-  };
+  const auto member = [](Command command) { return [command](CHtmlFrame& f, int clicked) { (f.*command)(clicked); }; };
   const Case cases[] = {
       {"close window", closeWindow, 2, -1, {0, 1, 3, 4}, 3},
       {"close window on the last", closeWindow, 4, -1, {0, 1, 2, 3}, 3},
@@ -199,16 +199,14 @@ TEST_F(HtmlFrameTest, CloseCommandsWithManyTabs) {
 }
 
 TEST_F(HtmlFrameTest, TabContextMenuOffersWhatTheClickedTabAllows) {
-  EXPECT_EQ(MenuTexts(frame->TabContextMenu(0)),
-            QStringList({"关闭本窗口", "关闭全部窗口", "-", "新建窗口"}));
+  EXPECT_EQ(MenuTexts(frame->TabContextMenu(0)), QStringList({"关闭本窗口", "关闭全部窗口", "-", "新建窗口"}));
   EXPECT_EQ(frame->TabContextMenu(-1), nullptr);
   frame->NewWindow(QString(), false);
   frame->NewWindow(QString(), false);
   EXPECT_EQ(MenuTexts(frame->TabContextMenu(0)),
             QStringList({"关闭本窗口", "关闭全部窗口", "关闭其它窗口", "关闭右侧窗口", "-", "新建窗口"}));
-  EXPECT_EQ(MenuTexts(frame->TabContextMenu(1)),
-            QStringList({"关闭本窗口", "关闭全部窗口", "关闭其它窗口", "关闭左侧窗口", "关闭右侧窗口", "-",
-                         "新建窗口"}));
+  EXPECT_EQ(MenuTexts(frame->TabContextMenu(1)), QStringList({"关闭本窗口", "关闭全部窗口", "关闭其它窗口",
+                                                              "关闭左侧窗口", "关闭右侧窗口", "-", "新建窗口"}));
   EXPECT_EQ(MenuTexts(frame->TabContextMenu(2)),
             QStringList({"关闭本窗口", "关闭全部窗口", "关闭其它窗口", "关闭左侧窗口", "-", "新建窗口"}));
 }
@@ -254,7 +252,9 @@ TEST_F(HtmlFrameTest, NextAndPreviousTabWrapAround) {
 }
 
 TEST(TabCaptionTest, CaptionsToolTipsAndPageMenuEntriesAreCut) {
-  const QString longTitle = QStringLiteral("新闻标题很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长结尾");
+  const QString longTitle = QStringLiteral(
+      "新闻标题很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长"
+      "很长很长很长很长很长很长很长很长很长很长很长很长很长很长很长结尾");
   struct Case {
     QString title;
     QString caption;
@@ -389,12 +389,15 @@ TEST_F(HtmlFrameTest, TheBuiltInHelpPageCoversTheMainTasks) {
   ASSERT_TRUE(LoadWith(view, [&] { frame->NavigateUrl(BuiltInPageUrl(QStringLiteral("help.html"))); }));
   EXPECT_EQ(view->locationUrl().scheme(), "res");
   EXPECT_EQ(view->title(), QStringLiteral("Lanternix 帮助"));
-  const QMap<QString, QString> sections = {{"reading", "阅读新闻"}, {"keys", "快捷键"}, {"styles", "简报样式"},
-                                           {"search", "搜索"},      {"import", "导入和导出"}};
+  const QMap<QString, QString> sections = {{"reading", "阅读新闻"},
+                                           {"keys", "快捷键"},
+                                           {"styles", "简报样式"},
+                                           {"search", "搜索"},
+                                           {"import", "导入和导出"}};
   for (auto section = sections.begin(); section != sections.end(); ++section) {
-    EXPECT_EQ(RunJs(PageOf(view), QStringLiteral("document.getElementById('%1').textContent").arg(section.key()))
-                  .toString(),
-              section.value());
+    EXPECT_EQ(
+        RunJs(PageOf(view), QStringLiteral("document.getElementById('%1').textContent").arg(section.key())).toString(),
+        section.value());
   }
   EXPECT_TRUE(RunJs(PageOf(view), "document.body.innerText").toString().contains(QStringLiteral("F11")));
 }

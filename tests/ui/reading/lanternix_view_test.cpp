@@ -5,20 +5,19 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
-
 #include <fstream>
 
 #include "../reading_files.h"
 #include "app/app_context.h"
-#include "ui/frame/session_signals.h"
 #include "model/deleted_links.h"
+#include "ui/frame/session_signals.h"
 
 namespace lanternix::ui {
 namespace {
@@ -40,8 +39,8 @@ class ItemListTest : public testing::ReadingFilesTest {
     QObject::connect(&host_, &SessionSignals::shownDocumentReloaded, view_.get(),
                      &CLanternixView::ShowReloadedDocument);
     QObject::connect(&host_, &SessionSignals::shownChannelCleared, view_.get(), &CLanternixView::ShowEmptyChannel);
-    tester_ = std::make_unique<QAbstractItemModelTester>(
-        &view_->rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    tester_ = std::make_unique<QAbstractItemModelTester>(&view_->rows(),
+                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     view_->ApplySortSettings(column, ascending);
     view_->resize(600, 300);
     view_->show();
@@ -308,12 +307,16 @@ TEST_F(ItemListTest, ContextMenuGreysWhatTheSelectionCannotDo) {
   Select(0);
   ASSERT_EQ(Image(0), kImageRead);
   using Entries = std::vector<std::pair<QString, bool>>;
-  EXPECT_EQ(MenuAt(view_->viewport(), row0),
-            (Entries{{"在新窗口中打开(&B)", true}, {"在外部浏览器中打开(&O)", true},
-                     {"标记为已读(&R)", false}, {"标记为未读(&U)", true},
-                     {"全部标记为已读(&Y)", true}, {"全部标记为未读(&N)", true},
-                     {"添加到收藏夹(&F)...", true}, {"推荐给好友(&M)...", true}, {"删除(&D)", true},
-                     {"撤销删除(&Z)", false}}));
+  EXPECT_EQ(MenuAt(view_->viewport(), row0), (Entries{{"在新窗口中打开(&B)", true},
+                                                      {"在外部浏览器中打开(&O)", true},
+                                                      {"标记为已读(&R)", false},
+                                                      {"标记为未读(&U)", true},
+                                                      {"全部标记为已读(&Y)", true},
+                                                      {"全部标记为未读(&N)", true},
+                                                      {"添加到收藏夹(&F)...", true},
+                                                      {"推荐给好友(&M)...", true},
+                                                      {"删除(&D)", true},
+                                                      {"撤销删除(&Z)", false}}));
   // The menu key opens it at the current row wherever the pointer is.
   EXPECT_EQ(MenuAt(view_->viewport(), QPoint(5, 290), QContextMenuEvent::Keyboard).size(), 10u);
   view_->selectAll();

@@ -57,8 +57,7 @@ TEST_F(PageBridgeTest, ClickingAnItemCallsSetReadWithItsKeyAndExactLink) {
 
   // Method names in any letter case; a wrong argument count does nothing.
   Js(QStringLiteral("external.sEtReAd(%1, 7); external.SetRead('x');")
-         .arg(Js("JSON.stringify(document.querySelector('#title a').getAttribute('data-read-link'))")
-                  .toString()));
+         .arg(Js("JSON.stringify(document.querySelector('#title a').getAttribute('data-read-link'))").toString()));
   ASSERT_TRUE(WaitUntil([&] { return setRead.count() == 2; }));
   Settle();
   EXPECT_EQ(setRead.count(), 2);
@@ -91,8 +90,7 @@ TEST_F(PageBridgeTest, WebPagesGetNothingUnlessOnTheWebSiteHost) {
   QSignalSpy updateAll(frame->external(), &CExternalObject::updateAllRequested);
   const QString web = QString::fromStdString(server.Url("/web"));
   ASSERT_TRUE(LoadWith(frame->currentView(), [&] { frame->NavigateUrl(web); }));
-  EXPECT_EQ(Js("typeof window.QWebChannel + ' ' + typeof (window.external && window.external.UpdateAll)")
-                .toString(),
+  EXPECT_EQ(Js("typeof window.QWebChannel + ' ' + typeof (window.external && window.external.UpdateAll)").toString(),
             "undefined undefined");
   Js("try { external.UpdateAll(); } catch (e) {}");
   Settle();

@@ -4,15 +4,14 @@
 // the right address, and scroll-read marks exactly what left the view.
 #include "ui/reading/paper_page.h"
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
-
-#include <sys/stat.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
@@ -80,9 +79,7 @@ class PaperPageTest : public BrowserTest {
 
   QVariant Js(const QString& code) { return RunJs(PageOf(frame->currentView()), code); }
   int BlockCount() { return Js("document.querySelectorAll('[id=block]').length").toInt(); }
-  QString Errors() {
-    return Js("window.__errors.concat(window.__violations).join('; ')").toString();
-  }
+  QString Errors() { return Js("window.__errors.concat(window.__violations).join('; ')").toString(); }
 
   // A 6x4 picture, made here.
   static std::string Picture() {
@@ -120,33 +117,39 @@ TEST_F(PaperPageTest, EveryStyleLoadsWithoutScriptErrorsOnBothKindsOfPage) {
     EXPECT_EQ(Js("document.getElementById('channel').textContent").toString(), "Channel");
     EXPECT_EQ(Js("document.body.style.margin").toString(), "5px");
     EXPECT_EQ(Js("document.characterSet").toString(), "GBK");
-    if (style == 7) { EXPECT_EQ(Js("document.getElementById('i0').style.display").toString(), "none"); }
-    if (style == 8) { EXPECT_EQ(Js("document.getElementById('t0').textContent").toString(), "＋"); }
+    if (style == 7) {
+      EXPECT_EQ(Js("document.getElementById('i0').style.display").toString(), "none");
+    }
+    if (style == 8) {
+      EXPECT_EQ(Js("document.getElementById('t0').textContent").toString(), "＋");
+    }
 
     Show(items, false);
     EXPECT_EQ(Errors(), "");
     EXPECT_EQ(BlockCount(), 1);
     EXPECT_EQ(Js("document.title").toString(), "item 0");
     EXPECT_FALSE(Js("!!document.getElementById('channel')").toBool());
-    if (style == 7) { EXPECT_EQ(Js("document.getElementById('i0').style.display").toString(), "block"); }
+    if (style == 7) {
+      EXPECT_EQ(Js("document.getElementById('i0').style.display").toString(), "block");
+    }
     if (style == 8) {
       EXPECT_EQ(Js("document.getElementById('i0').style.display").toString(), "block");
       EXPECT_EQ(Js("document.getElementById('t0').textContent").toString(), "－");
     }
-    if (style == 9) { EXPECT_EQ(Js("document.getElementById('block').style.width").toString(), "100%"); }
+    if (style == 9) {
+      EXPECT_EQ(Js("document.getElementById('block').style.width").toString(), "100%");
+    }
   }
 }
 
 TEST_F(PaperPageTest, StyleBackgroundsFollowTheStyleTable) {
-  const char* backgrounds[] = {"rgb(243, 247, 248)", "rgb(218, 229, 233)", "rgb(237, 225, 229)",
-                               "rgb(239, 239, 239)", "rgb(0, 0, 0)",       "rgb(246, 248, 245)",
-                               "rgb(246, 251, 255)", "rgb(240, 239, 245)", "rgb(239, 242, 247)",
-                               "rgb(255, 255, 255)"};
+  const char* backgrounds[] = {"rgb(243, 247, 248)", "rgb(218, 229, 233)", "rgb(237, 225, 229)", "rgb(239, 239, 239)",
+                               "rgb(0, 0, 0)",       "rgb(246, 248, 245)", "rgb(246, 251, 255)", "rgb(240, 239, 245)",
+                               "rgb(239, 242, 247)", "rgb(255, 255, 255)"};
   for (int style = 0; style < 10; ++style) {
     frame->SetPaperSettings({style, 100, false});
     Show(Items(1));
-    EXPECT_EQ(Js("getComputedStyle(document.body).backgroundColor").toString(), backgrounds[style])
-        << 180 + style;
+    EXPECT_EQ(Js("getComputedStyle(document.body).backgroundColor").toString(), backgrounds[style]) << 180 + style;
   }
 }
 
@@ -165,8 +168,7 @@ TEST_F(PaperPageTest, ItemLinkWithSpaceAndQuoteOpensTheRightAddressAndAddsNoAttr
   std::vector<model::RssItem> items = Items(1);
   items[0].link = server.Url("/a b\"onmouseover=\"alert(1)");
   Show(items);
-  EXPECT_EQ(Js("Array.from(document.querySelector('#title a').attributes).map(a => a.name).join(',')")
-                .toString(),
+  EXPECT_EQ(Js("Array.from(document.querySelector('#title a').attributes).map(a => a.name).join(',')").toString(),
             "data-read-key,data-read-link,href,target");
   ASSERT_TRUE(testing::ClickAsTheUser(frame->currentView()->browser(), "#title a"));
   ASSERT_TRUE(WaitUntil([&] { return frame->tabCount() == 2; }));
@@ -259,7 +261,9 @@ TEST_F(PaperPageTest, ScrollReadMarksExactlyTheItemsScrolledOutOfViewUpward) {
     QSignalSpy marked(frame->external(), &CExternalObject::setReadRequested);
     Js("var b = document.querySelectorAll('[id=block]');"
        "window.scrollTo(0, b[3].getBoundingClientRect().top + window.scrollY + 5);");
-    if (scrollRead) { ASSERT_TRUE(WaitUntil([&] { return marked.count() >= 3; })); }
+    if (scrollRead) {
+      ASSERT_TRUE(WaitUntil([&] { return marked.count() >= 3; }));
+    }
     Settle(400);
     ASSERT_EQ(marked.count(), scrollRead ? 3 : 0);
     for (int i = 0; i < marked.count(); ++i) {
@@ -303,10 +307,17 @@ TEST_F(PaperPageTest, LocalPicturesAndLinksStayUnreachable) {
   const std::string pictureUrl = QUrl::fromLocalFile(secrets + "/private.png").toString().toStdString();
   const std::string pageUrl = QUrl::fromLocalFile(secrets + "/private.html").toString().toStdString();
   const std::string header = PaperTemplate(0).value().substr(0, PaperTemplate(0)->find("<div id='block'>"));
-  const std::string body = "<div id='block'><img id='remote' src='" + server.Url("/pic.png") + "'>"
-                           "<img id='local' src='" + pictureUrl + "'>"
-                           "<a id='link' href='" + pageUrl + "'>same tab</a> "
-                           "<a id='blank' target='_blank' href='" + pageUrl + "'>new tab</a>"
+  const std::string body = "<div id='block'><img id='remote' src='" + server.Url("/pic.png") +
+                           "'>"
+                           "<img id='local' src='" +
+                           pictureUrl +
+                           "'>"
+                           "<a id='link' href='" +
+                           pageUrl +
+                           "'>same tab</a> "
+                           "<a id='blank' target='_blank' href='" +
+                           pageUrl +
+                           "'>new tab</a>"
                            "</div></div></center></body></html>";
   CHtmlViewEx* view = frame->currentView();
   const QString path = PageFilePath(view->identity());
@@ -323,8 +334,8 @@ TEST_F(PaperPageTest, LocalPicturesAndLinksStayUnreachable) {
     for (int i = 0; i < frame->tabCount(); ++i) {
       EXPECT_NE(frame->viewAt(i)->browser()->url().toString().toStdString(), pageUrl);
       EXPECT_NE(frame->viewAt(i)->title(), "private");
-      EXPECT_FALSE(RunJs(PageOf(frame->viewAt(i)), "document.body && document.body.innerText").toString()
-                       .contains("private"));
+      EXPECT_FALSE(
+          RunJs(PageOf(frame->viewAt(i)), "document.body && document.body.innerText").toString().contains("private"));
     }
   }
 }

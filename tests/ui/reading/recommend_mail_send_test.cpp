@@ -5,7 +5,6 @@
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +67,8 @@ class MailProgramTest : public ::testing::Test {
     std::ofstream(root_ / "data" / "applications" / "testmail.desktop")
         << "[Desktop Entry]\nType=Application\nName=Mail\nExec=" << script.string()
         << " %u\nMimeType=x-scheme-handler/mailto;\n";
-    std::ofstream(root_ / "config" / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/mailto=testmail.desktop\n";
+    std::ofstream(root_ / "config" / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/mailto=testmail.desktop\n";
   }
   std::string Sent() {
     std::ifstream in(root_ / "sent");
@@ -83,7 +83,9 @@ TEST_F(MailProgramTest, WithoutAMailProgramTheUserIsToldAndNothingIsSent) {
   EXPECT_FALSE(DesktopHasMailProgram());
   QStringList warnings;
   MailRecommender mail;
-  mail.prompts.warn = [&warnings](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+  mail.prompts.warn = [&warnings](QWidget*, const QString& title, const QString& text) {
+    warnings << title + "|" + text;
+  };
   model::RssItem item;
   item.title = CP("标题");
   item.link = "http://127.0.0.1/a";

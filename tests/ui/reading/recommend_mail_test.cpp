@@ -24,8 +24,8 @@ QStringList Fields(const std::string& address) {
 
 TEST(RecommendMail, LongDescriptionIsCutWithinTheLimit) {
   const std::string description = CP(std::string(3000, 'x') + "新闻");
-  const std::string address = RecommendMailto(CP("标题"), "http://127.0.0.1/a?b=1&c=2", description,
-                                              "http://127.0.0.1/portal");
+  const std::string address =
+      RecommendMailto(CP("标题"), "http://127.0.0.1/a?b=1&c=2", description, "http://127.0.0.1/portal");
   EXPECT_LE(address.size(), kMailtoLimit);
   EXPECT_NE(address.find("xxx..."), std::string::npos);
   EXPECT_NE(address.find("http%3A%2F%2F127.0.0.1%2Fa%3Fb%3D1%26c%3D2"), std::string::npos);

@@ -16,22 +16,19 @@
 #include <httplib.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
 #include <QBuffer>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QLinearGradient>
-#include <QPainter>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
-
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,16 +188,16 @@ int main(int argc, char** argv) {
   std::thread serving([&pictures] { pictures.listen_after_bind(); });
   WriteSampleChannels(picturePort);
   lanternix::platform::Registry registry(home / "registry.sqlite");
-  registry.WriteNumber(lanternix::platform::Hive::CurrentUser,
-                       "Software\\Tolu\\Lanternix\\Config", "UpdateAll", 0);
+  registry.WriteNumber(lanternix::platform::Hive::CurrentUser, "Software\\Tolu\\Lanternix\\Config", "UpdateAll", 0);
   // Without a window manager nothing maximises the window: give it the screen.
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  const std::pair<const char*, int> placement[] = {
-      {"Status", lanternix::ui::kShowNormal}, {"Top", 0}, {"Left", 0},
-      {"Bottom", screen.height()}, {"Right", screen.width()}};
+  const std::pair<const char*, int> placement[] = {{"Status", lanternix::ui::kShowNormal},
+                                                   {"Top", 0},
+                                                   {"Left", 0},
+                                                   {"Bottom", screen.height()},
+                                                   {"Right", screen.width()}};
   for (const auto& [name, value] : placement) {
-    registry.WriteNumber(lanternix::platform::Hive::CurrentUser, lanternix::ui::kFrameSection,
-                         name, value);
+    registry.WriteNumber(lanternix::platform::Hive::CurrentUser, lanternix::ui::kFrameSection, name, value);
   }
   lanternix::app::AppContext context;
   NoTray tray;

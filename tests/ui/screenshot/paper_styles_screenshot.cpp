@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
-
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-
 #include <atomic>
 #include <thread>
 
@@ -43,7 +42,8 @@ class AddChannelWizardTest : public testing::ToolsTest {
   }
 
   CNewChSheet& OpenSheet(const std::string& address) {
-    NewChannelContext context = NewChannelContextFor(session_.channels(), tree_->SelectedGroup(), context_.settings, fetcher_, prompts_);
+    NewChannelContext context =
+        NewChannelContextFor(session_.channels(), tree_->SelectedGroup(), context_.settings, fetcher_, prompts_);
     context.chooseFeed = [this](QWidget*, const std::vector<DiscoveredFeed>& feeds) {
       offered_ = feeds;
       return static_cast<int>(feeds.size()) - 1;
@@ -264,15 +264,13 @@ TEST_F(AddChannelWizardTest, DiscoveryFollowsOneFeedLinkLetsThePickOfTwoAndRefus
   const std::string one =
       R"(<html><head><link rel="stylesheet" href="/s.css"><link rel="alternate" type="application/rss+xml" )"
       R"(title="唯一" href="feeds/one.xml"></head><body></body></html>)";
-  const std::string two =
-      R"(<html><head><link rel="alternate" type="application/atom+xml" href="/a.xml">)"
-      R"(<LINK REL='alternate' TYPE='application/feed+json' HREF='/j.json'></head></html>)";
+  const std::string two = R"(<html><head><link rel="alternate" type="application/atom+xml" href="/a.xml">)"
+                          R"(<LINK REL='alternate' TYPE='application/feed+json' HREF='/j.json'></head></html>)";
   Serve("/site/index.html", one, "text/html");
   Serve("/two.html", two, "text/html");
   Serve("/none.html", "<html><head><title>x</title></head><body>no feeds</body></html>", "text/html");
   Serve("/site/feeds/one.xml", Feed("一", 2));
-  Serve("/j.json", R"({"version":"https://jsonfeed.org/version/1.1","title":"J","items":[]})",
-        "application/feed+json");
+  Serve("/j.json", R"({"version":"https://jsonfeed.org/version/1.1","title":"J","items":[]})", "application/feed+json");
   Serve("/a.xml", Feed("A", 1));
   server_.Start();
 

@@ -13,13 +13,10 @@ TEST(ChannelAddressTest, WebAddressesAndCompletion) {
     bool web;
     const char* completed;
   } cases[] = {
-      {"http://a.test/rss", true, "http://a.test/rss"},
-      {"https://a.test/rss", true, "https://a.test/rss"},
-      {"a.test/rss", false, "http://a.test/rss"},
-      {"HTTP://a.test/rss", false, "http://HTTP://a.test/rss"},
+      {"http://a.test/rss", true, "http://a.test/rss"}, {"https://a.test/rss", true, "https://a.test/rss"},
+      {"a.test/rss", false, "http://a.test/rss"},       {"HTTP://a.test/rss", false, "http://HTTP://a.test/rss"},
       {"httpx.test/rss", false, "httpx.test/rss"},  // begins with the four letters
-      {"ftp://a.test/", false, "http://ftp://a.test/"},
-      {"", false, "http://"},
+      {"ftp://a.test/", false, "http://ftp://a.test/"}, {"", false, "http://"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -15,8 +15,8 @@
 #include "../reading_files.h"
 #include "app/app_context.h"
 #include "model/deleted_links.h"
-#include "ui/infra/command_table.h"
 #include "ui/frame/session_signals.h"
+#include "ui/infra/command_table.h"
 #include "ui/tools/new_group_dialog.h"
 
 namespace lanternix::ui {
@@ -56,8 +56,8 @@ class ChannelTreeTest : public testing::ReadingFilesTest {
     sport_ = AddChannel(list, "体育", 0);
     ASSERT_TRUE(model::SaveChannelList(list, ConfigFile()));
     tree_ = std::make_unique<CChannelTree>(nullptr, session_, prompts_);
-    tester_ = std::make_unique<QAbstractItemModelTester>(
-        &tree_->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    tester_ = std::make_unique<QAbstractItemModelTester>(&tree_->treeModel(),
+                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     session_.LoadChannels();
     tree_->resize(300, 400);
     tree_->show();
@@ -143,8 +143,8 @@ TEST_F(ChannelTreeTest, TheRowsFollowWhatTheSessionDoesToTheList) {
   EXPECT_FALSE(Bold(news_));
   session_.ClearContent(deep_);
   EXPECT_EQ(Label(comment_), "评论(0/0)");
-  EXPECT_TRUE(session_.ApplyProperties(session_.channels().Payload(news_),
-                                       {CP("要闻"), state_.shownDoc.address, 60, 2}));
+  EXPECT_TRUE(
+      session_.ApplyProperties(session_.channels().Payload(news_), {CP("要闻"), state_.shownDoc.address, 60, 2}));
   EXPECT_EQ(Label(news_), "要闻(0/2)");
 
   session_.DeleteNode(deep_);
@@ -235,14 +235,13 @@ TEST_F(ChannelTreeTest, DropPositions) {
     DropTarget::Mark mark;
   };
   const Case cases[] = {
-      {"top edge of the first node", techRow.topLeft() + QPoint(20, 1), model::kTopLevel,
-       model::kInsertFirst, DropTarget::Mark::Before},
+      {"top edge of the first node", techRow.topLeft() + QPoint(20, 1), model::kTopLevel, model::kInsertFirst,
+       DropTarget::Mark::Before},
       {"on a group", techRow.center(), tech_, model::kInsertLast, DropTarget::Mark::None},
       {"on a channel", newsRow.center(), tech_, news_, DropTarget::Mark::After},
-      {"top edge of a channel", sportRow.topLeft() + QPoint(20, 0), model::kTopLevel, tech_,
-       DropTarget::Mark::Before},
-      {"below the last node", sportRow.bottomLeft() + QPoint(20, 30), model::kTopLevel,
-       model::kInsertLast, DropTarget::Mark::None},
+      {"top edge of a channel", sportRow.topLeft() + QPoint(20, 0), model::kTopLevel, tech_, DropTarget::Mark::Before},
+      {"below the last node", sportRow.bottomLeft() + QPoint(20, 30), model::kTopLevel, model::kInsertLast,
+       DropTarget::Mark::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);
@@ -420,11 +419,10 @@ TEST_F(ChannelTreeTest, ContextMenuListsTheCommandsInOrder) {
   CommandTable commands;
   tree_->MapCommands(commands);
   const QStringList texts = MenuAt(tree_->viewport(), Centre(sport_));
-  EXPECT_EQ(texts, (QStringList{"更新(&U)", "删除(&D)", "----", "添加频道(&C)...", "新增频道组(&F)...",
-                                "重命名(&R)", "生成简报(&P)", "----", "清除频道内容(&L)",
-                                "全部标记为已读(&Y)", "全部标记为未读(&N)", "----", "展开所有频道组(&X)",
-                                "收起所有频道组(&O)", "----", "导入频道列表(&I)...", "导出频道列表(&E)...",
-                                "----", "频道属性(&A)..."}));
+  EXPECT_EQ(texts, (QStringList{"更新(&U)", "删除(&D)", "----", "添加频道(&C)...", "新增频道组(&F)...", "重命名(&R)",
+                                "生成简报(&P)", "----", "清除频道内容(&L)", "全部标记为已读(&Y)", "全部标记为未读(&N)",
+                                "----", "展开所有频道组(&X)", "收起所有频道组(&O)", "----", "导入频道列表(&I)...",
+                                "导出频道列表(&E)...", "----", "频道属性(&A)..."}));
   tree_->SetPicker(true);
   EXPECT_TRUE(MenuAt(tree_->viewport(), Centre(sport_)).isEmpty());
 }

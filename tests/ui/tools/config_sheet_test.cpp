@@ -1,5 +1,7 @@
 #include "ui/tools/config_sheet.h"
 
+#include <gtest/gtest.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <gtest/gtest.h>
 
 #include "ui/tools/range_spin_box.h"
 
@@ -27,7 +28,9 @@ struct Sheet {
         ConfigSheetHooks{[this] { return browserProxy; }, [this](const QString& text) { warnings << text; }});
   }
   template <typename T>
-  T* Field(const char* name) const { return sheet->findChild<T*>(QString::fromLatin1(name)); }
+  T* Field(const char* name) const {
+    return sheet->findChild<T*>(QString::fromLatin1(name));
+  }
   QRadioButton* Radio(const char* text) const {
     for (QRadioButton* radio : sheet->findChildren<QRadioButton*>())
       if (radio->text() == QString::fromUtf8(text)) return radio;

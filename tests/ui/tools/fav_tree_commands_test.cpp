@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-
 #include <QLineEdit>
 #include <QMimeData>
-
 #include <fstream>
 
 #include "model/favorites_file.h"

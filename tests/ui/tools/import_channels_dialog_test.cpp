@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <atomic>
 #include <fstream>
 
@@ -21,7 +20,8 @@ using testing::CP;
 
 constexpr const char* kSourceOpml =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><opml version=\"1.1\"><head/><body>"
-    "<outline title=\"体育\"><outline title=\"足球\" xmlUrl=\"http://127.0.0.1/f.xml\" lanternix:ttu=\"720\"/></outline>"
+    "<outline title=\"体育\"><outline title=\"足球\" xmlUrl=\"http://127.0.0.1/f.xml\" "
+    "lanternix:ttu=\"720\"/></outline>"
     "<outline title=\"天气\" xmlUrl=\"http://127.0.0.1/w.xml\"/></body></opml>";
 
 // Describes a list as [group:children] and {channel}, names in UTF-8.
@@ -66,10 +66,10 @@ class ImportChannelsTest : public testing::ToolsTest {
     sourceTester_.reset();
     workingTester_.reset();
     dialog_ = std::make_unique<CImportChannelsDialog>(nullptr, session_, context);
-    sourceTester_ = std::make_unique<QAbstractItemModelTester>(
-        &dialog_->sourceTree()->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    workingTester_ = std::make_unique<QAbstractItemModelTester>(
-        &dialog_->workingTree()->treeModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    sourceTester_ = std::make_unique<QAbstractItemModelTester>(&dialog_->sourceTree()->treeModel(),
+                                                               QAbstractItemModelTester::FailureReportingMode::Fatal);
+    workingTester_ = std::make_unique<QAbstractItemModelTester>(&dialog_->workingTree()->treeModel(),
+                                                                QAbstractItemModelTester::FailureReportingMode::Fatal);
     dialog_->show();
     return *dialog_;
   }
@@ -166,7 +166,7 @@ TEST_F(ImportChannelsTest, ImportSelectedGoesIntoTheSelectedChannelsGroup) {
   CChannelTree& working = *dialog_->workingTree();
   source.SelectNode(source.list().Children(model::kTopLevel)[1]);  // 天气
   const model::NodeId tech = working.list().Children(model::kTopLevel)[0];
-  working.SelectNode(working.list().Children(tech)[0]);             // 新闻
+  working.SelectNode(working.list().Children(tech)[0]);  // 新闻
   dialog_->ImportSelected();
   EXPECT_EQ(Working(), "[科技:{新闻}{天气}]");
 }
@@ -209,7 +209,9 @@ TEST_F(ImportChannelsTest, TheChannelDirectoryComesFromTheRecommendHost) {
 
 TEST_F(ImportChannelsTest, BrowseDialogRefusesAnEmptyAddressAndTrims) {
   FileChoosers files;
-  files.open = [this](QWidget*, const FileRequest&) { return QString::fromStdString((folder_ / "list.opml").string()); };
+  files.open = [this](QWidget*, const FileRequest&) {
+    return QString::fromStdString((folder_ / "list.opml").string());
+  };
   CBrowseDialog dialog(nullptr, prompts_, files);
   dialog.show();
   dialog.field()->setText("   ");
@@ -260,9 +262,11 @@ TEST_F(ImportChannelsTest, ExportWritesTheSelectionOrTheWholeList) {
   EXPECT_EQ(exported(), "[科技:{新闻}]");
   const model::NodeId tech = tree_->list().Children(model::kTopLevel)[0];
   tree_->SelectNode(tree_->list().Children(tech)[0]);
-  EXPECT_TRUE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files, [](QWidget*) { return std::optional<bool>(false); }));
+  EXPECT_TRUE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files,
+                                [](QWidget*) { return std::optional<bool>(false); }));
   EXPECT_EQ(exported(), "{新闻}");
-  EXPECT_FALSE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files, [](QWidget*) { return std::optional<bool>(); }));
+  EXPECT_FALSE(ExportChannelList(nullptr, session_, tree_->SelectedNode(), files,
+                                 [](QWidget*) { return std::optional<bool>(); }));
   CExportDialog dialog(nullptr);
   EXPECT_TRUE(dialog.selectedButton()->isChecked());
   EXPECT_FALSE(dialog.wholeList());

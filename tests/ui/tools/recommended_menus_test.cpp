@@ -1,9 +1,9 @@
 #include "ui/tools/recommended_menus.h"
 
-#include <QAction>
-#include <QImage>
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QImage>
 #include <vector>
 
 namespace lanternix::ui {
@@ -19,8 +19,9 @@ TEST(RecommendedMenus, BothDropDownsOpenTheChosenEntrysCommand) {
   QMenu mainEntry(QStringLiteral("精彩频道(&R)"));
   std::vector<int> chosen;
   RecommendedMenus menus(&mainEntry, [&chosen](int command) { chosen.push_back(command); });
-  ASSERT_TRUE(menus.Build(MenuOf("<item name=\"a\" url=\"http://a/\"/><block/><item name=\"plain\"/>"
-                                 "<submenu name=\"s\"><item name=\"b\" url=\"http://b/\"/></submenu>")));
+  ASSERT_TRUE(
+      menus.Build(MenuOf("<item name=\"a\" url=\"http://a/\"/><block/><item name=\"plain\"/>"
+                         "<submenu name=\"s\"><item name=\"b\" url=\"http://b/\"/></submenu>")));
   ASSERT_EQ(mainEntry.actions().size(), 4);
   EXPECT_TRUE(mainEntry.actions()[1]->isSeparator());
   mainEntry.actions()[0]->trigger();

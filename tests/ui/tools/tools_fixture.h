@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +16,8 @@
 #include "app/app_context.h"
 #include "fetch/http_fetcher.h"
 #include "local_http_server.h"
-#include "ui/tools/channel_tree.h"
 #include "ui/frame/session_signals.h"
+#include "ui/tools/channel_tree.h"
 #include "ui/tools/prompts.h"
 
 namespace lanternix::ui::testing {
@@ -48,11 +47,11 @@ class ToolsTest : public ReadingFilesTest {
 
   // An RSS 2.0 feed titled `title` with `count` items, the oldest last.
   static std::string Feed(const std::string& title, int count) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" +
-                       title + "</title><link>http://127.0.0.1/</link><description>d</description>";
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel><title>" + title +
+                       "</title><link>http://127.0.0.1/</link><description>d</description>";
     for (int i = count - 1; i >= 0; --i) {
-      text += "<item><title>item " + std::to_string(i) + "</title><link>http://127.0.0.1/item/" +
-              std::to_string(i) + "</link><description>text</description></item>";
+      text += "<item><title>item " + std::to_string(i) + "</title><link>http://127.0.0.1/item/" + std::to_string(i) +
+              "</link><description>text</description></item>";
     }
     return text + "</channel></rss>";
   }

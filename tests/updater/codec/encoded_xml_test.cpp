@@ -1,3 +1,5 @@
+#include "updater/lib/codec/encoded_xml.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,9 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "updater/lib/codec/encoded_xml.h"
-#include "updater/lib/codec/text_codec.h"
 #include "test_folder.h"
+#include "updater/lib/codec/text_codec.h"
 
 namespace yfb {
 namespace {
@@ -16,18 +17,14 @@ namespace fs = std::filesystem;
 
 class EncodedXmlTest : public lanternix::testing::FolderTest {
  protected:
-
   std::string File(const std::string& name) const { return (folder_ / name).string(); }
-  static void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
-
 };
 
 TEST_F(EncodedXmlTest, SavedDocumentIsOneEncodedLineAndLoadsBack) {
@@ -108,10 +105,9 @@ TEST_F(EncodedXmlTest, HostileManifestTextsAreRefusedWithoutCrashing) {
   } cases[] = {
       {"2000 levels", nested(2000), false},
       {"256 levels", nested(255), true},
-      {"2000 levels inside a quoted document type",
-       "<!DOCTYPE x \"...>" + nested(2000) + "...\" [ <!ELEMENT x ANY> ]>", false},
-      {"ends inside a character",
-       "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree><favorite><name>\xF0", false},
+      {"2000 levels inside a quoted document type", "<!DOCTYPE x \"...>" + nested(2000) + "...\" [ <!ELEMENT x ANY> ]>",
+       false},
+      {"ends inside a character", "<?xml version=\"1.0\" encoding=\"utf-8\"?><tree><favorite><name>\xF0", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,3 +1,5 @@
+#include "updater/lib/codec/text_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "updater/lib/codec/codec_alphabets.h"
-#include "updater/lib/codec/text_codec.h"
 
 namespace yfb {
 namespace {
@@ -21,8 +22,7 @@ std::string Encode(const std::string& text, std::int32_t at = kTime) {
 }
 
 // nullptr result means success; the decoded text goes to *text.
-const char* Decode(const std::string& encoded, std::string* text = nullptr, int capacity = 0,
-                   bool fresh = false) {
+const char* Decode(const std::string& encoded, std::string* text = nullptr, int capacity = 0, bool fresh = false) {
   std::vector<char> out(capacity > 0 ? capacity : encoded.size() + 1);
   const char* error = DecodeText(encoded.c_str(), out.data(), static_cast<int>(out.size()), fresh);
   if (!error && text) *text = out.data();
@@ -96,8 +96,7 @@ TEST(TextCodec, EncodesAndDecodesInPlace) {
 TEST(TextCodec, DecodeRefusals) {
   const std::string good = Encode("abc");
   std::string changedPayload = good;
-  changedPayload[5] = changedPayload[5] == kCodecAlphabets[3][0] ? kCodecAlphabets[3][1]
-                                                                  : kCodecAlphabets[3][0];
+  changedPayload[5] = changedPayload[5] == kCodecAlphabets[3][0] ? kCodecAlphabets[3][1] : kCodecAlphabets[3][0];
   const struct {
     const char* name;
     std::string input;

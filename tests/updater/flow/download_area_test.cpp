@@ -109,8 +109,8 @@ TEST_F(UpdaterTest, LinksAtTheFixedNamesOfTheDownloadAreaAreNeverFollowed) {
   const PackageSpec core = Core();
   Publish({"1.0.0.1", "", "", {core, Readme()}});
   const fs::path victim = installDir().parent_path() / "victim";
-  for (const char* name : {"updaterss.tmp", "updaterss.tmp.sig", "core.cab", "core.cab~", "a.txt",
-                           "b.dat", "readme.txt"}) {
+  for (const char* name :
+       {"updaterss.tmp", "updaterss.tmp.sig", "core.cab", "core.cab~", "a.txt", "b.dat", "readme.txt"}) {
     for (const bool synchronous : {false, true}) {
       SCOPED_TRACE(std::string(name) + (synchronous ? " synchronous" : " background"));
       fs::remove_all(installDir());
@@ -191,7 +191,8 @@ TEST_F(UpdaterTest, NewDownloadAreaIsPrivateAndAWiderOneIsNarrowed) {
   ASSERT_EQ(::lstat(Installed("yfbtmp").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 
-  Publish({"1.0.0.2", "", "", {Package("readme", "1.0.0.2", "txt", {{"readme.txt", "%installpath%", 0, "two", ""}}, 1)}});
+  Publish(
+      {"1.0.0.2", "", "", {Package("readme", "1.0.0.2", "txt", {{"readme.txt", "%installpath%", 0, "two", ""}}, 1)}});
   fs::permissions(Installed("yfbtmp"), fs::perms::all, fs::perm_options::replace);
   EXPECT_EQ(RunUpdate(nullptr, false), YFB_OK);
   ASSERT_EQ(::lstat(Installed("yfbtmp").c_str(), &info), 0);

@@ -15,8 +15,8 @@ PackageSpec Files(const std::string& name, std::vector<FileSpec> files) {
   return Package(name, "1.0.0.1", "cab", std::move(files), 1);
 }
 
-std::string Info(GetUpdateInfoFn query, std::int32_t kind, const std::string& folder,
-                 const std::string& address, std::uint32_t size = 256) {
+std::string Info(GetUpdateInfoFn query, std::int32_t kind, const std::string& folder, const std::string& address,
+                 std::uint32_t size = 256) {
   std::vector<char> buffer(size + 1, '#');
   if (!query(kind, folder.c_str(), address.c_str(), buffer.data(), size)) return "(false)";
   return buffer.data();
@@ -24,19 +24,23 @@ std::string Info(GetUpdateInfoFn query, std::int32_t kind, const std::string& fo
 
 // A file that carries the fixed version block of a library of version a.b.c.d.
 std::string VersionedLibrary(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  std::string bytes = "\x7f" "ELF padding";
-  const std::uint32_t words[] = {0xFEEF04BD, 0x00010000, (std::uint32_t{a} << 16) | b,
-                                 (std::uint32_t{c} << 16) | d};
+  std::string bytes =
+      "\x7f"
+      "ELF padding";
+  const std::uint32_t words[] = {0xFEEF04BD, 0x00010000, (std::uint32_t{a} << 16) | b, (std::uint32_t{c} << 16) | d};
   for (std::uint32_t word : words)
     for (int i = 0; i < 4; ++i) bytes += static_cast<char>(word >> (8 * i));
   return bytes + std::string(36, '\0') + "tail";  // the block has 13 words in all
 }
 
 TEST_F(UpdaterTest, UninstallKeepsKeptAndSystemFiles) {
-  Publish({"1.0.0.1", "", "", {Files("app", {{"a.txt", "%installpath%\\bin", 0, "a", ""},
-                                             {"keep.txt", "%installpath%\\bin", 2, "k", ""},
-                                             {"gone.txt", "%installpath%\\data\\deep", 0, "g", ""},
-                                             {"sys.dll", "%system%", 0, "s", ""}})}});
+  Publish({"1.0.0.1",
+           "",
+           "",
+           {Files("app", {{"a.txt", "%installpath%\\bin", 0, "a", ""},
+                          {"keep.txt", "%installpath%\\bin", 2, "k", ""},
+                          {"gone.txt", "%installpath%\\data\\deep", 0, "g", ""},
+                          {"sys.dll", "%system%", 0, "s", ""}})}});
   ASSERT_EQ(RunUpdate(nullptr, false), YFB_OK);
   ASSERT_TRUE(std::filesystem::exists(systemDir() / "sys.dll"));
 
@@ -52,13 +56,15 @@ TEST_F(UpdaterTest, UninstallKeepsKeptAndSystemFiles) {
   const auto codes = callback.progressCodes();
   EXPECT_EQ(std::count(codes.begin(), codes.end(), YFB_REMOVE_FILE), 2);
 
-  EXPECT_EQ(synchDeleteAllFile(nullptr, installDir().c_str(), address().c_str()),
-            YFB_REMOVAL_CANCELLED);
+  EXPECT_EQ(synchDeleteAllFile(nullptr, installDir().c_str(), address().c_str()), YFB_REMOVAL_CANCELLED);
 }
 
 TEST_F(UpdaterTest, RepairReinstallsOnlyTheMarkedPackage) {
-  Publish({"1.0.0.1", "", "", {Files("core", {{"Main.txt", "%installpath%", 0, "main", ""}}),
-                               Files("skin", {{"s.png", "%installpath%", 0, "skin", ""}})}});
+  Publish({"1.0.0.1",
+           "",
+           "",
+           {Files("core", {{"Main.txt", "%installpath%", 0, "main", ""}}),
+            Files("skin", {{"s.png", "%installpath%", 0, "skin", ""}})}});
   ASSERT_EQ(RunUpdate(nullptr, false), YFB_OK);
   std::filesystem::remove(Installed("Main.txt"));
   TakeRequests();
@@ -67,8 +73,7 @@ TEST_F(UpdaterTest, RepairReinstallsOnlyTheMarkedPackage) {
   EXPECT_EQ(repairAFile(&callback, installDir().c_str(), address().c_str(), "MAIN.TXT"), YFB_OK);
   EXPECT_EQ(callback.finishes(), std::vector<std::uint32_t>{YFB_OK});
   EXPECT_EQ(Info(getUpdateInfo, 1, installDir(), address()), "1.0.0.1");
-  EXPECT_EQ(repairAFile(nullptr, installDir().c_str(), address().c_str(), "nothing.txt"),
-            YFB_NOT_LISTED);
+  EXPECT_EQ(repairAFile(nullptr, installDir().c_str(), address().c_str(), "nothing.txt"), YFB_NOT_LISTED);
 
   EXPECT_EQ(RunUpdate(nullptr, false), YFB_OK);
   EXPECT_EQ(ReadText(Installed("Main.txt")), "main");
@@ -80,15 +85,16 @@ TEST_F(UpdaterTest, RepairOfAPackageBeingUpdatedIsRefused) {
   Publish({"1.0.0.1", "", "", {core}});
   FailPath(PiecePath(core, 0));
   ASSERT_EQ(RunUpdate(nullptr, false), YFB_DOWNLOAD_FAILED);
-  EXPECT_EQ(repairAFile(nullptr, installDir().c_str(), address().c_str(), "main.txt"),
-            YFB_NOT_LISTED);
+  EXPECT_EQ(repairAFile(nullptr, installDir().c_str(), address().c_str(), "main.txt"), YFB_NOT_LISTED);
 }
 
 TEST_F(UpdaterTest, GetUpdateInfoReadsTheLocalManifests) {
   EXPECT_EQ(Info(getUpdateInfo, 1, installDir(), address()), "(false)");
-  Publish({"1.0.0.7", "说明", "", {Files("a", {{"a.txt", "%installpath%", 0, "a", ""}}),
-                                   Files("b", {{"b.txt", "%installpath%", 0, "b", ""}}),
-                                   Files("c", {{"c.txt", "%installpath%", 0, "c", ""}})}});
+  Publish({"1.0.0.7",
+           "说明",
+           "",
+           {Files("a", {{"a.txt", "%installpath%", 0, "a", ""}}), Files("b", {{"b.txt", "%installpath%", 0, "b", ""}}),
+            Files("c", {{"c.txt", "%installpath%", 0, "c", ""}})}});
   ASSERT_EQ(RunUpdate(nullptr, false), YFB_OK);
   EXPECT_EQ(Info(getUpdateInfo, 0, installDir(), address()), "说明");
   EXPECT_EQ(Info(getUpdateInfo, 1, installDir(), address()), "1.0.0.7");
@@ -102,8 +108,7 @@ TEST_F(UpdaterTest, SystemComponentAlreadyNewerIsNotInstalled) {
     const char* name;
     bool present;
     bool installed;
-  } cases[] = {{"newer library in the system folder", true, false},
-               {"library absent", false, true}};
+  } cases[] = {{"newer library in the system folder", true, false}, {"library absent", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(installDir());
@@ -152,8 +157,8 @@ TEST_F(UpdaterTest, ReMoveInstallInfoLeavesOtherProgramsSections) {
   p::Registry& registry = p::Registry::User();
   const std::string runOnceEx = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx";
   ASSERT_TRUE(registry.WriteString(p::Hive::LocalMachine, runOnceEx + "\\OtherProgram", "x", "y"));
-  ASSERT_TRUE(registry.WriteString(p::Hive::LocalMachine, runOnceEx + "\\YFBRestartRun0001",
-                                   "YFBRestartRun:cmd", "cmd"));
+  ASSERT_TRUE(
+      registry.WriteString(p::Hive::LocalMachine, runOnceEx + "\\YFBRestartRun0001", "YFBRestartRun:cmd", "cmd"));
   EXPECT_TRUE(reMoveInstallInfo());
   EXPECT_TRUE(registry.KeyExists(p::Hive::LocalMachine, runOnceEx + "\\OtherProgram"));
   EXPECT_FALSE(registry.KeyExists(p::Hive::LocalMachine, runOnceEx + "\\YFBRestartRun0001"));

@@ -119,7 +119,9 @@ void ClearRestartWork() {
 
 Release Version(const std::string& version, const std::string& text, std::uint32_t registerOption,
                 std::uint32_t runOption) {
-  return {version, "", "",
+  return {version,
+          "",
+          "",
           {Package("core", version, "cab",
                    {{"a.txt", "%installpath%\\bin", 0, "text " + text, ""},
                     {"comp.so", "%installpath%\\bin", registerOption, "component " + text, "组件"},
@@ -176,8 +178,7 @@ TEST_F(UpdaterTest, FileInUseIsDeferredToTheNextLogInWithCode12) {
     ASSERT_EQ(registrations.size(), 1u);
     EXPECT_NE(registrations[0].find("--register"), std::string::npos);
     EXPECT_NE(registrations[0].find(comp.string()), std::string::npos);
-    EXPECT_EQ(registry.ReadString(p::Hive::LocalMachine, kRunOnceKey, "run" + tool.string()),
-              tool.string() + " -q");
+    EXPECT_EQ(registry.ReadString(p::Hive::LocalMachine, kRunOnceKey, "run" + tool.string()), tool.string() + " -q");
     EXPECT_TRUE(fs::exists(p::AutostartFolder() / kRunnerDesktopFile));
 
     // At the next log-in, once the files are free, the runner finishes the work.

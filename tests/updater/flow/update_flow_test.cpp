@@ -21,9 +21,9 @@ std::string Bytes(std::size_t size, unsigned seed) {
 
 PackageSpec Core(std::uint32_t pieces = 3, unsigned seed = 1) {
   return Package("core", "1.0.0.1", "cab",
-          {{"a.txt", "%installpath%\\bin", 0, Bytes(6000, seed), ""},
-           {"b.dat", "%installpath%\\skins", 0, Bytes(3000, seed + 1), ""}},
-          pieces);
+                 {{"a.txt", "%installpath%\\bin", 0, Bytes(6000, seed), ""},
+                  {"b.dat", "%installpath%\\skins", 0, Bytes(3000, seed + 1), ""}},
+                 pieces);
 }
 
 PackageSpec Skin(const std::string& version = "1.0.0.1", unsigned seed = 9) {
@@ -82,8 +82,7 @@ TEST_F(UpdaterTest, UpdateFetchesOnlyTheChangedPackage) {
   EXPECT_EQ(RunUpdate(nullptr, false), YFB_OK);
   const auto requests = TakeRequests();
   EXPECT_TRUE(PiecesIn(requests, "/pkg/core").empty());
-  EXPECT_EQ(PiecesIn(requests, "/pkg/skin"),
-            (std::vector<std::string>{"/pkg/skin.cab0", "/pkg/skin.cab1"}));
+  EXPECT_EQ(PiecesIn(requests, "/pkg/skin"), (std::vector<std::string>{"/pkg/skin.cab0", "/pkg/skin.cab1"}));
   EXPECT_EQ(ReadText(Installed("skins/s.png")), Skin("1.0.0.2", 33).files[0].contents);
   EXPECT_EQ(RootAttribute(DecodedManifest(Installed("updaterss.yfb")), "version"), "1.0.0.2");
 }
@@ -103,8 +102,7 @@ TEST_F(UpdaterTest, ResumptionFetchesOnlyTheMissingPiecesInBothModes) {
     const auto firstRun = PiecesIn(TakeRequests(), "/pkg/core");
     for (std::uint32_t i = 0; i < 4; ++i) {
       const std::string piece = PiecePath(big, i);
-      if (i == 2 || std::find(firstRun.begin(), firstRun.end(), piece) == firstRun.end())
-        missing.push_back(piece);
+      if (i == 2 || std::find(firstRun.begin(), firstRun.end(), piece) == firstRun.end()) missing.push_back(piece);
     }
     HealPath(PiecePath(big, 2));
     EXPECT_EQ(RunUpdate(nullptr, synchronous), YFB_OK);

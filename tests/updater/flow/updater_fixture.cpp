@@ -109,15 +109,15 @@ void UpdaterTest::SetUp() {
   deleteAFolder = reinterpret_cast<DeleteAFolderFn>(dlsym(library_, "DeleteAFolder"));
   reMoveInstallInfo = reinterpret_cast<ReMoveInstallInfoFn>(dlsym(library_, "ReMoveInstallInfo"));
   replaceAFile = reinterpret_cast<ReplaceAFileFn>(dlsym(library_, "ReplaceAFile"));
-  ASSERT_TRUE(startUpdate && synchStartUpdate && synchDeleteAllFile && repairAFile &&
-              getUpdateInfo && deleteAFolder && reMoveInstallInfo && replaceAFile);
+  ASSERT_TRUE(startUpdate && synchStartUpdate && synchDeleteAllFile && repairAFile && getUpdateInfo && deleteAFolder &&
+              reMoveInstallInfo && replaceAFile);
 
   namespace p = lanternix::platform;
   const SigningKeys keys = GenerateSigningKeys();
   secretKey_ = keys.secretKey;
   ASSERT_TRUE(StoreTrustedPublicKey(keys.publicKey));
-  p::Registry::User().WriteString(p::Hive::LocalMachine, "Software\\Tolu\\YFBUpdate",
-                                  "SystemFolder", systemDir_.string());
+  p::Registry::User().WriteString(p::Hive::LocalMachine, "Software\\Tolu\\YFBUpdate", "SystemFolder",
+                                  systemDir_.string());
 
   server_.server().Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard lock(mutex_);
@@ -154,8 +154,7 @@ std::string UpdaterTest::BuildPackage(const PackageSpec& package, std::string& h
   if (package.type == "cab") {
     const fs::path folder = stagingDir_ / package.name;
     fs::remove_all(folder);
-    std::vector<std::string> argv = {"/usr/bin/gcab", "-c", "-n",
-                                     (folder / (package.name + ".cab")).string()};
+    std::vector<std::string> argv = {"/usr/bin/gcab", "-c", "-n", (folder / (package.name + ".cab")).string()};
     for (const FileSpec& file : package.files) {
       WriteBytes(folder / "in" / file.name, file.contents);
       argv.push_back((folder / "in" / file.name).string());
@@ -172,8 +171,8 @@ std::string UpdaterTest::BuildPackage(const PackageSpec& package, std::string& h
 
 void UpdaterTest::Publish(const Release& release, bool sign) {
   std::ostringstream xml;
-  xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<YFB version=\"" << release.version
-      << "\" description=\"" << release.description << "\"";
+  xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<YFB version=\"" << release.version << "\" description=\""
+      << release.description << "\"";
   if (!release.space.empty()) xml << " space=\"" << release.space << "\"";
   xml << ">\n <AddFile source=\"" << server_.Url("/pkg") << "\">\n";
   for (const PackageSpec& package : release.packages) {
@@ -184,17 +183,16 @@ void UpdaterTest::Publish(const Release& release, bool sign) {
     {
       std::lock_guard lock(mutex_);
       for (std::uint32_t i = 0; i < package.pieces; ++i)
-        served_[PiecePath(package, i)] =
-            package.pieces > 1 ? bytes.substr(i * pieceSize, pieceSize) : bytes;
+        served_[PiecePath(package, i)] = package.pieces > 1 ? bytes.substr(i * pieceSize, pieceSize) : bytes;
     }
-    xml << "  <" << package.type << " name=\"" << package.name << "\" version=\"" << package.version
-        << "\" size=\"" << bytes.size() << "\" patchCount=\"" << package.pieces
-        << "\" patchMaxSize=\"" << pieceSize << "\" sha256=\"" << hash << "\"";
+    xml << "  <" << package.type << " name=\"" << package.name << "\" version=\"" << package.version << "\" size=\""
+        << bytes.size() << "\" patchCount=\"" << package.pieces << "\" patchMaxSize=\"" << pieceSize << "\" sha256=\""
+        << hash << "\"";
     if (!package.clientFilter.empty()) xml << " ci=\"" << package.clientFilter << "\"";
     xml << ">\n";
     for (const FileSpec& file : package.files)
-      xml << "   <File path=\"" << file.path << "\" option=\"" << file.option
-          << "\" description=\"" << file.description << "\">" << file.name << "</File>\n";
+      xml << "   <File path=\"" << file.path << "\" option=\"" << file.option << "\" description=\"" << file.description
+          << "\">" << file.name << "</File>\n";
     xml << "  </" << package.type << ">\n";
   }
   xml << " </AddFile>\n</YFB>\n";

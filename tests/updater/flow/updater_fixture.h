@@ -41,8 +41,8 @@ struct PackageSpec {
   bool multiCabinet = false;   // the cabinet says it continues in another
 };
 
-inline PackageSpec Package(std::string name, std::string version, std::string type,
-                           std::vector<FileSpec> files, std::uint32_t pieces) {
+inline PackageSpec Package(std::string name, std::string version, std::string type, std::vector<FileSpec> files,
+                           std::uint32_t pieces) {
   PackageSpec package;
   package.name = std::move(name);
   package.version = std::move(version);
@@ -62,8 +62,7 @@ struct Release {
 // Records every callback call; answers as configured.
 class RecordingCallback : public UpdateCallback {
  public:
-  bool OnProgress(const char* label, std::uint32_t total, std::uint32_t current,
-                  std::uint32_t code) override;
+  bool OnProgress(const char* label, std::uint32_t total, std::uint32_t current, std::uint32_t code) override;
   bool OnConfirm(std::uint32_t kind, const char* text) override;
   void OnFinish(std::uint32_t code) override;
   void* GetOwnerWindow() override;
@@ -101,7 +100,7 @@ class UpdaterTest : public ::testing::Test {
   std::uint32_t RunUpdate(UpdateCallback* callback, bool synchronous);
 
   // Server side.
-  void FailPath(const std::string& path);   // answers 500 until Heal
+  void FailPath(const std::string& path);                  // answers 500 until Heal
   void Serve(const std::string& path, std::string bytes);  // replaces what is served
   std::string Served(const std::string& path);
   void HealPath(const std::string& path);

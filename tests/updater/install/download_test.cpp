@@ -116,9 +116,11 @@ TEST_F(PackageDownloadTest, SequentialDownloadAssemblesThePackageAndReportsEachP
   EXPECT_EQ(ReadFile(LocalFile()), data);
   EXPECT_EQ(package.downLoad, 3u);
   EXPECT_TRUE(package.completeSign & kDownloaded);
-  const std::vector<testing::ProgressCall> expected = {
-      {"rss.cab", 3, 0, 101}, {"rss.cab", 3, 1, 201}, {"rss.cab", 3, 2, 201},
-      {"rss.cab", 3, 3, 201}, {"rss.cab", 3, 4, 901}};
+  const std::vector<testing::ProgressCall> expected = {{"rss.cab", 3, 0, 101},
+                                                       {"rss.cab", 3, 1, 201},
+                                                       {"rss.cab", 3, 2, 201},
+                                                       {"rss.cab", 3, 3, 201},
+                                                       {"rss.cab", 3, 4, 901}};
   EXPECT_EQ(progress.calls(), expected);
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> saves = {{1, 0}, {2, 0}, {3, kDownloaded}};
   EXPECT_EQ(status.saved(), saves);

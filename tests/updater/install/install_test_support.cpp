@@ -1,6 +1,5 @@
 #include "install_test_support.h"
 
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -29,9 +28,7 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, error);
 }
 
-void WriteFile(const fs::path& file, const std::string& contents) {
-  lanternix::testing::WriteBytes(file, contents);
-}
+void WriteFile(const fs::path& file, const std::string& contents) { lanternix::testing::WriteBytes(file, contents); }
 
 std::string ReadFile(const fs::path& file) { return lanternix::testing::FileBytes(file); }
 
@@ -56,9 +53,7 @@ std::uint32_t Read32(const std::string& bytes, std::size_t at) {
   std::memcpy(&value, bytes.data() + at, 4);
   return value;
 }
-void Write32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  std::memcpy(bytes.data() + at, &value, 4);
-}
+void Write32(std::string& bytes, std::size_t at, std::uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
 
 }  // namespace
 

@@ -69,8 +69,7 @@ struct ProgressCall {
 // Records every call; answers false to the code given in cancelAt.
 class RecordingProgress : public InstallProgress {
  public:
-  bool OnProgress(const std::string& label, std::uint32_t total, std::uint32_t current,
-                  std::uint32_t code) override;
+  bool OnProgress(const std::string& label, std::uint32_t total, std::uint32_t current, std::uint32_t code) override;
   bool OnRegistered(const std::string& description) override;
   std::vector<ProgressCall> calls() const;
   std::vector<std::uint32_t> codes() const;

@@ -20,12 +20,11 @@ PieceServer::PieceServer() {
     }
     if (chunked_.count(request.path)) {
       const std::string data = body->second;
-      response.set_chunked_content_provider("application/octet-stream",
-                                            [data](std::size_t, httplib::DataSink& sink) {
-                                              sink.write(data.data(), data.size());
-                                              sink.done();
-                                              return true;
-                                            });
+      response.set_chunked_content_provider("application/octet-stream", [data](std::size_t, httplib::DataSink& sink) {
+        sink.write(data.data(), data.size());
+        sink.done();
+        return true;
+      });
       return;
     }
     response.set_content(body->second, "application/octet-stream");

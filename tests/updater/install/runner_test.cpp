@@ -33,9 +33,7 @@ class RunnerTest : public ::testing::Test {
   }
   void TearDown() override { SetRunnerProgramPath({}); }
   int RunRunner() { return SpawnProgram({kRunner}, true); }
-  std::filesystem::path AutostartEntry() const {
-    return lanternix::platform::AutostartFolder() / kRunnerDesktopFile;
-  }
+  std::filesystem::path AutostartEntry() const { return lanternix::platform::AutostartFolder() / kRunnerDesktopFile; }
 
   TempFolder area;
   TempFolder app;

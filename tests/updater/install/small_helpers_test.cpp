@@ -16,9 +16,18 @@ TEST(FileNames, OnlyNamesThatStayInTheirFolderArePlain) {
     std::string name;
     bool plain;
   } cases[] = {
-      {"rss.dll", true}, {"阅读器.exe", true}, {"a..b", true}, {".hidden", true},
-      {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false},
-      {"/etc/passwd", false}, {"skins\\a.png", false}, {"C:\\x", false},
+      {"rss.dll", true},
+      {"阅读器.exe", true},
+      {"a..b", true},
+      {".hidden", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../x", false},
+      {"a/b", false},
+      {"/etc/passwd", false},
+      {"skins\\a.png", false},
+      {"C:\\x", false},
       {std::string("a\0b", 3), false},
   };
   for (const auto& c : cases) {

@@ -19,11 +19,13 @@ TEST(IsNewVersion, Examples) {
     const char* b;
     bool newer;
   } cases[] = {
-      {"1.2.0.10", "1.2.0.9", true},  {"1.2.10", "1.2.9", true},   {"1.2", "1.2.0", false},
-      {"2", "", true},                {"2", nullptr, true},        {"1.65537", "1.1", false},
-      {"1.2.3.4", "1.2.3.4", false},  {"1.2.0.1", "1.2", false},   {nullptr, "1.0", false},
-      {"1.3", "1.2.9.9", true},       {"1.2", "1.3", false},       {"5.0.0.0", "6.0.2900.0", false},
-      {"5.0.0.0", "0.0.0.0", true},   {"1.12345678", "1.12345677", false},  // 7 characters count
+      {"1.2.0.10", "1.2.0.9", true}, {"1.2.10", "1.2.9", true},
+      {"1.2", "1.2.0", false},       {"2", "", true},
+      {"2", nullptr, true},          {"1.65537", "1.1", false},
+      {"1.2.3.4", "1.2.3.4", false}, {"1.2.0.1", "1.2", false},
+      {nullptr, "1.0", false},       {"1.3", "1.2.9.9", true},
+      {"1.2", "1.3", false},         {"5.0.0.0", "6.0.2900.0", false},
+      {"5.0.0.0", "0.0.0.0", true},  {"1.12345678", "1.12345677", false},  // 7 characters count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a ? c.a : "(null)") + " vs " + (c.b ? c.b : "(null)"));
@@ -37,16 +39,26 @@ TEST(ClientMatches, Examples) {
     std::optional<std::uint32_t> client;
     bool admitted;
   } cases[] = {
-      {"1~100;-;50", 1, true},   {"1~100;-;50", 100, true}, {"1~100;-;50", 50, false},
-      {"1~100;-;50", 101, false}, {"-;7", 7, false},        {"-;7", 8, true},
-      {"7", 7, true},            {"7", 8, false},           {"-", 12345, true},
-      {";;", 5, false},          {";;", 0, true},           {";;", std::nullopt, true},
-      {"", 5, true},             {"x;7", 7, true},          {"5~3", 4, false},
-      {"3;9~12", 10, true},      {"3;-;3", 3, false},
+      {"1~100;-;50", 1, true},
+      {"1~100;-;50", 100, true},
+      {"1~100;-;50", 50, false},
+      {"1~100;-;50", 101, false},
+      {"-;7", 7, false},
+      {"-;7", 8, true},
+      {"7", 7, true},
+      {"7", 8, false},
+      {"-", 12345, true},
+      {";;", 5, false},
+      {";;", 0, true},
+      {";;", std::nullopt, true},
+      {"", 5, true},
+      {"x;7", 7, true},
+      {"5~3", 4, false},
+      {"3;9~12", 10, true},
+      {"3;-;3", 3, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.filter) + " client " +
-                 (c.client ? std::to_string(*c.client) : "none"));
+    SCOPED_TRACE(std::string(c.filter) + " client " + (c.client ? std::to_string(*c.client) : "none"));
     EXPECT_EQ(ClientMatches(c.filter, c.client), c.admitted);
   }
 }

@@ -2,7 +2,6 @@
 // signature, pieces, hash) and the commands that drive YFBUpdate.so, against
 // a release made with the tool itself and served from 127.0.0.1.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -119,13 +118,13 @@ class ToolTest : public ::testing::Test {
     const std::string type = file.name.substr(file.name.rfind('.') + 1);
     const std::string base = file.name.substr(0, file.name.rfind('.'));
     std::ostringstream xml;
-    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<YFB version=\"" << version
-        << "\" description=\"版本说明\"" << (space.empty() ? "" : " space=\"" + space + "\"")
-        << ">\n <AddFile source=\"" << server_.Url("/pkg") << "\">\n  <" << type << " name=\"" << base
-        << "\" version=\"" << version << "\" size=\"" << file.contents.size() << "\" patchCount=\""
-        << pieces << "\" patchMaxSize=\"" << pieceSize << "\" sha256=\"" << Trimmed(hash.output) << "\""
-        << (file.ci.empty() ? "" : " ci=\"" + file.ci + "\"") << ">\n   <File path=\"%installpath%\\doc\" option=\"0\">"
-        << file.name << "</File>\n  </" << type << ">\n </AddFile>\n</YFB>\n";
+    xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<YFB version=\"" << version << "\" description=\"版本说明\""
+        << (space.empty() ? "" : " space=\"" + space + "\"") << ">\n <AddFile source=\"" << server_.Url("/pkg")
+        << "\">\n  <" << type << " name=\"" << base << "\" version=\"" << version << "\" size=\""
+        << file.contents.size() << "\" patchCount=\"" << pieces << "\" patchMaxSize=\"" << pieceSize << "\" sha256=\""
+        << Trimmed(hash.output) << "\"" << (file.ci.empty() ? "" : " ci=\"" + file.ci + "\"")
+        << ">\n   <File path=\"%installpath%\\doc\" option=\"0\">" << file.name << "</File>\n  </" << type
+        << ">\n </AddFile>\n</YFB>\n";
     WriteBytes(desk() / "updaterss.xml", xml.str());
     const fs::path manifest = desk() / "updaterss.yfb";
     ASSERT_EQ(Tool({"encode", (desk() / "updaterss.xml").string(), manifest.string()}).status, 0);
@@ -194,8 +193,8 @@ TEST_F(ToolTest, TrustTellsOfAStoreThatCannotBeWrittenOrWasDamaged) {
 // The library moves a damaged store aside with its own copy of the store; the
 // library commands still say so, as the trust key goes with it.
 TEST_F(ToolTest, LibraryCommandsTellOfADamagedStoreMovedAside) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"update", installDir(), address()}, {"info", "1", installDir(), address()}};
+  const std::vector<std::vector<std::string>> commands = {{"update", installDir(), address()},
+                                                          {"info", "1", installDir(), address()}};
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0]);
     const fs::path config = desk() / ("config-" + command[0]);

@@ -43,8 +43,7 @@ int CharacterValue(const char* alphabet, char c) {
   return found ? static_cast<int>(found - alphabet) : kInvalidCharacter;
 }
 
-std::vector<unsigned char> DecodeSixBits(const char* text, std::size_t length,
-                                         const char* alphabet) {
+std::vector<unsigned char> DecodeSixBits(const char* text, std::size_t length, const char* alphabet) {
   std::vector<unsigned char> bytes;
   bytes.reserve(length * 3 / 4 + 1);
   for (std::size_t i = 0; i < length; i += 4) {
@@ -59,14 +58,12 @@ std::vector<unsigned char> DecodeSixBits(const char* text, std::size_t length,
       continue;
     }
     const std::size_t produced = count == 4 ? 3 : count - 1;
-    for (std::size_t b = 0; b < produced; ++b)
-      bytes.push_back(static_cast<unsigned char>(group >> (16 - 8 * b)));
+    for (std::size_t b = 0; b < produced; ++b) bytes.push_back(static_cast<unsigned char>(group >> (16 - 8 * b)));
   }
   return bytes;
 }
 
-std::uint32_t ReadLittleEndian(const std::vector<unsigned char>& bytes, std::size_t at,
-                               std::size_t width) {
+std::uint32_t ReadLittleEndian(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t width) {
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < width; ++i) value |= std::uint32_t{bytes[at + i]} << (8 * i);
   return value;
@@ -96,8 +93,8 @@ const char* EncodeTextAt(const char* text, char* output, int capacity, std::int3
   payload.insert(payload.end(), bytes, bytes + length);
 
   if (static_cast<std::size_t>(capacity) <= (4 * payload.size()) / 3 + 3) return kDestTooSmall;
-  const std::string encoded = std::string("C") + static_cast<char>('0' + key) +
-                              EncodeSixBits(payload, kCodecAlphabets[key]);
+  const std::string encoded =
+      std::string("C") + static_cast<char>('0' + key) + EncodeSixBits(payload, kCodecAlphabets[key]);
   std::memcpy(output, encoded.c_str(), encoded.size() + 1);
   return nullptr;
 }
@@ -116,8 +113,7 @@ const char* DecodeText(const char* encoded, char* output, int capacity, bool che
   const std::size_t length = std::strlen(encoded);
   if (length > kMaxEncodedLength) return kSourceTooLong;
   const char keyCharacter = encoded[1];
-  if ((keyCharacter >= 'A' && keyCharacter <= 'Z') || (keyCharacter >= 'a' && keyCharacter <= 'z'))
-    return kUnknownKey;
+  if ((keyCharacter >= 'A' && keyCharacter <= 'Z') || (keyCharacter >= 'a' && keyCharacter <= 'z')) return kUnknownKey;
   if (keyCharacter < '0' || keyCharacter > '9') return kBadFormat;
 
   const std::vector<unsigned char> payload =

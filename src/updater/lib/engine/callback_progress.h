@@ -11,13 +11,10 @@ namespace yfb {
 class CallbackProgress : public InstallProgress {
  public:
   explicit CallbackProgress(UpdateCallback* callback) : callback_(callback) {}
-  bool OnProgress(const std::string& label, std::uint32_t total, std::uint32_t current,
-                  std::uint32_t code) override {
+  bool OnProgress(const std::string& label, std::uint32_t total, std::uint32_t current, std::uint32_t code) override {
     return callback_->OnProgress(label.c_str(), total, current, code);
   }
-  bool OnRegistered(const std::string& description) override {
-    return callback_->OnRegistered(description.c_str());
-  }
+  bool OnRegistered(const std::string& description) override { return callback_->OnRegistered(description.c_str()); }
 
  private:
   UpdateCallback* callback_;

@@ -41,8 +41,7 @@ bool UpdateEngine::VerifyPackageFile(PackageJob& job) {
 std::uint32_t UpdateEngine::FinishPackage(PackageJob& job) {
   if (!(job.completeSign & kExtracted)) {
     if (!VerifyPackageFile(job)) return YFB_DOWNLOAD_FAILED;
-    if (job.type == "cab" && !ExtractCabinet(downloadArea_, job.FileName(), progress()))
-      return YFB_EXTRACT_FAILED;
+    if (job.type == "cab" && !ExtractCabinet(downloadArea_, job.FileName(), progress())) return YFB_EXTRACT_FAILED;
     job.completeSign |= kExtracted;
     SavePackageStatus(job);
   }
@@ -93,9 +92,8 @@ bool UpdateEngine::ProcessSequentially(PackageRecord& record) {
       callback_ ? std::optional<std::uint32_t>(callback_->clientId) : std::nullopt;
   if ((job.completeSign & kComplete) || !ClientMatches(record.clientFilter, client)) return true;
 
-  const std::uint32_t code = DownloadSequentially(job, downloadArea_, progress(), *this)
-                                 ? FinishPackage(job)
-                                 : YFB_DOWNLOAD_FAILED;
+  const std::uint32_t code =
+      DownloadSequentially(job, downloadArea_, progress(), *this) ? FinishPackage(job) : YFB_DOWNLOAD_FAILED;
   SettlePackage(job, code);
   return true;
 }

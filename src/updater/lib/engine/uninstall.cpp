@@ -15,8 +15,7 @@ namespace {
 
 using lanternix::platform::Hive;
 
-constexpr const char* kUninstallRestartText =
-    "部分文件因为正在使用，没有被立即删除，在下次重启计算机后才会被删除";
+constexpr const char* kUninstallRestartText = "部分文件因为正在使用，没有被立即删除，在下次重启计算机后才会被删除";
 constexpr const char* kUninstallCaption = "卸载提示";
 
 // Removes the folder and then each parent in turn, up to the first that is not empty.
@@ -52,16 +51,13 @@ bool UpdateEngine::RunUninstall(const std::string& installFolder, const std::str
   manifest_ = std::make_unique<UpdateManifest>(installFolder, address);
   if (callback_ && !callback_->OnConfirm(5, nullptr)) return Fail(YFB_REFUSED);
   manifest_->LoadWorking();
-  const bool installedWalked =
-      manifest_->installed() && manifest_->EnumPackages(*this, manifest_->installed(), 1);
-  const bool workingWalked =
-      manifest_->working() && manifest_->EnumPackages(*this, manifest_->working(), 1);
+  const bool installedWalked = manifest_->installed() && manifest_->EnumPackages(*this, manifest_->installed(), 1);
+  const bool workingWalked = manifest_->working() && manifest_->EnumPackages(*this, manifest_->working(), 1);
   OnPackage(nullptr, 2);
   if (!installedWalked && !workingWalked) return Fail(YFB_REMOVAL_CANCELLED);
   if (!manifest_->RemoveManifests()) return Fail(YFB_COMMIT_FAILED);
   if (restartNeeded_) {
-    if (callback_)
-      ShowMessageBox(callback_->GetOwnerWindow(), kUninstallRestartText, kUninstallCaption);
+    if (callback_) ShowMessageBox(callback_->GetOwnerWindow(), kUninstallRestartText, kUninstallCaption);
     StoreResult(YFB_RESTART_NEEDED);
     return false;
   }
@@ -82,8 +78,7 @@ bool UpdateEngine::RemovePackageFiles(PackageRecord& record) {
     const std::filesystem::path folder = NativeFolder(file.folder);
     const std::filesystem::path target = folder / file.name;
     if (file.option & kRunAtLogonUser) SetStartupEntry(Hive::CurrentUser, target, file.description, false);
-    if (file.option & kRunAtLogonAllUsers)
-      SetStartupEntry(Hive::LocalMachine, target, file.description, false);
+    if (file.option & kRunAtLogonAllUsers) SetStartupEntry(Hive::LocalMachine, target, file.description, false);
     if (file.option & kDesktopShortcut) RemoveDesktopShortcut(file.description);
     if (file.option & kRegisterServer) RegisterServer(target, false, false);
     if (ReplaceAFile(target, nullptr, false) == kReplaceDeferred) restartNeeded_ = true;

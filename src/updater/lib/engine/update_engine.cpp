@@ -9,8 +9,7 @@ namespace yfb {
 namespace {
 
 constexpr std::size_t kMaxDescriptionLength = 259;
-constexpr const char* kUpdateRestartText =
-    "部分文件因为正在使用没有立即生效，下次重启计算机后将生效";
+constexpr const char* kUpdateRestartText = "部分文件因为正在使用没有立即生效，下次重启计算机后将生效";
 constexpr const char* kUpdateCaption = "升级提示";
 
 }  // namespace
@@ -47,8 +46,8 @@ bool UpdateEngine::Fail(std::uint32_t code) {
 
 InstallProgress* UpdateEngine::progress() { return progress_.get(); }
 
-bool UpdateEngine::Update(UpdateCallback* callback, const std::string& installFolder,
-                          const std::string& address, bool synchronous) {
+bool UpdateEngine::Update(UpdateCallback* callback, const std::string& installFolder, const std::string& address,
+                          bool synchronous) {
   if (manifest_) return Fail(YFB_FAILED);
   StoreResult(YFB_OK);
   callback_ = callback;
@@ -147,9 +146,7 @@ void UpdateEngine::ReleasePending() {
   if (pending_ <= 0 && walkFinished_ && completion_) completion_->Set();
 }
 
-void UpdateEngine::SavePackageStatus(const PackageJob& record) {
-  manifest_->SavePackageStatus(record);
-}
+void UpdateEngine::SavePackageStatus(const PackageJob& record) { manifest_->SavePackageStatus(record); }
 
 void UpdateEngine::OnDownloadFailed(const PackageJob&) { StoreResult(YFB_DOWNLOAD_FAILED); }
 

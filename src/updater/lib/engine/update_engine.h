@@ -36,11 +36,9 @@ class UpdateEngine : public PackageHandler, public DownloadSink {
   UpdateEngine& operator=(const UpdateEngine&) = delete;
 
   // True when the update completed with code 0.
-  bool Update(UpdateCallback* callback, const std::string& installFolder,
-              const std::string& address, bool synchronous);
+  bool Update(UpdateCallback* callback, const std::string& installFolder, const std::string& address, bool synchronous);
   // The uninstall; true when it completed with code 0.
-  bool DeleteAllFile(UpdateCallback* callback, const std::string& installFolder,
-                     const std::string& address);
+  bool DeleteAllFile(UpdateCallback* callback, const std::string& installFolder, const std::string& address);
 
   std::uint32_t result() const;
 

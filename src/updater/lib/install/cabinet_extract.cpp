@@ -12,9 +12,7 @@ namespace yfb {
 namespace {
 
 struct DecompressorDeleter {
-  void operator()(mscab_decompressor* decompressor) const {
-    mspack_destroy_cab_decompressor(decompressor);
-  }
+  void operator()(mscab_decompressor* decompressor) const { mspack_destroy_cab_decompressor(decompressor); }
 };
 using Decompressor = std::unique_ptr<mscab_decompressor, DecompressorDeleter>;
 
@@ -52,8 +50,7 @@ bool AllNamesPlain(const mscabd_cabinet& cabinet) {
   return true;
 }
 
-bool ExtractMember(mscab_decompressor* decompressor, mscabd_file* member,
-                   const std::filesystem::path& target) {
+bool ExtractMember(mscab_decompressor* decompressor, mscabd_file* member, const std::filesystem::path& target) {
   std::error_code error;
   std::filesystem::remove(target, error);
   if (decompressor->extract(decompressor, member, const_cast<char*>(target.c_str())) != MSPACK_ERR_OK) {

@@ -43,8 +43,8 @@ int Read(mspack_file* file, void* buffer, int bytes) {
 int Write(mspack_file* file, void* buffer, int bytes) {
   int done = 0;
   while (done < bytes) {
-    const ssize_t put = ::write(Of(file)->fd, static_cast<char*>(buffer) + done,
-                                static_cast<std::size_t>(bytes - done));
+    const ssize_t put =
+        ::write(Of(file)->fd, static_cast<char*>(buffer) + done, static_cast<std::size_t>(bytes - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return -1;
     done += static_cast<int>(put);
@@ -53,9 +53,7 @@ int Write(mspack_file* file, void* buffer, int bytes) {
 }
 
 int Seek(mspack_file* file, off_t offset, int mode) {
-  const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET
-                     : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR
-                                                   : SEEK_END;
+  const int whence = mode == MSPACK_SYS_SEEK_START ? SEEK_SET : mode == MSPACK_SYS_SEEK_CUR ? SEEK_CUR : SEEK_END;
   return ::lseek(Of(file)->fd, offset, whence) < 0 ? -1 : 0;
 }
 

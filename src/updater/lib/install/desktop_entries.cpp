@@ -19,11 +19,20 @@ std::string EscapeValue(std::string_view text) {
   std::string escaped;
   for (char c : text) {
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
-      default: escaped += c;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -54,8 +63,7 @@ std::string DesktopEntryText(const std::string& name, const std::vector<std::str
   std::string command;
   for (const auto& word : exec) command += (command.empty() ? "" : " ") + ExecArgument(word);
   return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + EscapeValue(name) +
-         "\nExec=" + EscapeValue(command) + "\nPath=" + EscapeValue(workingFolder.string()) +
-         "\nTerminal=false\n";
+         "\nExec=" + EscapeValue(command) + "\nPath=" + EscapeValue(workingFolder.string()) + "\nTerminal=false\n";
 }
 
 std::filesystem::path DesktopShortcutPath(const std::string& description) {
@@ -71,13 +79,11 @@ bool CreateDesktopShortcut(const std::string& description, const std::filesystem
   if (shortcut.empty()) return false;
   std::error_code error;
   std::filesystem::create_directories(shortcut.parent_path(), error);
-  if (!lanternix::platform::ReplaceFileContents(shortcut,
-                                                DesktopEntryText(description, {file.string()}, folder))) {
+  if (!lanternix::platform::ReplaceFileContents(shortcut, DesktopEntryText(description, {file.string()}, folder))) {
     return false;
   }
   // Desktops start only entries that are marked executable.
-  std::filesystem::permissions(shortcut, std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add, error);
+  std::filesystem::permissions(shortcut, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add, error);
   return true;
 }
 
@@ -104,8 +110,7 @@ bool SetStartupEntry(Hive hive, const std::filesystem::path& file, const std::st
   if (!registry.WriteString(hive, kRunKey, name, file.string())) return false;
   std::error_code error;
   std::filesystem::create_directories(entry.parent_path(), error);
-  return lanternix::platform::ReplaceFileContents(
-      entry, DesktopEntryText(name, {file.string()}, file.parent_path()));
+  return lanternix::platform::ReplaceFileContents(entry, DesktopEntryText(name, {file.string()}, file.parent_path()));
 }
 
 }  // namespace yfb

@@ -25,8 +25,8 @@ bool RemoveDesktopShortcut(const std::string& description);
 std::filesystem::path DesktopShortcutPath(const std::string& description);
 
 // set: adds the start-up entry; otherwise removes it. True when the key could be written.
-bool SetStartupEntry(lanternix::platform::Hive hive, const std::filesystem::path& file,
-                     const std::string& name, bool set);
+bool SetStartupEntry(lanternix::platform::Hive hive, const std::filesystem::path& file, const std::string& name,
+                     bool set);
 std::filesystem::path StartupEntryPath(lanternix::platform::Hive hive, const std::string& name);
 
 // The text of a desktop entry that runs exec (a program path and its arguments).

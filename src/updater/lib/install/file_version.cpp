@@ -21,8 +21,8 @@ std::uint32_t ReadLittleEndian(const unsigned char* bytes) {
 std::string FormatVersion(const unsigned char* block) {
   const std::uint32_t most = ReadLittleEndian(block + 8);
   const std::uint32_t least = ReadLittleEndian(block + 12);
-  return std::to_string(most >> 16) + "." + std::to_string(most & 0xFFFF) + "." +
-         std::to_string(least >> 16) + "." + std::to_string(least & 0xFFFF);
+  return std::to_string(most >> 16) + "." + std::to_string(most & 0xFFFF) + "." + std::to_string(least >> 16) + "." +
+         std::to_string(least & 0xFFFF);
 }
 
 }  // namespace

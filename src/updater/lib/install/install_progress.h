@@ -17,15 +17,14 @@ class InstallProgress {
   // A step of download, extraction or installation with its code (101, 201, 901,
   // 102, 202, 902, 103, 203, 204, 903); false cancels the step (the answers to
   // 202 and to the 901 of a threaded download are not used).
-  virtual bool OnProgress(const std::string& label, std::uint32_t total, std::uint32_t current,
-                          std::uint32_t code) = 0;
+  virtual bool OnProgress(const std::string& label, std::uint32_t total, std::uint32_t current, std::uint32_t code) = 0;
   // A file was registered as a component server; false fails the installation.
   virtual bool OnRegistered(const std::string& description) = 0;
 };
 
 // Reports when there is a client; true (go ahead) without one.
-inline bool Report(InstallProgress* progress, const std::string& label, std::uint32_t total,
-                   std::uint32_t current, std::uint32_t code) {
+inline bool Report(InstallProgress* progress, const std::string& label, std::uint32_t total, std::uint32_t current,
+                   std::uint32_t code) {
   return progress == nullptr || progress->OnProgress(label, total, current, code);
 }
 

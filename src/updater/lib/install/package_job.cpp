@@ -2,8 +2,7 @@
 
 namespace yfb {
 
-std::filesystem::path LocalPackageFile(const std::filesystem::path& downloadArea,
-                                       const PackageJob& package) {
+std::filesystem::path LocalPackageFile(const std::filesystem::path& downloadArea, const PackageJob& package) {
   return downloadArea / package.FileName();
 }
 

@@ -37,10 +37,10 @@ enum PackageSign : std::uint32_t {
 constexpr std::uint32_t kMaxPieces = 64;
 
 struct FileJob {
-  std::string name;         // plain file name, the same in the download area and at the destination
-  std::string folder;       // destination folder, macro already expanded; "\" counts as "/"
-  std::string description;  // shortcut and start-up entry name; arguments for old manifests
-  std::string param;        // arguments of a program run after installation (newer manifests)
+  std::string name;          // plain file name, the same in the download area and at the destination
+  std::string folder;        // destination folder, macro already expanded; "\" counts as "/"
+  std::string description;   // shortcut and start-up entry name; arguments for old manifests
+  std::string param;         // arguments of a program run after installation (newer manifests)
   std::uint32_t option = 0;  // FileOption bits
 };
 
@@ -51,8 +51,8 @@ struct PackageJob {
   std::uint32_t size = 0;
   std::uint32_t patchCount = 0;
   std::uint32_t patchMaxSize = 0;
-  std::uint32_t downLoad = 0;      // pieces done
-  std::uint32_t completeSign = 0;  // PackageSign bits
+  std::uint32_t downLoad = 0;                           // pieces done
+  std::uint32_t completeSign = 0;                       // PackageSign bits
   std::string pieceMap = std::string(kMaxPieces, '0');  // threaded download: "1" per piece done
   std::vector<FileJob> files;
   void* owner = nullptr;  // the manifest side's handle of the package element; carried untouched
@@ -72,7 +72,6 @@ class PackageStatusSink {
 };
 
 // The download area's copy of a package: "<area>/<name>.<type>".
-std::filesystem::path LocalPackageFile(const std::filesystem::path& downloadArea,
-                                       const PackageJob& package);
+std::filesystem::path LocalPackageFile(const std::filesystem::path& downloadArea, const PackageJob& package);
 
 }  // namespace yfb

@@ -27,8 +27,8 @@ std::mutex& DownloaderMutex() {
 // The package shared by the piece threads of one download.
 class PatchDownloader {
  public:
-  PatchDownloader(const PackageJob& package, std::filesystem::path downloadArea,
-                  InstallProgress* progress, DownloadSink& sink)
+  PatchDownloader(const PackageJob& package, std::filesystem::path downloadArea, InstallProgress* progress,
+                  DownloadSink& sink)
       : package_(package),
         downloadArea_(std::move(downloadArea)),
         localFile_(LocalPackageFile(downloadArea_, package_)),
@@ -189,8 +189,7 @@ void PieceThreads::Join() {
   }
 }
 
-std::filesystem::path PieceMapFile(const std::filesystem::path& downloadArea,
-                                   const PackageJob& package) {
+std::filesystem::path PieceMapFile(const std::filesystem::path& downloadArea, const PackageJob& package) {
   auto file = LocalPackageFile(downloadArea, package);
   file += "~";
   return file;

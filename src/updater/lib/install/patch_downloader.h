@@ -74,7 +74,6 @@ bool StartThreadedDownload(const PackageJob& package, const std::filesystem::pat
                            InstallProgress* progress, DownloadSink& sink, PieceThreads& threads);
 
 // The piece map file of a package.
-std::filesystem::path PieceMapFile(const std::filesystem::path& downloadArea,
-                                   const PackageJob& package);
+std::filesystem::path PieceMapFile(const std::filesystem::path& downloadArea, const PackageJob& package);
 
 }  // namespace yfb

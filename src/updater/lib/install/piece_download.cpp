@@ -33,8 +33,8 @@ bool WriteAt(int fd, std::string_view block, std::uint64_t offset) {
 }  // namespace
 
 std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::path& localFile,
-                             const std::string& agent, std::uint32_t pieceSize,
-                             std::uint32_t pieceNumber, std::uint64_t mostBytes) {
+                             const std::string& agent, std::uint32_t pieceSize, std::uint32_t pieceNumber,
+                             std::uint64_t mostBytes) {
   lanternix::platform::HttpRequest request;
   request.url = address;
   request.userAgent = agent.empty() ? kDefaultAgent : agent;
@@ -75,9 +75,7 @@ std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::
   return writeFailed ? 0 : written;
 }
 
-bool IsSplit(const PackageJob& package) {
-  return package.patchMaxSize < package.size && package.patchCount > 1;
-}
+bool IsSplit(const PackageJob& package) { return package.patchMaxSize < package.size && package.patchCount > 1; }
 
 std::string PieceAddress(const PackageJob& package, std::uint32_t piece) {
   std::string address = package.serverFolder + package.FileName();
@@ -92,11 +90,9 @@ std::uint64_t PieceLength(const PackageJob& package, std::uint32_t piece) {
   return before >= package.size ? 0 : package.size - before;
 }
 
-bool DownloadPiece(const PackageJob& package, const std::filesystem::path& localFile,
-                   std::uint32_t piece) {
-  const std::uint64_t arrived =
-      DownloadToFile(PieceAddress(package, piece), localFile, kPackageAgent, package.patchMaxSize, piece,
-                     PieceLength(package, piece));
+bool DownloadPiece(const PackageJob& package, const std::filesystem::path& localFile, std::uint32_t piece) {
+  const std::uint64_t arrived = DownloadToFile(PieceAddress(package, piece), localFile, kPackageAgent,
+                                               package.patchMaxSize, piece, PieceLength(package, piece));
   return arrived == PieceLength(package, piece);
 }
 

@@ -29,8 +29,8 @@ inline constexpr const char* kPackageAgent = "Tolu Brozo Download Dll";
 // transfer ends as soon as the body passes it. The file is opened without
 // following links (see area_files.h). Returns the number of bytes written.
 std::uint64_t DownloadToFile(const std::string& address, const std::filesystem::path& localFile,
-                             const std::string& agent, std::uint32_t pieceSize,
-                             std::uint32_t pieceNumber, std::uint64_t mostBytes);
+                             const std::string& agent, std::uint32_t pieceSize, std::uint32_t pieceNumber,
+                             std::uint64_t mostBytes);
 
 // True when the package is published in pieces (patchMaxSize < size, patchCount > 1).
 bool IsSplit(const PackageJob& package);
@@ -42,7 +42,6 @@ std::uint64_t PieceLength(const PackageJob& package, std::uint32_t piece);
 
 // Downloads one piece of the package into L, at most PieceLength bytes; true
 // when exactly PieceLength bytes arrived.
-bool DownloadPiece(const PackageJob& package, const std::filesystem::path& localFile,
-                   std::uint32_t piece);
+bool DownloadPiece(const PackageJob& package, const std::filesystem::path& localFile, std::uint32_t piece);
 
 }  // namespace yfb

@@ -32,8 +32,7 @@ bool CallRegistrationEntry(const std::filesystem::path& file, bool doRegister) {
 bool RegisterServer(const std::filesystem::path& file, bool deferred, bool doRegister) {
   if (!deferred) return CallRegistrationEntry(file, doRegister);
   if (!doRegister) return false;
-  const std::string command =
-      QuoteWord(RunnerProgramPath().string()) + " --register " + QuoteWord(file.string());
+  const std::string command = QuoteWord(RunnerProgramPath().string()) + " --register " + QuoteWord(file.string());
   return AddRestartCommand(kRegisterSection, command);
 }
 

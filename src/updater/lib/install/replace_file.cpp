@@ -14,9 +14,7 @@ namespace yfb {
 namespace {
 
 // The errors with which the system refuses to let a file go or be replaced now.
-bool IsBusy(int error) {
-  return error == EBUSY || error == ETXTBSY || error == EACCES || error == EPERM;
-}
+bool IsBusy(int error) { return error == EBUSY || error == ETXTBSY || error == EACCES || error == EPERM; }
 
 ReplaceResult Defer(const std::filesystem::path& source, const std::filesystem::path* destination) {
   return SchedulePendingRename(source, destination) ? kReplaceDeferred : kReplaceFailed;
@@ -41,8 +39,7 @@ ReplaceResult DeleteSource(const std::filesystem::path& source) {
 // Copies source into a temporary file beside destination and renames it into
 // place (refusing to replace an existing file when !replace). 0 on success,
 // otherwise the errno of the failure.
-int CopyIntoPlace(const std::filesystem::path& source, const std::filesystem::path& destination,
-                  bool replace) {
+int CopyIntoPlace(const std::filesystem::path& source, const std::filesystem::path& destination, bool replace) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
   struct stat info {};
@@ -81,8 +78,7 @@ int CopyIntoPlace(const std::filesystem::path& source, const std::filesystem::pa
 
 // Moves source onto destination: a rename when both are on one file system,
 // otherwise a copy into place and the deletion of source.
-ReplaceResult Move(const std::filesystem::path& source, const std::filesystem::path& destination,
-                   bool replace) {
+ReplaceResult Move(const std::filesystem::path& source, const std::filesystem::path& destination, bool replace) {
   int error = PlaceFile(source, destination, replace);
   if (error == 0) return kReplaceDone;
   if (error == EXDEV) {
@@ -97,8 +93,8 @@ ReplaceResult Move(const std::filesystem::path& source, const std::filesystem::p
 
 }  // namespace
 
-ReplaceResult ReplaceAFile(const std::filesystem::path& source,
-                           const std::filesystem::path* destination, bool replace) {
+ReplaceResult ReplaceAFile(const std::filesystem::path& source, const std::filesystem::path* destination,
+                           bool replace) {
   if (destination == nullptr) {
     if (::unlink(source.c_str()) == 0) return kReplaceDone;
     return IsBusy(errno) ? Defer(source, nullptr) : kReplaceFailed;

@@ -16,7 +16,6 @@ enum ReplaceResult : int { kReplaceDeferred = -1, kReplaceFailed = 0, kReplaceDo
 // EACCES or EPERM, the move is recorded as a pending rename (restart_entries.h),
 // the runner's autostart entry is installed, and the result is kReplaceDeferred.
 // Any thread.
-ReplaceResult ReplaceAFile(const std::filesystem::path& source,
-                           const std::filesystem::path* destination, bool replace);
+ReplaceResult ReplaceAFile(const std::filesystem::path& source, const std::filesystem::path* destination, bool replace);
 
 }  // namespace yfb

@@ -90,8 +90,7 @@ bool WriteOwnPendingRenames(const std::vector<PendingRename>& renames) {
   return WriteList(kLibraryKey, kOwnRenamesValue, renames);
 }
 
-bool SchedulePendingRename(const std::filesystem::path& source,
-                           const std::filesystem::path* destination) {
+bool SchedulePendingRename(const std::filesystem::path& source, const std::filesystem::path* destination) {
   const PendingRename rename{source.string(), destination ? "!" + destination->string() : std::string()};
   {
     std::lock_guard lock(RenameListMutex());

@@ -52,8 +52,7 @@ bool WriteOwnPendingRenames(const std::vector<PendingRename>& renames);
 
 // Adds a rename (destination null: a deletion) to the system list and to the
 // library's own record, and installs the runner's autostart entry.
-bool SchedulePendingRename(const std::filesystem::path& source,
-                           const std::filesystem::path* destination);
+bool SchedulePendingRename(const std::filesystem::path& source, const std::filesystem::path* destination);
 
 // Sets the value "YFBRestartRun:<command>" of section to command (creating the
 // section), and installs the runner's autostart entry.

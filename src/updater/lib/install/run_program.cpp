@@ -28,9 +28,9 @@ std::vector<pid_t>& StartedPrograms() {
 void ReapFinishedPrograms() {
   std::lock_guard lock(StartedMutex());
   auto& programs = StartedPrograms();
-  programs.erase(std::remove_if(programs.begin(), programs.end(),
-                                [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
-                 programs.end());
+  programs.erase(
+      std::remove_if(programs.begin(), programs.end(), [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+      programs.end());
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -47,8 +47,7 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     bool quoted = false;
     for (; at < commandLine.size() && (quoted || !IsBlank(commandLine[at])); ++at) {
       const char c = commandLine[at];
-      if (c == '\\' && at + 1 < commandLine.size() &&
-          (commandLine[at + 1] == '"' || commandLine[at + 1] == '\\')) {
+      if (c == '\\' && at + 1 < commandLine.size() && (commandLine[at + 1] == '"' || commandLine[at + 1] == '\\')) {
         word += commandLine[++at];
       } else if (c == '"') {
         quoted = !quoted;

@@ -7,8 +7,8 @@
 
 namespace yfb {
 
-bool DownloadSequentially(PackageJob& package, const std::filesystem::path& downloadArea,
-                          InstallProgress* progress, PackageStatusSink& status) {
+bool DownloadSequentially(PackageJob& package, const std::filesystem::path& downloadArea, InstallProgress* progress,
+                          PackageStatusSink& status) {
   if (package.completeSign & kDownloaded) return true;
   if (package.patchCount < package.downLoad) return false;
   const std::string label = package.FileName();

@@ -16,7 +16,7 @@ namespace yfb {
 // starts again from piece 0.
 // False on a wrong length, an HTTP failure or a cancel; the pieces done stay
 // recorded. Runs in the calling thread.
-bool DownloadSequentially(PackageJob& package, const std::filesystem::path& downloadArea,
-                          InstallProgress* progress, PackageStatusSink& status);
+bool DownloadSequentially(PackageJob& package, const std::filesystem::path& downloadArea, InstallProgress* progress,
+                          PackageStatusSink& status);
 
 }  // namespace yfb

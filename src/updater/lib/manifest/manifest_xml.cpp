@@ -40,13 +40,10 @@ TiXmlElement* FindSamePackage(TiXmlDocument* document, const TiXmlElement* packa
   if (!root || !package) return nullptr;
   const char* name = package->Attribute("name");
   if (!name) return nullptr;
-  for (TiXmlElement* add = root->FirstChildElement("AddFile"); add;
-       add = add->NextSiblingElement("AddFile")) {
-    for (TiXmlElement* candidate = add->FirstChildElement(); candidate;
-         candidate = candidate->NextSiblingElement()) {
+  for (TiXmlElement* add = root->FirstChildElement("AddFile"); add; add = add->NextSiblingElement("AddFile")) {
+    for (TiXmlElement* candidate = add->FirstChildElement(); candidate; candidate = candidate->NextSiblingElement()) {
       const char* candidateName = candidate->Attribute("name");
-      if (candidate->ValueStr() == package->ValueStr() && candidateName &&
-          std::strcmp(candidateName, name) == 0)
+      if (candidate->ValueStr() == package->ValueStr() && candidateName && std::strcmp(candidateName, name) == 0)
         return candidate;
     }
   }

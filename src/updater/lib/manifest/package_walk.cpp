@@ -21,8 +21,7 @@ bool UpdateManifest::NeedsUpdate(const TiXmlElement* package) const {
   const std::string version = TextAttribute(package, "version");
   if (const TiXmlElement* known = FindSamePackage(installed_.get(), package))
     return IsNewVersionText(version.c_str(), TextAttribute(known, "version").c_str());
-  for (const TiXmlElement* file = package->FirstChildElement("File"); file;
-       file = file->NextSiblingElement("File")) {
+  for (const TiXmlElement* file = package->FirstChildElement("File"); file; file = file->NextSiblingElement("File")) {
     const char* name = file->GetText();
     if (!name || std::string_view(name).find(".dll") == std::string_view::npos) continue;
     std::string path = TextAttribute(file, "path") + "\\" + name;
@@ -32,8 +31,7 @@ bool UpdateManifest::NeedsUpdate(const TiXmlElement* package) const {
   return true;
 }
 
-bool UpdateManifest::ReadPackage(TiXmlElement* package, const TiXmlElement* addFile,
-                                 PackageRecord& record) {
+bool UpdateManifest::ReadPackage(TiXmlElement* package, const TiXmlElement* addFile, PackageRecord& record) {
   const char* name = package->Attribute("name");
   const char* source = addFile->Attribute("source");
   if (!name || !source) return false;
@@ -47,14 +45,13 @@ bool UpdateManifest::ReadPackage(TiXmlElement* package, const TiXmlElement* addF
   job.completeSign = NumberAttribute(package, "completeSign");
   job.patchCount = NumberAttribute(package, "patchCount");
   job.size = NumberAttribute(package, "size");
-  for (const TiXmlElement* file = package->FirstChildElement("File"); file;
-       file = file->NextSiblingElement("File")) {
+  for (const TiXmlElement* file = package->FirstChildElement("File"); file; file = file->NextSiblingElement("File")) {
     const char* text = file->GetText();
     const char* path = file->Attribute("path");
     std::string folder = path ? path : "";
     if (!text || !path || !macros_.Expand(folder)) continue;
-    job.files.push_back(FileJob{text, folder, TextAttribute(file, "description"),
-                                TextAttribute(file, "param"), NumberAttribute(file, "option")});
+    job.files.push_back(FileJob{text, folder, TextAttribute(file, "description"), TextAttribute(file, "param"),
+                                NumberAttribute(file, "option")});
   }
   job.owner = package;
   record.element = package;
@@ -65,10 +62,8 @@ bool UpdateManifest::ReadPackage(TiXmlElement* package, const TiXmlElement* addF
 bool UpdateManifest::EnumPackages(PackageHandler& handler, TiXmlDocument* document, int mode) {
   TiXmlElement* root = document ? document->RootElement() : nullptr;
   if (!root) return true;
-  for (TiXmlElement* add = root->FirstChildElement("AddFile"); add;
-       add = add->NextSiblingElement("AddFile")) {
-    for (TiXmlElement* package = add->FirstChildElement(); package;
-         package = package->NextSiblingElement()) {
+  for (TiXmlElement* add = root->FirstChildElement("AddFile"); add; add = add->NextSiblingElement("AddFile")) {
+    for (TiXmlElement* package = add->FirstChildElement(); package; package = package->NextSiblingElement()) {
       if (mode == 1 || NeedsUpdate(package)) {
         PackageRecord record;
         if (!ReadPackage(package, add, record)) continue;

@@ -1,9 +1,9 @@
 #include <strings.h>
 
 #include "updater/lib/codec/encoded_xml.h"
+#include "updater/lib/install/package_job.h"
 #include "updater/lib/manifest/manifest_xml.h"
 #include "updater/lib/manifest/update_manifest.h"
-#include "updater/lib/install/package_job.h"
 
 namespace yfb {
 namespace {
@@ -11,8 +11,7 @@ namespace {
 constexpr std::size_t kMaxVersionLength = 63;
 
 bool Names(const TiXmlElement* package, const std::string& fileName) {
-  for (const TiXmlElement* file = package->FirstChildElement("File"); file;
-       file = file->NextSiblingElement("File")) {
+  for (const TiXmlElement* file = package->FirstChildElement("File"); file; file = file->NextSiblingElement("File")) {
     const char* text = file->GetText();
     const char* description = file->Attribute("description");
     if ((text && strcasecmp(text, fileName.c_str()) == 0) ||
@@ -27,10 +26,8 @@ bool Names(const TiXmlElement* package, const std::string& fileName) {
 TiXmlElement* FindPackageByFile(TiXmlDocument* document, const std::string& fileName) {
   TiXmlElement* root = document ? document->RootElement() : nullptr;
   if (!root) return nullptr;
-  for (TiXmlElement* add = root->FirstChildElement("AddFile"); add;
-       add = add->NextSiblingElement("AddFile"))
-    for (TiXmlElement* package = add->FirstChildElement(); package;
-         package = package->NextSiblingElement())
+  for (TiXmlElement* add = root->FirstChildElement("AddFile"); add; add = add->NextSiblingElement("AddFile"))
+    for (TiXmlElement* package = add->FirstChildElement(); package; package = package->NextSiblingElement())
       if (Names(package, fileName)) return package;
   return nullptr;
 }

@@ -34,22 +34,22 @@ std::string WindowsFolder() { return FolderSetting("WindowsFolder", "/usr"); }
 std::optional<std::string> SpecialFolder(int number) {
   namespace p = lanternix::platform;
   switch (number) {
-    case 0:    // desktop
-    case 16:   // desktop folder
-    case 25:   // all users' desktop
+    case 0:   // desktop
+    case 16:  // desktop folder
+    case 25:  // all users' desktop
       return WithoutTrailingSlash(p::DesktopFolder().string());
-    case 2:    // start menu programs
-    case 11:   // start menu
+    case 2:   // start menu programs
+    case 11:  // start menu
       return WithoutTrailingSlash((p::DataHomeFolder() / "applications").string());
-    case 7:    // start-up
-    case 24:   // all users' start-up
+    case 7:   // start-up
+    case 24:  // all users' start-up
       return WithoutTrailingSlash(p::AutostartFolder().string());
-    case 26:   // application data
+    case 26:  // application data
       return WithoutTrailingSlash(p::ConfigFolder().string());
-    case 28:   // local application data
-    case 35:   // common application data
+    case 28:  // local application data
+    case 35:  // common application data
       return WithoutTrailingSlash(p::DataHomeFolder().string());
-    case 32:   // internet cache
+    case 32:  // internet cache
       return WithoutTrailingSlash(p::CacheFolder().string());
     case 36:
       return WindowsFolder();
@@ -57,7 +57,7 @@ std::optional<std::string> SpecialFolder(int number) {
       return SystemFolder();
     case 38:
       return std::string("/opt");
-    case 40:   // the user's profile
+    case 40:  // the user's profile
       return WithoutTrailingSlash(Home());
     default:
       return std::nullopt;

@@ -45,11 +45,9 @@ bool UpdateManifest::FetchAndVerify(const std::string& fetchedPath) {
   std::string manifestBytes, signature;
   const auto key = TrustedPublicKey();
   const bool trusted =
-      key &&
-      DownloadToFile(address_ + ".sig", signaturePath, kDefaultAgent, 0, 0, kMostSignatureBytes) > 0 &&
+      key && DownloadToFile(address_ + ".sig", signaturePath, kDefaultAgent, 0, 0, kMostSignatureBytes) > 0 &&
       ReadAreaFile(fetchedPath, kMostManifestBytes, manifestBytes) &&
-      ReadAreaFile(signaturePath, kMostSignatureBytes, signature) &&
-      VerifySignature(manifestBytes, signature, *key);
+      ReadAreaFile(signaturePath, kMostSignatureBytes, signature) && VerifySignature(manifestBytes, signature, *key);
   ::unlink(signaturePath.c_str());
   if (!trusted) ::unlink(fetchedPath.c_str());
   return trusted;

@@ -26,8 +26,7 @@ std::uint32_t CountPackages(const TiXmlDocument* document) {
   const TiXmlElement* root = document ? document->RootElement() : nullptr;
   std::uint32_t count = 0;
   if (!root) return 0;
-  for (const TiXmlElement* add = root->FirstChildElement("AddFile"); add;
-       add = add->NextSiblingElement("AddFile"))
+  for (const TiXmlElement* add = root->FirstChildElement("AddFile"); add; add = add->NextSiblingElement("AddFile"))
     for (const TiXmlElement* p = add->FirstChildElement(); p; p = p->NextSiblingElement()) ++count;
   return count;
 }
@@ -64,8 +63,8 @@ std::optional<std::string> UpdateManifest::GetRootText(std::string_view name) co
   return std::string(text);
 }
 
-void UpdateManifest::SaveStatusUnlocked(TiXmlElement* element, std::uint32_t downLoad,
-                                        std::uint32_t completeSign, const char* version) {
+void UpdateManifest::SaveStatusUnlocked(TiXmlElement* element, std::uint32_t downLoad, std::uint32_t completeSign,
+                                        const char* version) {
   SetNumberAttribute(element, "downLoad", downLoad);
   SetNumberAttribute(element, "completeSign", completeSign);
   if (version && *version) element->SetAttribute("version", version);

@@ -16,8 +16,7 @@ bool DeleteEntry(const std::string& path) {
   if (::lstat(path.c_str(), &info) != 0) return false;
   if (S_ISDIR(info.st_mode)) return DeleteFolder(path);
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return false;
-  if (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))
-    ::chmod(path.c_str(), info.st_mode | S_IWUSR);
+  if (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR)) ::chmod(path.c_str(), info.st_mode | S_IWUSR);
   return ::unlink(path.c_str()) == 0;
 }
 

@@ -39,8 +39,8 @@ std::optional<std::vector<unsigned char>> FromBase64(std::string_view text, std:
   text = TrimBlanks(text);
   std::vector<unsigned char> bytes(expected + 3);
   std::size_t length = 0;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
       length != expected)
     return std::nullopt;
   bytes.resize(length);
@@ -71,20 +71,18 @@ std::optional<std::string> SignBytes(std::string_view bytes, const std::string& 
   auto key = FromBase64(secretKey, crypto_sign_SECRETKEYBYTES);
   if (!key) return std::nullopt;
   unsigned char signature[crypto_sign_BYTES];
-  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()),
-                       bytes.size(), key->data());
+  crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                       key->data());
   sodium_memzero(key->data(), key->size());
   return ToBase64(signature, sizeof signature);
 }
 
-bool VerifySignature(std::string_view bytes, std::string_view signatureText,
-                     const std::string& publicKey) {
+bool VerifySignature(std::string_view bytes, std::string_view signatureText, const std::string& publicKey) {
   EnsureSodium();
   const auto key = FromBase64(publicKey, crypto_sign_PUBLICKEYBYTES);
   const auto signature = FromBase64(signatureText, crypto_sign_BYTES);
   if (!key || !signature) return false;
-  return crypto_sign_verify_detached(signature->data(),
-                                     reinterpret_cast<const unsigned char*>(bytes.data()),
+  return crypto_sign_verify_detached(signature->data(), reinterpret_cast<const unsigned char*>(bytes.data()),
                                      bytes.size(), key->data()) == 0;
 }
 

@@ -30,8 +30,7 @@ std::optional<std::string> SignBytes(std::string_view bytes, const std::string& 
 
 // True when signatureText (base64; surrounding blanks and line ends ignored)
 // is a valid signature of bytes by publicKey (base64).
-bool VerifySignature(std::string_view bytes, std::string_view signatureText,
-                     const std::string& publicKey);
+bool VerifySignature(std::string_view bytes, std::string_view signatureText, const std::string& publicKey);
 
 // The trusted key setting; nullopt when it is not set (or empty).
 std::optional<std::string> TrustedPublicKey();

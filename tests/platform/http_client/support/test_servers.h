@@ -49,9 +49,7 @@ class SilentServer {
   SilentServer& operator=(const SilentServer&) = delete;
   ~SilentServer() { ::close(listener_.socket); }
 
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(listener_.port) + path;
-  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(listener_.port) + path; }
 
  private:
   LoopbackListener listener_;
@@ -62,8 +60,7 @@ class SilentServer {
 // declared length.
 class RawAnswerServer {
  public:
-  explicit RawAnswerServer(std::string answer)
-      : answer_(std::move(answer)), listener_(ListenOnLoopback(4)) {
+  explicit RawAnswerServer(std::string answer) : answer_(std::move(answer)), listener_(ListenOnLoopback(4)) {
     thread_ = std::thread([this] { Serve(); });
   }
   RawAnswerServer(const RawAnswerServer&) = delete;
@@ -74,9 +71,7 @@ class RawAnswerServer {
     ::close(listener_.socket);
   }
 
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(listener_.port) + path;
-  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(listener_.port) + path; }
 
  private:
   void Serve() {
@@ -106,9 +101,9 @@ struct TestCertificate {
   explicit TestCertificate(const std::filesystem::path& folder)
       : certFile(folder / "cert.pem"), keyFile(folder / "key.pem") {
     std::filesystem::create_directories(folder);
-    const ProgramRun made = RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                                        "-keyout", keyFile.string(), "-out", certFile.string()});
+    const ProgramRun made =
+        RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyFile.string(), "-out", certFile.string()});
     if (made.status != 0) throw std::runtime_error("openssl failed");
   }
 };
