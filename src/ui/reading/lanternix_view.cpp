@@ -129,6 +129,12 @@ void CLanternixView::ApplyFilter() {
       selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
   }
+  // The current row, back in view with nothing selected, is selected again:
+  // the keyboard's commands and menu act on it as before the filter hid it.
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && !isRowHidden(current.row(), {}) && !selectionModel()->hasSelection()) {
+    selectionModel()->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
   viewport()->update();
 }
 
