@@ -82,31 +82,24 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-}  // namespace
-
-bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
-  CodePageTable& table = Table();
-  const std::size_t start = out.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t size = utf8.size();
-  // A two-byte UTF-8 character may take four code-page bytes; none takes more
-  // than twice its UTF-8 length.
-  out.resize(start + 2 * size);
-  char* write = out.data() + start;
-  std::size_t pos = 0;
-  while (pos < size) {
+// Converts one stretch of at most kConversionStretch bytes at pos, writing
+// at write; returns where the writing ended, or nullptr at a character the
+// table lacks. A character begun in the stretch is read whole.
+char* ConvertStretch(const unsigned char* bytes, std::size_t size, std::size_t& pos, std::size_t stop, char* write,
+                     CodePageTable& table) {
+  while (pos < stop) {
     const unsigned char lead = bytes[pos];
     if (lead < 0x80) {
       // ASCII (the markup, mostly) is copied eight bytes at a time.
       std::uint64_t word = 0;
-      while (pos + sizeof word <= size) {
+      while (pos + sizeof word <= stop) {
         std::memcpy(&word, bytes + pos, sizeof word);
         if (word & kHighBits) break;
         std::memcpy(write, &word, sizeof word);
         write += sizeof word;
         pos += sizeof word;
       }
-      while (pos < size && bytes[pos] < 0x80) *write++ = static_cast<char>(bytes[pos++]);
+      while (pos < stop && bytes[pos] < 0x80) *write++ = static_cast<char>(bytes[pos++]);
       continue;
     }
     char32_t c = 0;
@@ -119,14 +112,40 @@ bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
       pos += 2;
     }
     const CodePageChar* entry = c == 0 ? nullptr : &table.At(c);
-    if (entry == nullptr || entry->length == 0) {
-      out.resize(start);
-      return false;
-    }
+    if (entry == nullptr || entry->length == 0) return nullptr;
     std::memcpy(write, entry->bytes.data(), 4);
     write += entry->length;
   }
-  out.resize(static_cast<std::size_t>(write - out.data()));
+  return write;
+}
+
+// The text is converted stretch by stretch, so that the output needs room
+// for the worst case of one stretch only, not of the whole text.
+constexpr std::size_t kConversionStretch = 64 * 1024;
+
+}  // namespace
+
+bool AppendCodePageFromTable(std::string_view utf8, std::string& out) {
+  CodePageTable& table = Table();
+  const std::size_t start = out.size();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t size = utf8.size();
+  std::size_t written = start;
+  std::size_t pos = 0;
+  while (pos < size) {
+    const std::size_t stop = std::min(size, pos + kConversionStretch);
+    // A two-byte UTF-8 character may take four code-page bytes; none takes
+    // more than twice its UTF-8 length. A character that runs past the stop
+    // adds up to two bytes, and each write may store four.
+    out.resize(written + 2 * (stop - pos) + 8);
+    char* const end = ConvertStretch(bytes, size, pos, stop, out.data() + written, table);
+    if (end == nullptr) {
+      out.resize(start);
+      return false;
+    }
+    written = static_cast<std::size_t>(end - out.data());
+  }
+  out.resize(written);
   return true;
 }
 

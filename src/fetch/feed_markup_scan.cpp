@@ -71,7 +71,11 @@ class MarkupScan {
     }
     if (!replaced_) return ScannedMarkup{std::move(owned_), false, std::move(items_), {}, {}};
     out_.append(in_.substr(flushed_));
-    return ScannedMarkup{std::move(out_), repairedAmpersand_, std::move(items_), std::move(sections_),
+    // The sections taken out are read where they stand in the input, which is
+    // kept rather than copied: copies of the bodies were most of the parse's
+    // peak memory.
+    std::string sections = sectionIndex_.empty() ? std::string() : std::move(owned_);
+    return ScannedMarkup{std::move(out_), repairedAmpersand_, std::move(items_), std::move(sections),
                          std::move(sectionIndex_)};
   }
 
@@ -100,7 +104,9 @@ class MarkupScan {
   std::size_t OutputPosition(std::size_t pos) const { return replaced_ ? out_.size() + (pos - flushed_) : pos; }
 
   void Cut(std::size_t start, std::size_t end) {
-    if (!replaced_) out_.reserve(in_.size() + in_.size() / 64 + 256);  // room for replacements and padding
+    // Room for replacements and padding; when texts are taken out the markup
+    // is mostly tags, and grows from a quarter when it is not.
+    if (!replaced_) out_.reserve(takeOutText_ ? in_.size() / 4 : in_.size() + in_.size() / 64 + 256);
     replaced_ = true;
     out_.append(in_.substr(flushed_, start - flushed_));
     flushed_ = end;
@@ -331,41 +337,73 @@ class MarkupScan {
       SkipThrough("]]>", start);
       return;
     }
-    // Feeds that write CDATA mostly write their bodies so: room for about
-    // half the feed spares the copies of a string grown step by step.
-    if (sectionIndex_.empty()) sections_.reserve(in_.size() / 2);
     Cut(start, end);
     out_ += kCdataMark;
     out_ += std::to_string(sectionIndex_.size());
-    sectionIndex_.push_back({sections_.size(), end - start});
-    sections_.append(in_.substr(start, end - start));
+    sectionIndex_.push_back({start, end - start});
     MoveTo(end + 3);
   }
 
-  // Before "<" inside an element: a text that TinyXML would read as written
-  // (no reference, no markup character, no control byte, no blank at either
-  // end and none beside another) moves to the sections as CDATA does, so that
-  // TinyXML does not copy it byte by byte. Its reading is the same: TinyXML
-  // trims and condenses the blanks of a text, and there are none to change;
-  // the text holds no "<", ">" or "&", so it prints the same as CDATA too.
+  // Before "<" inside an element: a text whose blanks TinyXML would keep as
+  // they are (no control byte, no blank at either end and none beside
+  // another) moves to the sections as CDATA does, so that TinyXML does not
+  // read it byte by byte. Its references are then replaced here, in place,
+  // as TinyXML would: a text that kept its start (nothing cut from it) holds
+  // only XML's own references and numeric ones of ASCII characters.
   void TakeOutText() {
     if (!takeOutText_ || depth_ <= 0 || textStart_ < flushed_ || pos_ - textStart_ < kMinTakenOutText) return;
     const std::string_view text = in_.substr(textStart_, pos_ - textStart_);
     if (text.front() == ' ' || text.back() == ' ') return;
+    bool references = false;
     char previous = 0;
     for (const char c : text) {
       const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || c == '&' || c == '>' || (c == ' ' && previous == ' ')) return;
+      if (byte < 0x20 || (c == ' ' && previous == ' ')) return;
+      references = references || c == '&';
       previous = c;
     }
-    if (sectionIndex_.empty()) sections_.reserve(in_.size() / 2);
+    // A link of an item whose ampersands were repaired is copied from the
+    // input when it ends: its text must still be as written then.
+    if (references && linkLevel_ != 0) return;
+    const std::size_t length = references ? ReplaceReferencesInPlace(textStart_, pos_) : text.size();
+    sectionIndex_.push_back({textStart_, length, true});
     Cut(textStart_, pos_);
     out_ += "<![CDATA[";
     out_ += kCdataMark;
-    out_ += std::to_string(sectionIndex_.size());
+    out_ += std::to_string(sectionIndex_.size() - 1);
     out_ += "]]>";
-    sectionIndex_.push_back({sections_.size(), text.size()});
-    sections_.append(text);
+  }
+
+  // Replaces the references in [start, end) of the input by their characters,
+  // writing from start; returns the length of the result.
+  std::size_t ReplaceReferencesInPlace(std::size_t start, std::size_t end) {
+    char* const bytes = owned_.data();
+    std::size_t write = start;
+    for (std::size_t read = start; read < end;) {
+      if (bytes[read] != '&') {
+        bytes[write++] = bytes[read++];
+        continue;
+      }
+      const std::size_t semicolon = Find(';', read, end);
+      bytes[write++] = ReferencedCharacter(in_.substr(read + 1, semicolon - read - 1));
+      read = semicolon + 1;
+    }
+    return write - start;
+  }
+
+  // The character of "&name;" or "&#N;" as the scan left them (name without
+  // "&" and ";"): one of XML's own, or ASCII.
+  static char ReferencedCharacter(std::string_view name) {
+    if (name == "amp") return '&';
+    if (name == "lt") return '<';
+    if (name == "gt") return '>';
+    if (name == "quot") return '"';
+    if (name == "apos") return '\'';
+    const bool hex = name.size() > 1 && name[1] == 'x';
+    unsigned value = 0;
+    for (const char c : name.substr(hex ? 2 : 1))
+      value = value * (hex ? 16 : 10) + static_cast<unsigned>(hex ? HexValue(static_cast<unsigned char>(c)) : c - '0');
+    return static_cast<char>(value);
   }
 
   // The document type is cut out whole, internal subset included, so that
@@ -417,7 +455,6 @@ class MarkupScan {
   const bool takeOutCdata_;
   const bool takeOutText_;
   bool repairedAmpersand_ = false;
-  std::string sections_;
   std::vector<CdataSection> sectionIndex_;
   std::string out_;
   std::size_t pos_ = 0;

@@ -60,6 +60,9 @@ struct ItemSpan {
 struct CdataSection {
   std::size_t offset;
   std::size_t length;
+  // A text taken out (CdataRule::kTextTakenOut) rather than a CDATA section:
+  // printed as markup, it is escaped like any text.
+  bool text = false;
 };
 
 struct ScannedMarkup {
@@ -68,8 +71,9 @@ struct ScannedMarkup {
   // text differently.
   bool repairedAmpersand = false;
   std::vector<ItemSpan> items;
-  // With CdataRule::kTakenOut: the contents of the CDATA sections, which the
-  // markup holds as "<![CDATA[" kCdataMark index "]]>" (see feed_text.h).
+  // With CdataRule::kTakenOut: the text that holds the contents of the CDATA
+  // sections (the scan's input), which the markup holds as "<![CDATA["
+  // kCdataMark index "]]>" (see feed_text.h).
   std::string sections;
   std::vector<CdataSection> sectionIndex;
 };
@@ -81,8 +85,9 @@ enum class CdataRule {
   kKept,      // CDATA sections stay in the markup
   kTakenOut,  // their contents move to ScannedMarkup::sections, which TinyXML
               // then does not read byte by byte
-  // As kTakenOut, and so does every text inside an element that TinyXML would
-  // read exactly as written (see kMinTakenOutText): it becomes a section too.
+  // As kTakenOut, and so does every text inside an element whose reading by
+  // TinyXML the scan can give (see kMinTakenOutText): it becomes a section
+  // too, its XML references replaced as TinyXML would replace them.
   kTextTakenOut,
 };
 

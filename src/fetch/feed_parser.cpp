@@ -101,10 +101,11 @@ std::optional<ScannedMarkup> ScanFeed(std::string_view text, const FeedEncoding&
   // text that ends inside one from being read past its end.
   if (!scanned) return scanned;
   scanned->markup.append(platform::kTinyXmlPadding, '\0');
-  // The scan reserved room for repairs that CDATA taken out made needless;
-  // the markup lives as long as the items are read.
-  for (std::string* text : {&scanned->markup, &scanned->sections})
-    if (text->capacity() > text->size() + text->size() / 4 + 4096) text->shrink_to_fit();
+  // The markup grew by doubling and lives as long as the items are read. The
+  // sections are the converted feed itself, which a copy would not make
+  // smaller by much.
+  std::string& markup = scanned->markup;
+  if (markup.capacity() > markup.size() + markup.size() / 4 + 4096) markup.shrink_to_fit();
   return scanned;
 }
 
@@ -397,8 +398,12 @@ std::string ParseFeed(std::string_view text, RssDoc& doc, int maxItems, const Fe
     if (retried || !BuildTree(feed, true)) return notFeed;
   }
   doc.channel = std::move(read.channel);
-  doc.items.insert(doc.items.end(), std::make_move_iterator(read.items.begin()),
-                   std::make_move_iterator(read.items.end()));
+  // Taken whole when doc had no items, so that two item arrays never live at once.
+  if (doc.items.empty())
+    doc.items = std::move(read.items);
+  else
+    doc.items.insert(doc.items.end(), std::make_move_iterator(read.items.begin()),
+                     std::make_move_iterator(read.items.end()));
   return {};
 }
 

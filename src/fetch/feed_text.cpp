@@ -93,6 +93,18 @@ std::string DecodedBase64Text(const std::string& text) {
   return bytes;
 }
 
+// The section that a CDATA node of the scanned markup stands for, or nullptr
+// when the node holds its own text.
+const CdataSection* TakenOutSection(const TiXmlText& text) {
+  const std::string& value = text.ValueStr();
+  if (!text.CDATA() || currentSections == nullptr || value.size() < 2 || value.front() != kCdataMark) return nullptr;
+  std::size_t index = 0;
+  const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
+  const std::vector<CdataSection>& sections = currentSections->sectionIndex;
+  if (error != std::errc() || end != value.data() + value.size() || index >= sections.size()) return nullptr;
+  return &sections[index];
+}
+
 void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
   for (char c : text) {
     switch (c) {
@@ -121,10 +133,12 @@ void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
 void PrintChildren(const TiXmlNode& parent, std::string& out) {
   for (const TiXmlNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlText* text = node->ToText()) {
-      if (text->CDATA())
-        out += NodeText(*text);
-      else
+      if (!text->CDATA())
         AppendEscaped(text->ValueStr(), false, out);
+      else if (const CdataSection* section = TakenOutSection(*text); section != nullptr && section->text)
+        AppendEscaped(NodeText(*text), false, out);
+      else
+        out += NodeText(*text);
       continue;
     }
     const TiXmlElement* element = node->ToElement();
@@ -158,13 +172,9 @@ CdataScope::CdataScope(const ScannedMarkup* sections) : previous_(currentSection
 CdataScope::~CdataScope() { currentSections = previous_; }
 
 std::string_view NodeText(const TiXmlText& text) {
-  const std::string& value = text.ValueStr();
-  if (!text.CDATA() || currentSections == nullptr || value.size() < 2 || value.front() != kCdataMark) return value;
-  std::size_t index = 0;
-  const auto [end, error] = std::from_chars(value.data() + 1, value.data() + value.size(), index);
-  const std::vector<CdataSection>& sections = currentSections->sectionIndex;
-  if (error != std::errc() || end != value.data() + value.size() || index >= sections.size()) return value;
-  return std::string_view(currentSections->sections).substr(sections[index].offset, sections[index].length);
+  const CdataSection* section = TakenOutSection(text);
+  if (section == nullptr) return text.ValueStr();
+  return std::string_view(currentSections->sections).substr(section->offset, section->length);
 }
 
 std::string InnerMarkup(const TiXmlElement& element) {

@@ -258,6 +258,10 @@ TEST(RealWorldFeeds, XhtmlBodiesKeepTheirMarkup) {
       {"xhtml_bodies.xml", "2.description", "plain &lt;b&gt; 中文"},
       {"xhtml_bodies.xml", "3.description", "<div><b>x</b></div><div>y</div>"},
       {"xhtml_bodies.xml", "4.description", "<p>html</p>"},
+      // Long texts skip TinyXML's reading; printed back as markup, what the
+      // author escaped must stay escaped.
+      {"xhtml_bodies.xml", "5.title", "long texts with references, \"as written\" & read"},
+      {"xhtml_bodies.xml", "5.description", "<p>&lt;script&gt;alert(1)&lt;/script&gt;<br/>and AB \"quoted\"</p>"},
   });
 }
 
