@@ -1,6 +1,7 @@
 #include "fetch/feed_markup_scan.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "fetch/feed_html_entities.h"
@@ -21,6 +22,22 @@ int HexValue(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// True when a byte of text is below 0x20 (a control byte or a line break);
+// eight bytes at a time, since most texts are read through here.
+bool HasControlByte(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - kOnes * 0x20) & ~word & kHighBits) != 0) return true;
+  }
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) < 0x20) return true;
+  return false;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -353,15 +370,9 @@ class MarkupScan {
   void TakeOutText() {
     if (!takeOutText_ || depth_ <= 0 || textStart_ < flushed_ || pos_ - textStart_ < kMinTakenOutText) return;
     const std::string_view text = in_.substr(textStart_, pos_ - textStart_);
-    if (text.front() == ' ' || text.back() == ' ') return;
-    bool references = false;
-    char previous = 0;
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || (c == ' ' && previous == ' ')) return;
-      references = references || c == '&';
-      previous = c;
-    }
+    if (text.front() == ' ' || text.back() == ' ' || HasControlByte(text) || text.find("  ") != std::string_view::npos)
+      return;
+    const bool references = std::memchr(text.data(), '&', text.size()) != nullptr;
     // A link of an item whose ampersands were repaired is copied from the
     // input when it ends: its text must still be as written then.
     if (references && linkLevel_ != 0) return;
