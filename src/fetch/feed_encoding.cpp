@@ -1,5 +1,6 @@
 #include "fetch/feed_encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -306,6 +307,16 @@ std::optional<std::string> PeekDeclaredEncoding(std::string_view text) {
   return std::string(text.substr(pos + 1, end - pos - 1));
 }
 
+namespace {
+
+// Left as written, the scan changes a link element only where it holds a
+// numeric reference or markup other than its own tags: most links need none.
+bool NeedsScanAsWritten(std::string_view link) {
+  return link.find("&#") != std::string_view::npos || std::count(link.begin(), link.end(), '<') > 2;
+}
+
+}  // namespace
+
 std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const FeedEncoding& encoding,
                                                AmpersandRule rule) {
   std::string codePage = ToCodePage(WithoutByteOrderMark(text), encoding);
@@ -330,9 +341,10 @@ std::optional<ScannedMarkup> PrepareFeedMarkup(std::string_view text, const Feed
   if (scanned)
     for (ItemSpan& item : scanned->items)
       for (RawLink& link : item.rawLinks)
-        if (std::optional<ScannedMarkup> asWritten =
-                ScanFeedMarkup(std::move(link.markup), appendCodePage, AmpersandRule::kAsWritten))
-          link.markup = std::move(asWritten->markup);
+        if (NeedsScanAsWritten(link.markup))
+          if (std::optional<ScannedMarkup> asWritten =
+                  ScanFeedMarkup(std::move(link.markup), appendCodePage, AmpersandRule::kAsWritten))
+            link.markup = std::move(asWritten->markup);
   return scanned;
 }
 
