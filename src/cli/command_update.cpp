@@ -7,8 +7,11 @@
 // config.xml. The data files are those of DIR/Data/. Downloads use the proxy
 // that the reader's settings choose. Exits 1 when the list cannot be read or
 // saved, or when any channel failed.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -192,6 +195,23 @@ int Report(model::ChannelList& channels, const std::map<model::NodeId, ChannelOu
   return failed;
 }
 
+// What tells one state of the list file from another: a save replaces the
+// file, which gives it another inode, and writes it with a new time.
+struct ListFileIdentity {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  std::int64_t modifiedNanoseconds;
+  bool operator==(const ListFileIdentity&) const = default;
+};
+
+std::optional<ListFileIdentity> IdentityOf(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+  return ListFileIdentity{status.st_dev, status.st_ino, status.st_size,
+                          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
 bool ReadList(const fs::path& listFile, model::ChannelList& channels, std::ostream& err) {
   if (model::LoadChannelList(channels, listFile) == model::ListFileState::kRead) return true;
   // Updating an empty list would save it over the user's channels.
@@ -213,13 +233,18 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailed;
   }
   // A damaged list is refused before anything is written, the lock file included.
-  if (model::ChannelList checked; !ReadList(listFile, checked, err)) return kExitFailed;
-  // Held until the counts are in config.xml. The list is read again under it:
-  // a run that waited for another sees that run's counts.
-  platform::FolderLock lock;
-  if (!LockFolder(*options, lock, err)) return kExitFailed;
+  const std::optional<ListFileIdentity> readBefore = IdentityOf(listFile);
   model::ChannelList channels;
   if (!ReadList(listFile, channels, err)) return kExitFailed;
+  // Held until the counts are in config.xml. The list is read again under it
+  // unless it is the file read before: a run that waited for another sees that
+  // run's counts.
+  platform::FolderLock lock;
+  if (!LockFolder(*options, lock, err)) return kExitFailed;
+  if (!readBefore || IdentityOf(listFile) != readBefore) {
+    channels = model::ChannelList();
+    if (!ReadList(listFile, channels, err)) return kExitFailed;
+  }
   // The data files and the list are those of that folder, as if the program lived there.
   platform::OverrideProgramDirectoryForTesting(fs::absolute(folder).string() + "/");
   model::RemoveStaleTemporaryFiles();
