@@ -36,8 +36,8 @@ struct DownloadAheadState {
   std::deque<std::shared_ptr<AheadEntry>> queued;  // not started, in queue order
   int connections = 0;                             // downloads at once; 0 before Start
   int running = 0;                                 // downloads in progress, here and on workers
-  int unclaimed = 0;  // started here for jobs that have not come for them yet
-  int held = 0;       // finished here, waiting for their job
+  int unclaimed = 0;                               // started here for jobs that have not come for them yet
+  int held = 0;                                    // finished here, waiting for their job
   bool stopping = false;
   int liveThreads = 0;
 
