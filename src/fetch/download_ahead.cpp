@@ -200,6 +200,8 @@ AheadDownload DownloadAhead::Add(const std::string& address, const HttpFetcher& 
 }
 
 void DownloadAhead::Stop(std::chrono::steady_clock::time_point deadline) {
+  if (stopped_) return;
+  stopped_ = true;
   bool allEnded = false;
   {
     std::unique_lock<std::mutex> hold(state_->lock);

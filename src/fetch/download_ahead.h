@@ -79,7 +79,7 @@ class DownloadAhead {
   AheadDownload Add(const std::string& address, const HttpFetcher& fetcher);
   // Ends the threads: downloads not started are left to their jobs, those in
   // progress end as their fetch does. Waits until the deadline at most; threads
-  // still fetching then end on their own.
+  // still fetching then end on their own. Once; later calls do nothing.
   void Stop(std::chrono::steady_clock::time_point deadline);
 
   // What is here now: addresses not started, downloads running, bodies held.
@@ -94,6 +94,7 @@ class DownloadAhead {
   std::shared_ptr<DownloadAheadState> state_;
   std::vector<std::thread> threads_;
   bool started_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace lanternix::fetch
