@@ -78,6 +78,20 @@ struct DownloadAheadState {
 
 namespace {
 
+// The entry's download; a fetch that throws (out of memory) fails like a
+// network failure instead of taking its thread down.
+FetchResult FetchEntry(const AheadEntry& entry) {
+  try {
+    return entry.fetcher.Fetch(entry.address);
+  } catch (...) {
+    FetchResult failed;
+    failed.failure = FetchFailure::Other;
+    failed.message = std::string(kCheckNetwork);
+    failed.detail = "download failed";
+    return failed;
+  }
+}
+
 // A download thread: the earliest queued address whenever a connection is free
 // and fewer than maxHeld downloads wait for their jobs.
 void DownloadLoop(const std::shared_ptr<DownloadAheadState>& state) {
@@ -92,7 +106,7 @@ void DownloadLoop(const std::shared_ptr<DownloadAheadState>& state) {
     ++state->running;
     ++state->unclaimed;
     hold.unlock();
-    FetchResult result = entry->fetcher.Fetch(entry->address);
+    FetchResult result = FetchEntry(*entry);
     hold.lock();
     state->FinishLocked(*entry, std::move(result));
   }
@@ -129,7 +143,7 @@ FetchResult AheadDownload::Take() {
     state->changed.wait(hold, [&] { return state->SlotFreeLocked(); });
     ++state->running;
     hold.unlock();
-    FetchResult result = entry->fetcher.Fetch(entry->address);
+    FetchResult result = FetchEntry(*entry);
     hold.lock();
     --state->running;
     entry->stage = AheadEntry::Stage::Gone;
