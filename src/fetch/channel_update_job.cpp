@@ -30,11 +30,12 @@ std::string UpdateFailedText(const std::string& name, const std::string& reason)
 std::string DownloadFailedText(const std::string& name) { return UpdateFailedText(name, std::string(kCheckNetwork)); }
 
 ChannelUpdateJob::ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher, model::DataFileLocks& dataFileLocks,
-                                   std::shared_ptr<SinkGate> sink)
+                                   std::shared_ptr<SinkGate> sink, AheadDownload download)
     : channel_(std::move(channel)),
       fetcher_(std::move(fetcher)),
       dataFileLocks_(dataFileLocks),
-      sink_(std::move(sink)) {}
+      sink_(std::move(sink)),
+      download_(std::move(download)) {}
 
 namespace {
 
@@ -112,7 +113,7 @@ void ChannelUpdateJob::Run() {
   if (channel_.Deleted) return;
   const model::NodeId node = channel_.item;
   sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(node); });
-  const FetchResult fetched = fetcher_.Fetch(channel_.link);
+  const FetchResult fetched = download_ ? download_.Take() : fetcher_.Fetch(channel_.link);
   std::string failure;
   if (!fetched.ok) {
     failure = UpdateFailedText(channel_.name, fetched.message + FailureCauseText(fetched));

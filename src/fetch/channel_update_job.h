@@ -14,6 +14,8 @@
 //
 // The data-file locks must outlive the job; the sink gate is shared. The job
 // holds its channel's file lock only around that file's load, merge and save.
+// Given a download fetched ahead (download_ahead.h), the job takes its feed
+// from there; without one, it fetches the feed itself.
 #pragma once
 
 #include <memory>
@@ -22,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fetch/download_ahead.h"
 #include "fetch/feed_parser.h"
 #include "fetch/http_fetcher.h"
 #include "fetch/sink_gate.h"
@@ -36,7 +39,7 @@ struct MergeOutcome;
 class ChannelUpdateJob : public WorkerJob {
  public:
   ChannelUpdateJob(model::ChannelInfo channel, HttpFetcher fetcher, model::DataFileLocks& dataFileLocks,
-                   std::shared_ptr<SinkGate> sink);
+                   std::shared_ptr<SinkGate> sink, AheadDownload download = {});
 
   void Run() override;
 
@@ -49,6 +52,7 @@ class ChannelUpdateJob : public WorkerJob {
   HttpFetcher fetcher_;
   model::DataFileLocks& dataFileLocks_;
   std::shared_ptr<SinkGate> sink_;
+  AheadDownload download_;  // dropped with the job when it never runs
 };
 
 // What merging a download into the channel's stored document gave.

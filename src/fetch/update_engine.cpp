@@ -1,6 +1,7 @@
 #include "fetch/update_engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "fetch/channel_update_job.h"
 #include "model/data_file.h"
@@ -9,14 +10,20 @@
 namespace lanternix::fetch {
 
 UpdateEngine::UpdateEngine(UpdateContext context, UpdateSink& sink, FetchLimits limits)
-    : context_(context), limits_(std::move(limits)), gate_(std::make_shared<SinkGate>(sink)), sink_(sink) {
+    : context_(context),
+      limits_(std::move(limits)),
+      gate_(std::make_shared<SinkGate>(sink)),
+      sink_(sink),
+      ahead_(context.stopFlag) {
   // The workers keep their connections: channels on one host share them.
   limits_.reuseConnections = true;
 }
 
 UpdateEngine::~UpdateEngine() { Shutdown({}); }
 
-bool UpdateEngine::Start(int threadCount) { return pool_.Start(threadCount, this); }
+// As many download connections as workers: servers see no more at once than
+// when each worker fetched its own feed.
+bool UpdateEngine::Start(int threadCount) { return pool_.Start(threadCount, this) && ahead_.Start(threadCount); }
 
 void UpdateEngine::SaveShownDocument() {
   if (saveShownDocument_) saveShownDocument_();
@@ -24,9 +31,12 @@ void UpdateEngine::SaveShownDocument() {
 
 bool UpdateEngine::QueueChannel(int index) {
   if (index < 0 || index >= context_.channels.RecordCount()) return false;
+  const model::ChannelInfo& record = context_.channels.Record(index);
   HttpFetcher fetcher(context_.stopFlag, context_.stopEvent, limits_);
-  return pool_.AddJob(std::make_unique<ChannelUpdateJob>(context_.channels.Record(index), std::move(fetcher),
-                                                         context_.dataFileLock, gate_));
+  // Queued before the job, so that no worker takes the job before its download exists.
+  AheadDownload download = record.Deleted ? AheadDownload() : ahead_.Add(record.link, fetcher);
+  return pool_.AddJob(std::make_unique<ChannelUpdateJob>(record, std::move(fetcher), context_.dataFileLock, gate_,
+                                                         std::move(download)));
 }
 
 void UpdateEngine::OnScheduleTick() {
@@ -100,9 +110,12 @@ void UpdateEngine::StopUpdating() {
 void UpdateEngine::Shutdown(const WorkerPool::Dispatch& dispatch) {
   if (shutDown_) return;
   shutDown_ = true;
+  const auto deadline = std::chrono::steady_clock::now() + WorkerPool::kStopWait;
   context_.stopFlag.store(1);
   context_.stopEvent.Set();
   pool_.StopAndWait(dispatch, [gate = gate_] { gate->Close(); });
+  // The stop flag started no download since; those in progress have ended or end soon.
+  ahead_.Stop(deadline);
   platform::FlushDeferredFolders();
 }
 

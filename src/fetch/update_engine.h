@@ -9,6 +9,8 @@
 // work on copies of channel records and report through the sink (update_sink.h).
 // Before destroying the sink's owner, call Shutdown with the owner's dispatch.
 // The saves of a run flush their folder once, when the pool has run dry.
+// Each queued job's feed is downloaded ahead of it (download_ahead.h), so the
+// workers' parses, merges and saves overlap with the downloads.
 #pragma once
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "fetch/download_ahead.h"
 #include "fetch/http_fetcher.h"
 #include "fetch/sink_gate.h"
 #include "fetch/update_sink.h"
@@ -43,7 +46,8 @@ class UpdateEngine : private WorkerPoolOwner {
   UpdateEngine(const UpdateEngine&) = delete;
   UpdateEngine& operator=(const UpdateEngine&) = delete;
 
-  // Starts the worker pool; false when its threads could not be started.
+  // Starts the worker pool and as many download threads; false when a thread
+  // could not be started.
   bool Start(int threadCount = kPoolThreads);
   // Called before jobs are queued so that read marks of the shown channel are
   // on disk before a job reads its file.
@@ -80,6 +84,8 @@ class UpdateEngine : private WorkerPoolOwner {
   bool CanUpdate() const { return !updating_; }
   bool CanStop() const { return updating_ && !stopping_; }
   bool IsIdle() const { return pool_.IsIdle(); }
+  // The downloads queued, running and held for jobs not yet run.
+  DownloadAhead::Counts downloadsAhead() const { return ahead_.counts(); }
 
  private:
   void OnAllJobsDone() override;
@@ -98,6 +104,8 @@ class UpdateEngine : private WorkerPoolOwner {
   bool updating_ = false;
   bool stopping_ = false;
   bool shutDown_ = false;
+  DownloadAhead ahead_;
+  // Last, so that it stops before what its jobs use.
   WorkerPool pool_;
 };
 

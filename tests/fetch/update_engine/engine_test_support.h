@@ -25,10 +25,20 @@ namespace lanternix::fetch::testing {
 using namespace std::chrono_literals;
 
 // Keeps every call as a line ("start 3", "popup 3 2", "recount 3 5/5", ...)
-// in the order they came, and the texts and documents they carried.
+// in the order they came, and the texts and documents they carried. While
+// starts are held, a job's start report waits (as behind a busy main window).
 class RecordingSink : public UpdateSink {
  public:
-  void OnJobStarted(model::NodeId node) override { Add("start " + std::to_string(node)); }
+  void OnJobStarted(model::NodeId node) override {
+    std::unique_lock<std::mutex> hold(lock_);
+    AddLocked("start " + std::to_string(node));
+    changed_.wait(hold, [&] { return !holdStarts_; });
+  }
+  void HoldStarts(bool held) {
+    std::lock_guard<std::mutex> hold(lock_);
+    holdStarts_ = held;
+    changed_.notify_all();
+  }
   void OnNewItemsForPopup(const std::vector<model::RssItem>& items, model::NodeId node) override {
     Add("popup " + std::to_string(node) + " " + std::to_string(items.size()));
   }
@@ -103,6 +113,7 @@ class RecordingSink : public UpdateSink {
   std::vector<std::pair<model::NodeId, model::RssDoc>> recounts_;
   int allDone_ = 0;
   int handledAllDone_ = 0;
+  bool holdStarts_ = false;
 };
 
 // An RSS 2.0 feed whose items link to base/0 .. base/(count-1).
@@ -118,10 +129,17 @@ inline std::string RssFeed(const std::string& base, int count) {
 }
 
 // Serves /feed/NAME with the item count set for NAME (5 by default), /bad as
-// a text that is no feed, and /slow/NAME after the test opens the gate.
+// a text that is no feed, and /slow/NAME after the test opens the gate; counts
+// the requests for each path as they arrive.
 class FeedServer {
  public:
   FeedServer() {
+    server_.server().set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++requests_[request.path];
+      gateChanged_.notify_all();
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     server_.server().Get("/feed/(\\w+)", [this](const httplib::Request& request, httplib::Response& response) {
       response.set_content(RssFeed("http://example.invalid/" + request.matches[1].str(), ItemCount(request.matches[1])),
                            "text/xml");
@@ -147,6 +165,20 @@ class FeedServer {
     std::lock_guard<std::mutex> hold(lock_);
     counts_[name] = count;
   }
+  // The requests that reached the server, by path.
+  std::map<std::string, int> Requests() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return requests_;
+  }
+  // Waits until `count` requests have arrived in all; false after the limit.
+  bool WaitForRequests(int count, std::chrono::seconds limit = 10s) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return gateChanged_.wait_for(hold, limit, [&] {
+      int seen = 0;
+      for (const auto& entry : requests_) seen += entry.second;
+      return seen >= count;
+    });
+  }
   void OpenGate() {
     std::lock_guard<std::mutex> hold(lock_);
     gateOpen_ = true;
@@ -164,6 +196,7 @@ class FeedServer {
   std::condition_variable gateChanged_;
   bool gateOpen_ = false;
   std::map<std::string, int> counts_;
+  std::map<std::string, int> requests_;
   lanternix::testing::LocalHttpServer server_;
 };
 
