@@ -7,11 +7,8 @@
 // config.xml. The data files are those of DIR/Data/. Downloads use the proxy
 // that the reader's settings choose. Exits 1 when the list cannot be read or
 // saved, or when any channel failed.
-#include <sys/stat.h>
-
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -195,23 +192,6 @@ int Report(model::ChannelList& channels, const std::map<model::NodeId, ChannelOu
   return failed;
 }
 
-// What tells one state of the list file from another: a save replaces the
-// file, which gives it another inode, and writes it with a new time.
-struct ListFileIdentity {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  std::int64_t modifiedNanoseconds;
-  bool operator==(const ListFileIdentity&) const = default;
-};
-
-std::optional<ListFileIdentity> IdentityOf(const fs::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
-  return ListFileIdentity{status.st_dev, status.st_ino, status.st_size,
-                          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
-}
-
 bool ReadList(const fs::path& listFile, model::ChannelList& channels, std::ostream& err) {
   if (model::LoadChannelList(channels, listFile) == model::ListFileState::kRead) return true;
   // Updating an empty list would save it over the user's channels.
@@ -233,7 +213,8 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailed;
   }
   // A damaged list is refused before anything is written, the lock file included.
-  const std::optional<ListFileIdentity> readBefore = IdentityOf(listFile);
+  // A save replaces the file (another inode) and writes it anew (another time).
+  const std::optional<model::DataFileStamp> readBefore = model::StampOfDataFile(listFile);
   model::ChannelList channels;
   if (!ReadList(listFile, channels, err)) return kExitFailed;
   // Held until the counts are in config.xml. The list is read again under it
@@ -241,7 +222,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // run's counts.
   platform::FolderLock lock;
   if (!LockFolder(*options, lock, err)) return kExitFailed;
-  if (!readBefore || IdentityOf(listFile) != readBefore) {
+  if (!readBefore || model::StampOfDataFile(listFile) != readBefore) {
     channels = model::ChannelList();
     if (!ReadList(listFile, channels, err)) return kExitFailed;
   }

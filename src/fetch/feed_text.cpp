@@ -7,10 +7,14 @@
 #include <optional>
 
 #include "fetch/feed_markup_scan.h"
+#include "model/html_escape.h"
 #include "platform/codepage.h"
 
 namespace lanternix::fetch {
 namespace {
+
+using model::AppendHtmlEscaped;
+using model::EscapedQuotes;
 
 thread_local const ScannedMarkup* currentSections = nullptr;
 
@@ -105,38 +109,14 @@ const CdataSection* TakenOutSection(const TiXmlText& text) {
   return &sections[index];
 }
 
-void AppendEscaped(std::string_view text, bool inAttribute, std::string& out) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (inAttribute) {
-          out += "&quot;";
-          break;
-        }
-        [[fallthrough]];
-      default:
-        out += c;
-    }
-  }
-}
-
 // Recursion is bounded by the nesting limit every feed passed before parsing.
 void PrintChildren(const TiXmlNode& parent, std::string& out) {
   for (const TiXmlNode* node = parent.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlText* text = node->ToText()) {
       if (!text->CDATA())
-        AppendEscaped(text->ValueStr(), false, out);
+        AppendHtmlEscaped(text->ValueStr(), EscapedQuotes::kNone, out);
       else if (const CdataSection* section = TakenOutSection(*text); section != nullptr && section->text)
-        AppendEscaped(NodeText(*text), false, out);
+        AppendHtmlEscaped(NodeText(*text), EscapedQuotes::kNone, out);
       else
         out += NodeText(*text);
       continue;
@@ -150,7 +130,7 @@ void PrintChildren(const TiXmlNode& parent, std::string& out) {
       out += ' ';
       out += attribute->NameTStr();
       out += "=\"";
-      AppendEscaped(attribute->ValueStr(), true, out);
+      AppendHtmlEscaped(attribute->ValueStr(), EscapedQuotes::kDouble, out);
       out += '"';
     }
     if (element->FirstChild() == nullptr) {
@@ -207,7 +187,7 @@ std::string ContentText(const TiXmlElement& element) {
   if (HasXhtmlType(element)) {
     if (!HoldsElement(element)) {
       std::string out;
-      AppendEscaped(ElementText(element), false, out);
+      AppendHtmlEscaped(ElementText(element), EscapedQuotes::kNone, out);
       return out;
     }
     return InnerMarkup(XhtmlBody(element));

@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "model/html_escape.h"
 #include "model/html_sanitizer_bound.h"
 #include "platform/codepage.h"
 
@@ -108,32 +109,6 @@ std::string WithoutPlacing(std::string_view style) {
   return kept;
 }
 
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += attribute ? "&quot;" : "\"";
-        break;
-      case '\'':
-        out += attribute ? "&#39;" : "'";
-        break;
-      case '\0':
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 void AppendAttributes(std::string& out, const GumboElement& element) {
   for (unsigned i = 0; i < element.attributes.length; ++i) {
     const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
@@ -156,7 +131,7 @@ void AppendAttributes(std::string& out, const GumboElement& element) {
     out += ' ';
     out += name;
     out += "=\"";
-    AppendEscaped(out, value, true);
+    AppendHtmlEscaped(value, EscapedQuotes::kBoth, out);
     out += '"';
   }
 }
@@ -178,7 +153,7 @@ void Walk(std::string& out, const GumboNode& node, int depth, bool inLink) {
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_CDATA:
     case GUMBO_NODE_WHITESPACE:
-      AppendEscaped(out, node.v.text.text, false);
+      AppendHtmlEscaped(node.v.text.text, EscapedQuotes::kNone, out);
       return;
     case GUMBO_NODE_DOCUMENT:
       WalkChildren(out, node.v.document.children, depth, inLink);

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/html_escape.h"
 #include "model/rss_item.h"
 
 namespace lanternix::model {
@@ -51,8 +52,6 @@ struct PaperRequest {
 std::optional<std::string> BuildPaperText(std::string_view pageTemplate, const PaperRequest& request,
                                           const std::vector<PaperRow>& rows);
 
-// Text as it may stand in element content or a quoted attribute value.
-std::string EscapeHtml(std::string_view text);
 // A link as an unquoted attribute value: characters that would end the value
 // are percent-encoded, "&" is written as a character reference. Addresses that
 // are not http or https become "#", so no page link runs script.
