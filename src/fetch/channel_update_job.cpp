@@ -50,41 +50,117 @@ void KeepWhatTheSaveKept(MergeOutcome& outcome) {
 
 }  // namespace
 
-MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
-                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache, const FeedSource& source,
-                                 std::string_view bodyChecksum) {
-  MergeOutcome outcome;
-  model::RssDoc fresh;
+namespace {
+
+// The fresh document of a download, or the status text when it is not a valid feed.
+std::string ParseFresh(const model::ChannelInfo& channel, std::string_view text, const FeedSource& source,
+                       model::RssDoc& fresh) {
   fresh.address = channel.link;
   fresh.maxItems = channel.MaxNewsNum;
   const std::string parsed = ParseFeed(text, fresh, channel.MaxNewsNum, source);
-  if (!parsed.empty()) {
-    outcome.failure = UpdateFailedText(channel.name, parsed);
-    return outcome;
-  }
-  const std::filesystem::path file = model::DataFilePath(channel.link);
-  // The load, the merge and the save of this file, with no other writer between.
-  const model::DataFileLocks::Guard hold = dataFileLocks.Lock(file.filename().string());
-  model::RssDoc& stored = outcome.stored;
+  return parsed.empty() ? std::string() : UpdateFailedText(channel.name, parsed);
+}
+
+// A merge whose save is under way: the document and the new items as merged,
+// and the data file's replacement, written and flushing but not yet in place.
+struct BegunMerge {
+  MergeOutcome outcome;
+  platform::PendingReplacement save;
+};
+
+// Loads the stored document, merges the fresh one into it, stamps the time and
+// begins the save. The caller holds the data file's lock.
+BegunMerge BeginMerge(const model::ChannelInfo& channel, model::RssDoc& fresh, model::DataFileLocks& dataFileLocks) {
+  BegunMerge begun;
+  model::RssDoc& stored = begun.outcome.stored;
   const std::string loaded = stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks);
   if (!loaded.empty() && loaded != model::kResultEmpty) stored.ClearDocument();
   // Items the user deleted stay known while the feed still lists them.
   model::SkipDeletedItems(channel.link, fresh.items, dataFileLocks);
   // The parsed items are not needed afterwards: new ones move instead of being copied.
-  outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
+  begun.outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());
-  const std::string saved = model::WriteDataFile(stored, dataFileLocks, platform::Durability::FolderFlushDeferred);
+  const std::string saved = model::BeginDataFileSave(stored, begun.save);
   if (!saved.empty()) {
-    outcome.failure = UpdateFailedText(channel.name, saved);
+    begun.outcome.failure = UpdateFailedText(channel.name, saved);
+    begun.outcome.added.clear();
+  }
+  return begun;
+}
+
+// Puts the begun save in place and records the merge of this body in the
+// cache. The caller holds the data file's lock.
+MergeOutcome FinishMerge(const model::ChannelInfo& channel, BegunMerge& begun, std::string_view text,
+                         const HttpCache* cache, std::string_view bodyChecksum) {
+  MergeOutcome& outcome = begun.outcome;
+  if (!outcome.failure.empty()) return std::move(outcome);
+  if (!begun.save.Commit()) {
+    outcome.failure = UpdateFailedText(channel.name, std::string(model::kResultSaveFailed));
     outcome.added.clear();
-    return outcome;
+    return std::move(outcome);
   }
   KeepWhatTheSaveKept(outcome);
   if (cache) {
-    if (const std::optional<MergeRecord> record = MergeRecordOf(file, channel.MaxNewsNum))
+    if (const std::optional<MergeRecord> record = MergeRecordOf(model::DataFilePath(channel.link), channel.MaxNewsNum))
       cache->RecordMerge(channel.link, text, *record, bodyChecksum);
   }
-  return outcome;
+  return std::move(outcome);
+}
+
+model::DataFileLocks::Guard LockDataFile(model::DataFileLocks& dataFileLocks, const model::ChannelInfo& channel) {
+  return dataFileLocks.Lock(model::DataFilePath(channel.link).filename().string());
+}
+
+void Report(SinkGate& sink, const MergeOutcome& merged, model::NodeId node) {
+  if (!merged.added.empty()) {
+    sink.Call([&](UpdateSink& s) { s.OnNewItemsForPopup(merged.added, node); });
+    sink.Call([&](UpdateSink& s) { s.OnNewItemsForShown(merged.added, node); });
+  }
+  sink.Call([&](UpdateSink& s) { s.OnRecount(merged.stored, node); });
+}
+
+void ReportEnd(SinkGate& sink, const std::string& failure, model::NodeId node) {
+  if (!failure.empty()) sink.Call([&](UpdateSink& s) { s.OnJobFailed(node, failure); });
+  sink.Call([&](UpdateSink& s) { s.OnJobEnded(node); });
+}
+
+// What a job leaves to its worker once its save is under way: put the file in
+// place, record the merge, report and end.
+// It runs on the worker that began the save, which holds the file's lock.
+struct SaveRest {
+  model::ChannelInfo channel;
+  HttpCache cache;
+  std::shared_ptr<SinkGate> sink;
+  std::string text;
+  std::string bodyChecksum;
+  BegunMerge begun;
+  model::DataFileLocks::Guard hold;
+
+  void operator()() {
+    const MergeOutcome merged = FinishMerge(channel, begun, text, &cache, bodyChecksum);
+    hold.unlock();
+    if (merged.failure.empty()) Report(*sink, merged, channel.item);
+    ReportEnd(*sink, merged.failure, channel.item);
+  }
+};
+
+// Feeds above this size are parsed after the last job's rest, so that its end
+// is not held up for long.
+constexpr std::size_t kOverlappedParseLimit = 1024 * 1024;
+
+}  // namespace
+
+MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_view text,
+                                 model::DataFileLocks& dataFileLocks, const HttpCache* cache, const FeedSource& source,
+                                 std::string_view bodyChecksum) {
+  model::RssDoc fresh;
+  MergeOutcome outcome;
+  outcome.failure = ParseFresh(channel, text, source, fresh);
+  if (!outcome.failure.empty()) return outcome;
+  // The load, the merge and the save of this file, with no other writer between.
+  const model::DataFileLocks::Guard hold = LockDataFile(dataFileLocks, channel);
+  BegunMerge begun = BeginMerge(channel, fresh, dataFileLocks);
+  return FinishMerge(channel, begun, text, cache, bodyChecksum);
 }
 
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
@@ -111,34 +187,55 @@ std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& chann
 
 void ChannelUpdateJob::Run() {
   if (channel_.Deleted) return;
-  const model::NodeId node = channel_.item;
-  sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(node); });
-  const FetchResult fetched = download_ ? download_.Take() : fetcher_.Fetch(channel_.link);
+  // The last job's rest holds its data file's lock until it has put the file in
+  // place and then reports: it runs before this job waits on the network or
+  // reports anything itself. A download at hand is parsed first, while that
+  // rest's flush goes on.
+  const bool atHand = download_.IsDone();
+  if (!atHand) Start();
+  FetchResult fetched = download_ ? download_.Take() : fetcher_.Fetch(channel_.link);
+  model::RssDoc fresh;
   std::string failure;
+  const bool parseNow = fetched.ok && !fetched.fromCache304 && fetched.text.size() <= kOverlappedParseLimit;
+  // After redirects, relative links resolve against where the feed was found.
+  const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
+  if (parseNow) failure = ParseFresh(channel_, fetched.text, source, fresh);
+  if (atHand) Start();
   if (!fetched.ok) {
     failure = UpdateFailedText(channel_.name, fetched.message + FailureCauseText(fetched));
   } else {
     std::optional<MergeOutcome> merged;
     if (fetched.fromCache304)
       merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_, fetched.bodyChecksum);
-    // After redirects, relative links resolve against where the feed was found.
-    const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
-    if (!merged)
-      merged =
-          MergeDownloadedFeed(channel_, fetched.text, dataFileLocks_, &fetcher_.cache(), source, fetched.bodyChecksum);
-    failure = std::move(merged->failure);
-    if (failure.empty()) Report(*merged, node);
+    if (merged) {
+      Report(*sink_, *merged, channel_.item);
+    } else {
+      if (!parseNow) failure = ParseFresh(channel_, fetched.text, source, fresh);
+      if (failure.empty()) return MergeAndSave(fresh, fetched);
+    }
   }
-  if (!failure.empty()) sink_->Call([&](UpdateSink& sink) { sink.OnJobFailed(node, failure); });
-  sink_->Call([&](UpdateSink& sink) { sink.OnJobEnded(node); });
+  ReportEnd(*sink_, failure, channel_.item);
 }
 
-void ChannelUpdateJob::Report(const MergeOutcome& merged, model::NodeId node) {
-  if (!merged.added.empty()) {
-    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForPopup(merged.added, node); });
-    sink_->Call([&](UpdateSink& sink) { sink.OnNewItemsForShown(merged.added, node); });
+void ChannelUpdateJob::Start() {
+  WorkerPool::RunDeferred();
+  sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(channel_.item); });
+}
+
+void ChannelUpdateJob::MergeAndSave(model::RssDoc& fresh, FetchResult& fetched) {
+  model::DataFileLocks::Guard hold = LockDataFile(dataFileLocks_, channel_);
+  BegunMerge begun = BeginMerge(channel_, fresh, dataFileLocks_);
+  if (!begun.outcome.failure.empty()) {
+    hold.unlock();
+    ReportEnd(*sink_, begun.outcome.failure, channel_.item);
+    return;
   }
-  sink_->Call([&](UpdateSink& sink) { sink.OnRecount(merged.stored, node); });
+  // The flush runs on while this worker starts its next job; the rest (the
+  // file put in place under the lock still held, the reports) follows when
+  // that job needs the worker, or when there is none.
+  auto rest = std::make_shared<SaveRest>(SaveRest{channel_, fetcher_.cache(), sink_, std::move(fetched.text),
+                                                  std::move(fetched.bodyChecksum), std::move(begun), std::move(hold)});
+  WorkerPool::Defer([rest] { (*rest)(); });
 }
 
 }  // namespace lanternix::fetch

@@ -46,7 +46,10 @@ class ChannelUpdateJob : public WorkerJob {
   const model::ChannelInfo& channel() const { return channel_; }
 
  private:
-  void Report(const MergeOutcome& merged, model::NodeId node);
+  // Runs the worker's deferred rest, then reports the start.
+  void Start();
+  // Loads, merges and begins the save; the rest is deferred to the worker.
+  void MergeAndSave(model::RssDoc& fresh, FetchResult& fetched);
 
   model::ChannelInfo channel_;
   HttpFetcher fetcher_;

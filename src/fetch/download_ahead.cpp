@@ -156,6 +156,12 @@ FetchResult AheadDownload::Take() {
   return std::exchange(entry->result, {});
 }
 
+bool AheadDownload::IsDone() const {
+  if (!entry_) return false;
+  std::lock_guard<std::mutex> hold(state_->lock);
+  return entry_->stage == AheadEntry::Stage::Done;
+}
+
 void AheadDownload::Drop() {
   const std::shared_ptr<DownloadAheadState> state = std::move(state_);
   const std::shared_ptr<AheadEntry> entry = std::move(entry_);

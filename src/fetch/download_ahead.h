@@ -50,6 +50,8 @@ class AheadDownload {
 
   // False for an empty handle (and after Take or Drop).
   explicit operator bool() const { return entry_ != nullptr; }
+  // True when the download has ended and Take will not wait.
+  bool IsDone() const;
   // The download's result, waiting for it or fetching it here as needed. Once.
   FetchResult Take();
   // Gives up the download; nothing of it stays behind.

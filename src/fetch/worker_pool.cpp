@@ -61,11 +61,48 @@ void RunJob(std::unique_ptr<WorkerJob> job) {
   }
 }
 
+// The deferred rest of the last job of the worker on this thread (none off the
+// workers).
+thread_local std::function<void()>* t_deferred = nullptr;
+
+void RunDeferredHere() {
+  if (!t_deferred || !*t_deferred) return;
+  const std::function<void()> rest = std::exchange(*t_deferred, {});
+  try {
+    rest();
+  } catch (...) {
+    // As for a job: the worker goes on.
+  }
+}
+
+// The worker's job is done: it is no longer busy, and the owner hears when
+// that ended the burst.
+void EndTurn(WorkerPoolState& state, std::size_t index) {
+  bool burstOver = false;
+  {
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.busy[index] = 0;
+    burstOver = state.BurstOverLocked();
+  }
+  if (burstOver) state.NotifyOwner();
+}
+
 void WorkerLoop(const std::shared_ptr<WorkerPoolState>& state, std::size_t index) {
+  std::function<void()> deferred;
+  t_deferred = &deferred;
   for (;;) {
-    if (platform::WaitForAny({&state->stop, &state->jobCount}) == 0) break;
+    int signalled = platform::kWaitTimeout;
+    // With a job's rest deferred, a job ready at once runs before it (the
+    // rest's wait overlaps with it); otherwise the rest runs now, and the
+    // worker stays busy until it has.
+    if (deferred) signalled = platform::WaitForAny({&state->stop, &state->jobCount}, std::chrono::milliseconds(0));
+    if (deferred && signalled != 1) {
+      RunDeferredHere();
+      EndTurn(*state, index);
+    }
+    if (signalled == platform::kWaitTimeout) signalled = platform::WaitForAny({&state->stop, &state->jobCount});
     // A stop signalled while this worker was being woken for a job wins too.
-    if (state->stop.IsSet()) break;
+    if (signalled == 0 || state->stop.IsSet()) break;
     std::unique_ptr<WorkerJob> job;
     {
       std::lock_guard<std::mutex> hold(state->lock);
@@ -75,14 +112,10 @@ void WorkerLoop(const std::shared_ptr<WorkerPoolState>& state, std::size_t index
       state->busy[index] = 1;
     }
     RunJob(std::move(job));
-    bool burstOver = false;
-    {
-      std::lock_guard<std::mutex> hold(state->lock);
-      state->busy[index] = 0;
-      burstOver = state->BurstOverLocked();
-    }
-    if (burstOver) state->NotifyOwner();
+    if (!deferred) EndTurn(*state, index);
   }
+  RunDeferredHere();
+  t_deferred = nullptr;
   std::lock_guard<std::mutex> hold(state->lock);
   --state->liveWorkers;
   state->workerEnded.notify_all();
@@ -152,6 +185,17 @@ bool WorkerPool::IsIdle() const {
 }
 
 void WorkerPool::DiscardQueued() { DiscardAll(state_->TakeQueue()); }
+
+void WorkerPool::Defer(std::function<void()> rest) {
+  if (!t_deferred) {
+    rest();
+    return;
+  }
+  RunDeferredHere();
+  *t_deferred = std::move(rest);
+}
+
+void WorkerPool::RunDeferred() { RunDeferredHere(); }
 
 void WorkerPool::StopAndWait(const Dispatch& dispatch, std::function<void()> afterWorkersStopped,
                              std::chrono::milliseconds stopWait) {

@@ -66,6 +66,17 @@ class WorkerPool {
   bool IsIdle() const;
   // Discards every queued job; running jobs go on.
   void DiscardQueued();
+
+  // For a job's Run on a worker: keeps `rest`, the job's last steps, to be run
+  // by the same worker later, so that what they wait for (a flush) overlaps
+  // with the next job's first steps. The worker runs it when its next job
+  // calls RunDeferred, and at the latest before it waits for another job or
+  // ends; until then its job counts as running. A rest deferred before runs
+  // first. Off the workers, rest runs at once.
+  static void Defer(std::function<void()> rest);
+  // Runs the rest this worker deferred, if any (a job calls it before it
+  // touches what that rest may still change).
+  static void RunDeferred();
   // Ends the workers and discards the queued jobs, waiting at most kStopWait
   // for running jobs while calling dispatch (when given) every few ms.
   // afterWorkersStopped runs on the stopping thread once the workers have ended

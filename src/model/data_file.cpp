@@ -162,6 +162,14 @@ std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file, 
                                                                          : std::string(kResultSaveFailed);
 }
 
+std::string BeginDataFileSave(const RssDoc& doc, platform::PendingReplacement& pending) {
+  if (doc.address.empty()) return std::string(kResultNoFileName);
+  const std::filesystem::path file = DataFilePath(doc.address);
+  if (file.empty()) return std::string(kResultSaveFailed);
+  return platform::BeginReplaceFileContents(file, EncodeDataFile(doc), pending) ? std::string()
+                                                                                : std::string(kResultSaveFailed);
+}
+
 bool DataFileExists(std::string_view address) { return IsFile(DataFilePath(address)); }
 
 bool DeleteDataFile(std::string_view address, DataFileLocks& locks) {

@@ -59,6 +59,11 @@ std::string WriteDataFile(const RssDoc& doc, DataFileLocks& locks,
                           platform::Durability durability = platform::Durability::Flushed);
 std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file, DataFileLocks& locks,
                           platform::Durability durability = platform::Durability::Flushed);
+// The same in two steps (platform::PendingReplacement): Begin writes the
+// document to a temporary file and starts its flush in the background; the
+// caller commits it, with the file's lock held, once it has done other work.
+// The folder's flush is left to the end of the batch.
+std::string BeginDataFileSave(const RssDoc& doc, platform::PendingReplacement& pending);
 
 // True when the channel of that address has a data file. Takes no lock: a file
 // is renamed into place whole, so its existence never shows a save half done.

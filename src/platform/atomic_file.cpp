@@ -1,5 +1,6 @@
 #include "platform/atomic_file.h"
 
+#include <aio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,42 +157,139 @@ bool LinkUnnamed(TemporaryFile& temp, const std::filesystem::path& folder, const
 
 }  // namespace
 
-bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents, std::string* error,
-                         Durability durability) {
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
+namespace {
+
+// The steps of a replacement around its flush: the new content written to a
+// temporary file in the target's folder, then that file put in place.
+struct Replacement {
+  std::filesystem::path file;
+  std::filesystem::path folder;
+  TemporaryFile temp;
+  std::string shown;  // how errors name the temporary file
+
+  // Closes and removes the temporary file; keeps errno for the caller's message.
+  void Abandon() {
+    const int code = errno;
+    if (temp.fd >= 0) ::close(std::exchange(temp.fd, -1));
+    if (!temp.name.empty()) ::unlink(temp.name.c_str());
+    temp.name.clear();
+    errno = code;
+  }
+  bool Fail(std::string* error, const std::string& what) {
+    const int code = errno;
+    Abandon();
+    SetError(error, what, code);
+    return false;
+  }
+};
+
+bool WriteReplacement(const std::filesystem::path& file, std::string_view contents, Replacement& replacement,
+                      std::string* error) {
+  replacement.file = file;
+  replacement.folder = file.parent_path();
+  if (replacement.folder.empty()) replacement.folder = ".";
   struct stat target {};
   if (::stat(file.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
     SetError(error, "cannot replace " + file.string(), EISDIR);
     return false;
   }
-  TemporaryFile temp;
-  if (!OpenTemporaryFile(folder, temp)) {
-    SetError(error, "cannot create a temporary file in " + folder.string(), errno);
+  TemporaryFile& temp = replacement.temp;
+  if (!OpenTemporaryFile(replacement.folder, temp)) {
+    SetError(error, "cannot create a temporary file in " + replacement.folder.string(), errno);
     return false;
   }
-  const std::string shown = temp.name.empty() ? "a temporary file in " + folder.string() : temp.name;
-  const auto fail = [&](const std::string& what) {
-    const int code = errno;
-    if (temp.fd >= 0) ::close(temp.fd);
-    if (!temp.name.empty()) ::unlink(temp.name.c_str());
-    SetError(error, what, code);
-    return false;
-  };
-  if (!WriteAll(temp.fd, contents)) return fail("cannot write " + shown);
-  const bool flush = durability != Durability::Unflushed;
-  if (!SetMode(temp, file) || (flush && CountedFsync(temp.fd) != 0)) return fail("cannot flush " + shown);
+  replacement.shown = temp.name.empty() ? "a temporary file in " + replacement.folder.string() : temp.name;
+  if (!WriteAll(temp.fd, contents)) return replacement.Fail(error, "cannot write " + replacement.shown);
+  if (!SetMode(temp, file)) return replacement.Fail(error, "cannot flush " + replacement.shown);
+  return true;
+}
+
+// Gives the written (and, as asked, flushed) temporary file the target's name.
+bool PlaceReplacement(Replacement& replacement, std::string* error) {
+  TemporaryFile& temp = replacement.temp;
+  const std::filesystem::path& file = replacement.file;
   bool linkedAsTarget = false;
   if (temp.name.empty()) {
-    if (!LinkUnnamed(temp, folder, file)) return fail("cannot link a temporary file in " + folder.string());
+    if (!LinkUnnamed(temp, replacement.folder, file))
+      return replacement.Fail(error, "cannot link a temporary file in " + replacement.folder.string());
     linkedAsTarget = temp.name.empty();
   }
   const int fd = std::exchange(temp.fd, -1);
-  if (::close(fd) != 0 && !linkedAsTarget) return fail("cannot close " + temp.name);
+  if (::close(fd) != 0 && !linkedAsTarget) return replacement.Fail(error, "cannot close " + temp.name);
   if (!linkedAsTarget && ::rename(temp.name.c_str(), file.c_str()) != 0)
-    return fail("cannot rename over " + file.string());
-  if (durability == Durability::Flushed) SyncFolder(folder);
-  if (durability == Durability::FolderFlushDeferred) DeferFolderFlush(folder);
+    return replacement.Fail(error, "cannot rename over " + file.string());
+  temp.name.clear();
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents, std::string* error,
+                         Durability durability) {
+  Replacement replacement;
+  if (!WriteReplacement(file, contents, replacement, error)) return false;
+  if (durability != Durability::Unflushed && CountedFsync(replacement.temp.fd) != 0)
+    return replacement.Fail(error, "cannot flush " + replacement.shown);
+  if (!PlaceReplacement(replacement, error)) return false;
+  if (durability == Durability::Flushed) SyncFolder(replacement.folder);
+  if (durability == Durability::FolderFlushDeferred) DeferFolderFlush(replacement.folder);
+  return true;
+}
+
+// The flush runs as a request of the C library's asynchronous I/O, on a thread
+// of its own pool; when no request can be started, Commit flushes itself.
+struct PendingReplacement::State {
+  Replacement replacement;
+  aiocb request{};
+  bool flushing = false;
+
+  // The flush's result: 0, or the error number. Waits for it when it runs.
+  int AwaitFlush() {
+    if (!flushing) return CountedFsync(replacement.temp.fd) == 0 ? 0 : errno;
+    flushing = false;
+    const aiocb* const requests[] = {&request};
+    int status = 0;
+    while ((status = ::aio_error(&request)) == EINPROGRESS) ::aio_suspend(requests, 1, nullptr);
+    ::aio_return(&request);
+    return status;
+  }
+  ~State() {
+    if (flushing) AwaitFlush();
+    replacement.Abandon();
+  }
+};
+
+PendingReplacement::PendingReplacement() = default;
+PendingReplacement::~PendingReplacement() = default;
+PendingReplacement::PendingReplacement(PendingReplacement&&) noexcept = default;
+PendingReplacement& PendingReplacement::operator=(PendingReplacement&&) noexcept = default;
+
+bool PendingReplacement::Commit(std::string* error) {
+  if (!state_) {
+    SetError(error, "nothing to put in place", EINVAL);
+    return false;
+  }
+  const std::unique_ptr<State> state = std::move(state_);
+  if (const int code = state->AwaitFlush(); code != 0) {
+    errno = code;
+    return state->replacement.Fail(error, "cannot flush " + state->replacement.shown);
+  }
+  if (!PlaceReplacement(state->replacement, error)) return false;
+  DeferFolderFlush(state->replacement.folder);
+  return true;
+}
+
+bool BeginReplaceFileContents(const std::filesystem::path& file, std::string_view contents, PendingReplacement& pending,
+                              std::string* error) {
+  auto state = std::make_unique<PendingReplacement::State>();
+  if (!WriteReplacement(file, contents, state->replacement, error)) return false;
+  state->request.aio_fildes = state->replacement.temp.fd;
+  state->request.aio_sigevent.sigev_notify = SIGEV_NONE;
+  if (::aio_fsync(O_SYNC, &state->request) == 0) {
+    g_flushCount.fetch_add(1, std::memory_order_relaxed);
+    state->flushing = true;
+  }
+  pending.state_ = std::move(state);
   return true;
 }
 
