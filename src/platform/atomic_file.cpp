@@ -1,6 +1,5 @@
 #include "platform/atomic_file.h"
 
-#include <aio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,15 +7,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <set>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace lanternix::platform {
 namespace {
@@ -236,25 +239,93 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
-// The flush runs as a request of the C library's asynchronous I/O, on a thread
-// of its own pool; when no request can be started, Commit flushes itself.
+// The background flushes run on a few threads of our own, started with the
+// first one and ended when the program ends. (The C library's asynchronous
+// I/O would do, but its threads are hidden from the thread checker.)
+class FlushThreads {
+ public:
+  struct Request {
+    int fd = -1;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    int error = 0;  // 0, or the flush's error number
+
+    int Await() {
+      std::unique_lock<std::mutex> hold(lock);
+      done.wait(hold, [&] { return finished; });
+      return error;
+    }
+  };
+
+  static FlushThreads& Instance() {
+    static FlushThreads threads;
+    return threads;
+  }
+
+  // False when no thread could be started: the caller flushes itself.
+  bool Start(const std::shared_ptr<Request>& request) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (threads_.empty()) {
+      try {
+        for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        if (threads_.empty()) return false;
+      }
+    }
+    queue_.push_back(request);
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  static constexpr int kThreads = 4;  // the update's three workers, and one more
+
+  ~FlushThreads() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ending_ = true;
+      wake_.notify_all();
+    }
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  void Serve() {
+    for (;;) {
+      std::shared_ptr<Request> request;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [&] { return ending_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        request = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      const int error = CountedFsync(request->fd) == 0 ? 0 : errno;
+      std::lock_guard<std::mutex> hold(request->lock);
+      request->error = error;
+      request->finished = true;
+      request->done.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Request>> queue_;
+  std::vector<std::thread> threads_;
+  bool ending_ = false;
+};
+
 struct PendingReplacement::State {
   Replacement replacement;
-  aiocb request{};
-  bool flushing = false;
+  std::shared_ptr<FlushThreads::Request> flush;  // while it runs in the background
 
-  // The flush's result: 0, or the error number. Waits for it when it runs.
+  // The flush's result: 0, or the error number; waits for it when it runs.
   int AwaitFlush() {
-    if (!flushing) return CountedFsync(replacement.temp.fd) == 0 ? 0 : errno;
-    flushing = false;
-    const aiocb* const requests[] = {&request};
-    int status = 0;
-    while ((status = ::aio_error(&request)) == EINPROGRESS) ::aio_suspend(requests, 1, nullptr);
-    ::aio_return(&request);
-    return status;
+    if (!flush) return CountedFsync(replacement.temp.fd) == 0 ? 0 : errno;
+    return std::exchange(flush, nullptr)->Await();
   }
   ~State() {
-    if (flushing) AwaitFlush();
+    if (flush) AwaitFlush();
     replacement.Abandon();
   }
 };
@@ -283,12 +354,9 @@ bool BeginReplaceFileContents(const std::filesystem::path& file, std::string_vie
                               std::string* error) {
   auto state = std::make_unique<PendingReplacement::State>();
   if (!WriteReplacement(file, contents, state->replacement, error)) return false;
-  state->request.aio_fildes = state->replacement.temp.fd;
-  state->request.aio_sigevent.sigev_notify = SIGEV_NONE;
-  if (::aio_fsync(O_SYNC, &state->request) == 0) {
-    g_flushCount.fetch_add(1, std::memory_order_relaxed);
-    state->flushing = true;
-  }
+  auto flush = std::make_shared<FlushThreads::Request>();
+  flush->fd = state->replacement.temp.fd;
+  if (FlushThreads::Instance().Start(flush)) state->flush = std::move(flush);
   pending.state_ = std::move(state);
   return true;
 }

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,9 +55,12 @@ inline std::string FarmFeed(int feed, int items) {
 
 // Folders removed when the program ends, not at once: deleting many files
 // just before a measured run makes its new files dearer (see cli_update_bench.cpp).
+// LANTERNIX_BENCH_KEEP_FILES=1 leaves them, for runs of two builds in a row:
+// the second would otherwise pay for the first's deletions.
 class FoldersRemovedAtExit {
  public:
   ~FoldersRemovedAtExit() {
+    if (const char* keep = std::getenv("LANTERNIX_BENCH_KEEP_FILES"); keep && std::string_view(keep) == "1") return;
     std::error_code ignored;
     for (const fs::path& folder : folders_) fs::remove_all(folder, ignored);
   }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace lanternix::fetch {
@@ -151,6 +153,104 @@ TEST_F(WorkerPoolTest, StopWhileJobsWaitKeepsDispatchingUntilTheWorkersEnd) {
   EXPECT_EQ(board_->started.size(), 3u);
   EXPECT_EQ(board_->finished.size(), 3u);
   EXPECT_EQ(board_->discarded, (std::vector<int>{3, 4, 5, 6, 7, 50}));
+}
+
+// A job that leaves its last steps to its worker (WorkerPool::Defer), the
+// way an update job leaves its save to finish while the next job starts.
+struct Events {
+  std::mutex lock;
+  std::vector<std::string> order;
+  std::vector<std::thread::id> threads;
+  void Note(const std::string& what) {
+    std::lock_guard<std::mutex> hold(lock);
+    order.push_back(what);
+    threads.push_back(std::this_thread::get_id());
+  }
+};
+
+class DeferringJob : public WorkerJob {
+ public:
+  DeferringJob(std::shared_ptr<Events> events, std::string name, bool defers, bool runsDeferredFirst,
+               std::shared_ptr<Board> gate = nullptr)
+      : events_(std::move(events)),
+        name_(std::move(name)),
+        defers_(defers),
+        runsDeferredFirst_(runsDeferredFirst),
+        gate_(std::move(gate)) {}
+  void Run() override {
+    if (gate_) gate_->WaitFor([&] { return !gate_->released.empty(); });
+    if (runsDeferredFirst_) WorkerPool::RunDeferred();
+    events_->Note(name_);
+    if (defers_) WorkerPool::Defer([events = events_, name = name_] { events->Note("rest of " + name); });
+  }
+
+ private:
+  std::shared_ptr<Events> events_;
+  std::string name_;
+  bool defers_;
+  bool runsDeferredFirst_;
+  std::shared_ptr<Board> gate_;
+};
+
+// One worker: a job queued behind runs before the rest of the one before it,
+// unless it asks for that rest first; either way the rest runs on the same
+// worker, and the burst ends only after it.
+TEST(WorkerPoolDeferTest, ADeferredRestRunsOnItsWorkerBeforeTheBurstEnds) {
+  const struct {
+    const char* name;
+    bool nextRunsDeferredFirst;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"next job first", false, {"a", "b", "rest of a"}},
+      {"next job asks for the rest", true, {"a", "rest of a", "b"}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto board = std::make_shared<Board>();
+    auto events = std::make_shared<Events>();
+    CountingOwner owner;
+    owner.board = board;
+    WorkerPool pool;
+    ASSERT_TRUE(pool.Start(1, &owner));
+    ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "a", true, false, board)));
+    ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "b", false, row.nextRunsDeferredFirst)));
+    board->Release(0);
+    ASSERT_TRUE(board->WaitFor([&] { return board->allDone > 0; }));
+    EXPECT_TRUE(pool.IsIdle());
+    std::lock_guard<std::mutex> hold(events->lock);
+    EXPECT_EQ(events->order, row.order);
+    EXPECT_EQ(std::set<std::thread::id>(events->threads.begin(), events->threads.end()).size(), 1u);
+    EXPECT_NE(events->threads.front(), std::this_thread::get_id());
+  }
+}
+
+// A rest still deferred when the pool stops runs before its worker ends; off
+// the workers a rest runs at once.
+TEST(WorkerPoolDeferTest, AStopRunsTheDeferredRestAndOffTheWorkersItRunsAtOnce) {
+  auto board = std::make_shared<Board>();
+  auto events = std::make_shared<Events>();
+  CountingOwner owner;
+  owner.board = board;
+  WorkerPool pool;
+  ASSERT_TRUE(pool.Start(1, &owner));
+  auto gate = std::make_shared<Board>();
+  ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "a", true, false, gate)));
+  ASSERT_TRUE(pool.AddJob(std::make_unique<GatedJob>(board, 1)));
+  ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "never", true, false)));
+  gate->Release(0);
+  ASSERT_TRUE(board->WaitFor([&] { return board->running.count(1) > 0; }));
+  pool.StopAndWait([&] {
+    board->Release(1);
+    return true;
+  });
+  {
+    std::lock_guard<std::mutex> hold(events->lock);
+    EXPECT_EQ(events->order, (std::vector<std::string>{"a", "rest of a"}));
+  }
+  WorkerPool::Defer([&] { events->Note("here"); });
+  std::lock_guard<std::mutex> hold(events->lock);
+  ASSERT_EQ(events->order.size(), 3u);
+  EXPECT_EQ(events->threads.back(), std::this_thread::get_id());
 }
 
 TEST(WorkerPoolLateWorkerTest, WorkerBusyPastTheStopWaitReachesNeitherPoolNorOwner) {

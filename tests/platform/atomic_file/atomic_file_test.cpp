@@ -135,6 +135,49 @@ TEST_F(AtomicFileTest, DurabilityDecidesWhichFlushesAreMade) {
   }
 }
 
+// The two-step replacement: until Commit the old file is what readers see, and
+// a replacement dropped without Commit leaves nothing behind.
+TEST_F(AtomicFileTest, ABegunReplacementTouchesNothingUntilItsCommit) {
+  const fs::path kept = folder_ / "kept.dat";
+  const fs::path dropped = folder_ / "dropped.dat";
+  ASSERT_TRUE(ReplaceFileContents(kept, "old"));
+  ASSERT_TRUE(ReplaceFileContents(dropped, "old"));
+  FlushDeferredFolders();
+  const std::uint64_t flushesBefore = FlushCount();
+  std::string read;
+  {
+    PendingReplacement replaceKept, replaceDropped;
+    ASSERT_TRUE(BeginReplaceFileContents(kept, std::string(200000, 'n'), replaceKept));
+    ASSERT_TRUE(BeginReplaceFileContents(dropped, "new", replaceDropped));
+    ASSERT_TRUE(replaceKept);
+    ASSERT_TRUE(ReadWholeFile(kept, read));
+    EXPECT_EQ(read, "old");
+    std::string error;
+    EXPECT_TRUE(replaceKept.Commit(&error)) << error;
+    EXPECT_FALSE(replaceKept);
+    EXPECT_FALSE(replaceKept.Commit(&error)) << "a replacement goes in place once";
+  }
+  ASSERT_TRUE(ReadWholeFile(kept, read));
+  EXPECT_EQ(read, std::string(200000, 'n'));
+  ASSERT_TRUE(ReadWholeFile(dropped, read));
+  EXPECT_EQ(read, "old");
+  EXPECT_EQ(EntriesInFolder(), 2u);
+  EXPECT_EQ(FlushCount() - flushesBefore, 2u) << "each begun file is flushed, committed or not";
+  FlushDeferredFolders();
+  EXPECT_EQ(FlushCount() - flushesBefore, 3u) << "the folder is left to the end of the batch";
+}
+
+TEST_F(AtomicFileTest, ABegunReplacementOfAnImpossibleTargetFailsAtOnce) {
+  fs::create_directories(folder_ / "Data");
+  PendingReplacement pending;
+  std::string error;
+  EXPECT_FALSE(BeginReplaceFileContents(folder_ / "Data", "x", pending, &error));
+  EXPECT_FALSE(BeginReplaceFileContents(folder_ / "missing" / "x.dat", "x", pending, &error));
+  EXPECT_FALSE(pending);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
 // Only our own temporary names, old enough that no save can still be writing
 // them, are removed; a link is never followed nor removed.
 TEST_F(AtomicFileTest, StaleTemporaryFilesOfOursAreRemovedAndNothingElse) {
