@@ -14,6 +14,11 @@
 //
 // The data-file locks must outlive the job; the sink gate is shared. The job
 // holds its channel's file lock only around that file's load, merge and save.
+// On a worker, the save's flush runs in the background: the job leaves its
+// last steps (the file put in place, the merge recorded, the reports, the end)
+// to its worker (WorkerPool::Defer), which runs them before its next job
+// reports or waits on the network; a next job whose download is at hand is
+// parsed meanwhile, and reports its start after that.
 // Given a download fetched ahead (download_ahead.h), the job takes its feed
 // from there; without one, it fetches the feed itself.
 #pragma once
