@@ -192,6 +192,24 @@ class DeferringJob : public WorkerJob {
   std::shared_ptr<Board> gate_;
 };
 
+// A pool of one worker, with the board its owner counts on and the events of
+// its deferring jobs.
+struct OneWorker {
+  std::shared_ptr<Board> board = std::make_shared<Board>();
+  std::shared_ptr<Events> events = std::make_shared<Events>();
+  CountingOwner owner;
+  WorkerPool pool;
+
+  OneWorker() {
+    owner.board = board;
+    EXPECT_TRUE(pool.Start(1, &owner));
+  }
+  std::vector<std::string> Order() {
+    std::lock_guard<std::mutex> hold(events->lock);
+    return events->order;
+  }
+};
+
 // One worker: a job queued behind runs before the rest of the one before it,
 // unless it asks for that rest first; either way the rest runs on the same
 // worker, and the burst ends only after it.
@@ -206,51 +224,39 @@ TEST(WorkerPoolDeferTest, ADeferredRestRunsOnItsWorkerBeforeTheBurstEnds) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    auto board = std::make_shared<Board>();
-    auto events = std::make_shared<Events>();
-    CountingOwner owner;
-    owner.board = board;
-    WorkerPool pool;
-    ASSERT_TRUE(pool.Start(1, &owner));
-    ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "a", true, false, board)));
-    ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "b", false, row.nextRunsDeferredFirst)));
-    board->Release(0);
-    ASSERT_TRUE(board->WaitFor([&] { return board->allDone > 0; }));
-    EXPECT_TRUE(pool.IsIdle());
-    std::lock_guard<std::mutex> hold(events->lock);
-    EXPECT_EQ(events->order, row.order);
-    EXPECT_EQ(std::set<std::thread::id>(events->threads.begin(), events->threads.end()).size(), 1u);
-    EXPECT_NE(events->threads.front(), std::this_thread::get_id());
+    OneWorker one;
+    ASSERT_TRUE(one.pool.AddJob(std::make_unique<DeferringJob>(one.events, "a", true, false, one.board)));
+    ASSERT_TRUE(one.pool.AddJob(std::make_unique<DeferringJob>(one.events, "b", false, row.nextRunsDeferredFirst)));
+    one.board->Release(0);
+    ASSERT_TRUE(one.board->WaitFor([&] { return one.board->allDone > 0; }));
+    EXPECT_TRUE(one.pool.IsIdle());
+    EXPECT_EQ(one.Order(), row.order);
+    std::lock_guard<std::mutex> hold(one.events->lock);
+    const std::vector<std::thread::id>& threads = one.events->threads;
+    EXPECT_EQ(std::set<std::thread::id>(threads.begin(), threads.end()).size(), 1u);
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
   }
 }
 
 // A rest still deferred when the pool stops runs before its worker ends; off
 // the workers a rest runs at once.
 TEST(WorkerPoolDeferTest, AStopRunsTheDeferredRestAndOffTheWorkersItRunsAtOnce) {
-  auto board = std::make_shared<Board>();
-  auto events = std::make_shared<Events>();
-  CountingOwner owner;
-  owner.board = board;
-  WorkerPool pool;
-  ASSERT_TRUE(pool.Start(1, &owner));
+  OneWorker one;
   auto gate = std::make_shared<Board>();
-  ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "a", true, false, gate)));
-  ASSERT_TRUE(pool.AddJob(std::make_unique<GatedJob>(board, 1)));
-  ASSERT_TRUE(pool.AddJob(std::make_unique<DeferringJob>(events, "never", true, false)));
+  ASSERT_TRUE(one.pool.AddJob(std::make_unique<DeferringJob>(one.events, "a", true, false, gate)));
+  ASSERT_TRUE(one.pool.AddJob(std::make_unique<GatedJob>(one.board, 1)));
+  ASSERT_TRUE(one.pool.AddJob(std::make_unique<DeferringJob>(one.events, "never", true, false)));
   gate->Release(0);
-  ASSERT_TRUE(board->WaitFor([&] { return board->running.count(1) > 0; }));
-  pool.StopAndWait([&] {
-    board->Release(1);
+  ASSERT_TRUE(one.board->WaitFor([&] { return one.board->running.count(1) > 0; }));
+  one.pool.StopAndWait([&] {
+    one.board->Release(1);
     return true;
   });
-  {
-    std::lock_guard<std::mutex> hold(events->lock);
-    EXPECT_EQ(events->order, (std::vector<std::string>{"a", "rest of a"}));
-  }
-  WorkerPool::Defer([&] { events->Note("here"); });
-  std::lock_guard<std::mutex> hold(events->lock);
-  ASSERT_EQ(events->order.size(), 3u);
-  EXPECT_EQ(events->threads.back(), std::this_thread::get_id());
+  EXPECT_EQ(one.Order(), (std::vector<std::string>{"a", "rest of a"}));
+  WorkerPool::Defer([&] { one.events->Note("here"); });
+  std::lock_guard<std::mutex> hold(one.events->lock);
+  ASSERT_EQ(one.events->order.size(), 3u);
+  EXPECT_EQ(one.events->threads.back(), std::this_thread::get_id());
 }
 
 TEST(WorkerPoolLateWorkerTest, WorkerBusyPastTheStopWaitReachesNeitherPoolNorOwner) {
