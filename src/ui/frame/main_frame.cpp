@@ -44,6 +44,14 @@ static void InitResources() { Q_INIT_RESOURCE(lanternix); }
 namespace lanternix::ui {
 namespace {
 
+// Every channel's counts, to see whether jobs recounted any since a save.
+std::vector<std::pair<std::int32_t, std::int32_t>> ChannelCounts(const model::ChannelList& channels) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> counts;
+  for (int index = 0; index < channels.RecordCount(); ++index)
+    counts.emplace_back(channels.Record(index).AllNewsNum, channels.Record(index).UnReadNewsNum);
+  return counts;
+}
+
 constexpr QSize kIconSize(32, 32);
 constexpr int kSearchPaneHeight = 328;
 
@@ -327,10 +335,14 @@ void CMainFrame::ShutDown() {
   // Running jobs report through blocking calls to this thread: keep handling
   // them while the pool stops.
   if (engine_) {
+    const auto savedCounts = ChannelCounts(session_.channels());
     engine_->Shutdown([] {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       return true;
     });
+    // Jobs past their download finish their saves while the pool stops, and
+    // recount their channels after the save above: the list follows them.
+    if (ChannelCounts(session_.channels()) != savedCounts) session_.SaveChannels();
   } else {
     context_.updateStopFlag = 1;
     context_.updateStopEvent.Set();

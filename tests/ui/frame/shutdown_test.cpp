@@ -4,9 +4,11 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/app_context.h"
@@ -14,6 +16,8 @@
 #include "frame_panes.h"
 #include "local_http_server.h"
 #include "model/channel_list_file.h"
+#include "model/data_file_locks.h"
+#include "model/rss_doc.h"
 #include "no_tray.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -94,6 +98,64 @@ TEST(MainFrameShutDown, ClosingDuringAnUpdateRunStopsItAndSavesTheChannelList) {
   model::ChannelList saved;
   model::LoadChannelList(saved, folder / "config.xml");
   EXPECT_EQ(saved.RecordCount(), 6);
+  platform::OverrideProgramDirectoryForTesting("");
+}
+
+// A job past its download when the window closes still saves its file while
+// the pool stops, and recounts its channel after the window saved the list:
+// the saved list holds that count too. The feed is large enough that its
+// parse outlasts the close.
+TEST(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedList) {
+  const fs::path folder = fs::path(getenv("HOME")) / "shutdown-late-save";
+  fs::create_directories(folder);
+  platform::OverrideProgramDirectoryForTesting(folder.string() + "/");
+  std::string feed = "<rss version=\"2.0\"><channel><title>t</title>";
+  for (int i = 0; i < 6000; ++i)
+    feed += "<item><title>item " + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
+            "</link><description>" + std::string(400, 'x') + "</description></item>";
+  feed += "</channel></rss>";
+  std::atomic<bool> sent{false};
+  testing::LocalHttpServer server;
+  server.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(
+        feed.size(), "text/xml",
+        [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(feed.data() + offset, std::min(length, feed.size() - offset));
+        },
+        [&](bool) { sent = true; });
+  });
+  server.Start();
+  {
+    model::ChannelList list;
+    model::ChannelInfo record;
+    record.name = "big";
+    record.link = server.Url("/big");
+    list.AppendChannel(record);
+    ASSERT_TRUE(model::SaveChannelList(list, folder / "config.xml"));
+  }
+  platform::Registry registry(folder / "registry.sqlite");
+  app::AppContext context;
+  NoTray tray;
+  FrameOptions options;
+  options.registry = &registry;
+  options.withBrowser = false;
+  {
+    CMainFrame frame(context, tray, options);  // UpdateAll is on by default
+    frame.show();
+    for (int i = 0; i < 500 && !sent; ++i) QTest::qWait(10);
+    ASSERT_TRUE(sent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the last bytes reach the fetcher
+    frame.close();
+  }
+  model::ChannelList saved;
+  model::LoadChannelList(saved, folder / "config.xml");
+  ASSERT_EQ(saved.RecordCount(), 1);
+  model::DataFileLocks locks;
+  model::RssDoc stored;
+  ASSERT_EQ(stored.LoadDocument(saved.Record(0).link, saved.Record(0).MaxNewsNum, locks), "");
+  EXPECT_EQ(stored.TotalCount(), 500);
+  EXPECT_EQ(saved.Record(0).AllNewsNum, stored.TotalCount());
+  EXPECT_EQ(saved.Record(0).UnReadNewsNum, stored.UnreadCount());
   platform::OverrideProgramDirectoryForTesting("");
 }
 
