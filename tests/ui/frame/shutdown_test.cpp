@@ -8,8 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/app_context.h"
 #include "fetch/update_engine.h"
@@ -55,38 +58,52 @@ class StallingFeedServer {
   std::atomic<bool> released_{false};
 };
 
-TEST(MainFrameShutDown, ClosingDuringAnUpdateRunStopsItAndSavesTheChannelList) {
-  const fs::path folder = fs::path(getenv("HOME")) / "shutdown";
-  fs::create_directories(folder);
-  platform::OverrideProgramDirectoryForTesting(folder.string() + "/");
-  StallingFeedServer feeds;
-  {
+// A program folder of its own with a channel list, and what a window needs.
+class MainFrameShutDown : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::OverrideProgramDirectoryForTesting(""); }
+
+  // The program folder, named for the test, holding channels (name, address).
+  void MakeFolder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& channels) {
+    folder_ = fs::path(getenv("HOME")) / name;
+    fs::create_directories(folder_);
+    platform::OverrideProgramDirectoryForTesting(folder_.string() + "/");
     model::ChannelList list;
-    for (int index = 0; index < 6; ++index) {
+    for (const auto& [channelName, link] : channels) {
       model::ChannelInfo record;
-      record.name = "channel " + std::to_string(index);
-      record.link = feeds.Url(index);
+      record.name = channelName;
+      record.link = link;
       list.AppendChannel(record);
     }
-    ASSERT_TRUE(model::SaveChannelList(list, folder / "config.xml"));
+    ASSERT_TRUE(model::SaveChannelList(list, folder_ / "config.xml"));
+    registry_ = std::make_unique<platform::Registry>(folder_ / "registry.sqlite");
+    options_.registry = registry_.get();
+    options_.withBrowser = false;
   }
-  platform::Registry registry(folder / "registry.sqlite");
-  app::AppContext context;
-  NoTray tray;
-  FrameOptions options;
-  options.registry = &registry;
-  options.withBrowser = false;
-  options.fetchLimits.requestTimeout = std::chrono::seconds(30);
-  options.fetchLimits.stallTimeout = std::chrono::seconds(30);
 
-  CMainFrame frame(context, tray, options);  // UpdateAll is on by default
+  fs::path folder_;
+  std::unique_ptr<platform::Registry> registry_;
+  app::AppContext context_;
+  NoTray tray_;
+  FrameOptions options_;
+};
+
+TEST_F(MainFrameShutDown, ClosingDuringAnUpdateRunStopsItAndSavesTheChannelList) {
+  StallingFeedServer feeds;
+  std::vector<std::pair<std::string, std::string>> channels;
+  for (int index = 0; index < 6; ++index) channels.emplace_back("channel " + std::to_string(index), feeds.Url(index));
+  MakeFolder("shutdown", channels);
+  options_.fetchLimits.requestTimeout = std::chrono::seconds(30);
+  options_.fetchLimits.stallTimeout = std::chrono::seconds(30);
+
+  CMainFrame frame(context_, tray_, options_);  // UpdateAll is on by default
   frame.show();
   for (int i = 0; i < 200 && feeds.requests < 3; ++i) QTest::qWait(10);
   ASSERT_GE(feeds.requests.load(), 3);
   ASSERT_TRUE(frame.updateEngine()->updating());
   EXPECT_NE(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kStopUpdating), nullptr);
   EXPECT_EQ(PaneOf<CImageToolBar>(frame, "MainToolBar")->ActionOf(cmd::kUpdateAll), nullptr);
-  fs::remove(folder / "config.xml");
+  fs::remove(folder_ / "config.xml");
 
   const auto start = Clock::now();
   frame.close();
@@ -96,19 +113,15 @@ TEST(MainFrameShutDown, ClosingDuringAnUpdateRunStopsItAndSavesTheChannelList) {
   EXPECT_TRUE(frame.isHidden());
 
   model::ChannelList saved;
-  model::LoadChannelList(saved, folder / "config.xml");
+  model::LoadChannelList(saved, folder_ / "config.xml");
   EXPECT_EQ(saved.RecordCount(), 6);
-  platform::OverrideProgramDirectoryForTesting("");
 }
 
 // A job past its download when the window closes still saves its file while
 // the pool stops, and recounts its channel after the window saved the list:
 // the saved list holds that count too. The feed is large enough that its
 // parse outlasts the close.
-TEST(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedList) {
-  const fs::path folder = fs::path(getenv("HOME")) / "shutdown-late-save";
-  fs::create_directories(folder);
-  platform::OverrideProgramDirectoryForTesting(folder.string() + "/");
+TEST_F(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedList) {
   std::string feed = "<rss version=\"2.0\"><channel><title>t</title>";
   for (int i = 0; i < 6000; ++i)
     feed += "<item><title>item " + std::to_string(i) + "</title><link>http://example.com/" + std::to_string(i) +
@@ -125,22 +138,9 @@ TEST(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedList
         [&](bool) { sent = true; });
   });
   server.Start();
+  MakeFolder("shutdown-late-save", {{"big", server.Url("/big")}});
   {
-    model::ChannelList list;
-    model::ChannelInfo record;
-    record.name = "big";
-    record.link = server.Url("/big");
-    list.AppendChannel(record);
-    ASSERT_TRUE(model::SaveChannelList(list, folder / "config.xml"));
-  }
-  platform::Registry registry(folder / "registry.sqlite");
-  app::AppContext context;
-  NoTray tray;
-  FrameOptions options;
-  options.registry = &registry;
-  options.withBrowser = false;
-  {
-    CMainFrame frame(context, tray, options);  // UpdateAll is on by default
+    CMainFrame frame(context_, tray_, options_);  // UpdateAll is on by default
     frame.show();
     for (int i = 0; i < 500 && !sent; ++i) QTest::qWait(10);
     ASSERT_TRUE(sent);
@@ -148,7 +148,7 @@ TEST(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedList
     frame.close();
   }
   model::ChannelList saved;
-  model::LoadChannelList(saved, folder / "config.xml");
+  model::LoadChannelList(saved, folder_ / "config.xml");
   ASSERT_EQ(saved.RecordCount(), 1);
   model::DataFileLocks locks;
   model::RssDoc stored;
@@ -156,7 +156,6 @@ TEST(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedList
   EXPECT_EQ(stored.TotalCount(), 500);
   EXPECT_EQ(saved.Record(0).AllNewsNum, stored.TotalCount());
   EXPECT_EQ(saved.Record(0).UnReadNewsNum, stored.UnreadCount());
-  platform::OverrideProgramDirectoryForTesting("");
 }
 
 }  // namespace
