@@ -142,9 +142,13 @@ TEST_F(MainFrameShutDown, AJobThatSavesWhileTheWindowClosesIsCountedInTheSavedLi
   {
     CMainFrame frame(context_, tray_, options_);  // UpdateAll is on by default
     frame.show();
-    for (int i = 0; i < 500 && !sent; ++i) QTest::qWait(10);
-    ASSERT_TRUE(sent);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the last bytes reach the fetcher
+    // Closed once the job holds the whole body: no download is left to cut.
+    const auto bodyTaken = [&] {
+      const fetch::DownloadAhead::Counts counts = frame.updateEngine()->downloadsAhead();
+      return sent && counts.queued == 0 && counts.running == 0 && counts.held == 0;
+    };
+    for (int i = 0; i < 1000 && !bodyTaken(); ++i) QTest::qWait(2);
+    ASSERT_TRUE(bodyTaken());
     frame.close();
   }
   model::ChannelList saved;
