@@ -48,10 +48,6 @@ void KeepWhatTheSaveKept(MergeOutcome& outcome) {
   if (added.size() > kept) added.erase(added.begin(), added.end() - static_cast<std::ptrdiff_t>(kept));
 }
 
-}  // namespace
-
-namespace {
-
 // The fresh document of a download, or the status text when it is not a valid feed.
 std::string ParseFresh(const model::ChannelInfo& channel, std::string_view text, const FeedSource& source,
                        model::RssDoc& fresh) {
