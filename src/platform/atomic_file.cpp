@@ -13,6 +13,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <random>
 #include <set>
@@ -246,16 +247,7 @@ class FlushThreads {
  public:
   struct Request {
     int fd = -1;
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    int error = 0;  // 0, or the flush's error number
-
-    int Await() {
-      std::unique_lock<std::mutex> hold(lock);
-      done.wait(hold, [&] { return finished; });
-      return error;
-    }
+    std::promise<int> result;  // 0, or the flush's error number
   };
 
   static FlushThreads& Instance() {
@@ -264,7 +256,7 @@ class FlushThreads {
   }
 
   // False when no thread could be started: the caller flushes itself.
-  bool Start(const std::shared_ptr<Request>& request) {
+  bool Start(Request request) {
     std::lock_guard<std::mutex> hold(lock_);
     if (threads_.empty()) {
       try {
@@ -273,7 +265,7 @@ class FlushThreads {
         if (threads_.empty()) return false;
       }
     }
-    queue_.push_back(request);
+    queue_.push_back(std::move(request));
     wake_.notify_one();
     return true;
   }
@@ -292,7 +284,7 @@ class FlushThreads {
 
   void Serve() {
     for (;;) {
-      std::shared_ptr<Request> request;
+      Request request;
       {
         std::unique_lock<std::mutex> hold(lock_);
         wake_.wait(hold, [&] { return ending_ || !queue_.empty(); });
@@ -300,32 +292,28 @@ class FlushThreads {
         request = std::move(queue_.front());
         queue_.pop_front();
       }
-      const int error = CountedFsync(request->fd) == 0 ? 0 : errno;
-      std::lock_guard<std::mutex> hold(request->lock);
-      request->error = error;
-      request->finished = true;
-      request->done.notify_all();
+      request.result.set_value(CountedFsync(request.fd) == 0 ? 0 : errno);
     }
   }
 
   std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<std::shared_ptr<Request>> queue_;
+  std::deque<Request> queue_;
   std::vector<std::thread> threads_;
   bool ending_ = false;
 };
 
 struct PendingReplacement::State {
   Replacement replacement;
-  std::shared_ptr<FlushThreads::Request> flush;  // while it runs in the background
+  std::future<int> flush;  // while it runs in the background
 
   // The flush's result: 0, or the error number; waits for it when it runs.
   int AwaitFlush() {
-    if (!flush) return CountedFsync(replacement.temp.fd) == 0 ? 0 : errno;
-    return std::exchange(flush, nullptr)->Await();
+    if (!flush.valid()) return CountedFsync(replacement.temp.fd) == 0 ? 0 : errno;
+    return flush.get();
   }
   ~State() {
-    if (flush) AwaitFlush();
+    if (flush.valid()) flush.wait();
     replacement.Abandon();
   }
 };
@@ -354,9 +342,9 @@ bool BeginReplaceFileContents(const std::filesystem::path& file, std::string_vie
                               std::string* error) {
   auto state = std::make_unique<PendingReplacement::State>();
   if (!WriteReplacement(file, contents, state->replacement, error)) return false;
-  auto flush = std::make_shared<FlushThreads::Request>();
-  flush->fd = state->replacement.temp.fd;
-  if (FlushThreads::Instance().Start(flush)) state->flush = std::move(flush);
+  FlushThreads::Request flush{state->replacement.temp.fd, {}};
+  std::future<int> result = flush.result.get_future();
+  if (FlushThreads::Instance().Start(std::move(flush))) state->flush = std::move(result);
   pending.state_ = std::move(state);
   return true;
 }

@@ -44,14 +44,6 @@ static void InitResources() { Q_INIT_RESOURCE(lanternix); }
 namespace lanternix::ui {
 namespace {
 
-// Every channel's counts, to see whether jobs recounted any since a save.
-std::vector<std::pair<std::int32_t, std::int32_t>> ChannelCounts(const model::ChannelList& channels) {
-  std::vector<std::pair<std::int32_t, std::int32_t>> counts;
-  for (int index = 0; index < channels.RecordCount(); ++index)
-    counts.emplace_back(channels.Record(index).AllNewsNum, channels.Record(index).UnReadNewsNum);
-  return counts;
-}
-
 constexpr QSize kIconSize(32, 32);
 constexpr int kSearchPaneHeight = 328;
 
@@ -299,26 +291,26 @@ FramePlacement CMainFrame::CurrentPlacement() const {
   return placement;
 }
 
-void CMainFrame::SaveEverything() {
+bool CMainFrame::SaveEverything() {
   SaveShownDocument();
   context_.settings.ListColumn = itemList_->sortColumn();
   context_.settings.ListAsc = itemList_->ascending();
   app::SaveSettings(context_.settings, registry_);
   WriteFramePlacement(registry_, CurrentPlacement());
-  SaveListsAtExit();
+  return SaveListsAtExit();
 }
 
-void CMainFrame::SaveListsAtExit() {
+bool CMainFrame::SaveListsAtExit() {
   for (;;) {
     const std::vector<std::filesystem::path> failed = session_.SaveLists();
-    if (failed.empty()) return;
+    if (failed.empty()) return true;
     QStringList files;
     for (const std::filesystem::path& file : failed) files << QFile::decodeName(file.c_str());
     const QString text = QStringLiteral(
                              "无法保存%1，磁盘可能已满或不可写入。\n"
                              "是否重试？选择“否”将退出，本次未保存的更改将丢失。")
                              .arg(files.join(QStringLiteral("、")));
-    if (!options_.prompts.ask(this, QStringLiteral("保存失败"), text)) return;
+    if (!options_.prompts.ask(this, QStringLiteral("保存失败"), text)) return false;
   }
 }
 
@@ -326,7 +318,7 @@ void CMainFrame::ShutDown() {
   if (shutDown_) return;
   shutDown_ = true;
   for (const QMetaObject::Connection& connection : refreshConnections_) disconnect(connection);
-  SaveEverything();
+  const bool listsSaved = SaveEverything();
   scheduleTimer_.stop();
   dailyCheckTimer_.stop();
   StopDailyCheck();
@@ -335,14 +327,15 @@ void CMainFrame::ShutDown() {
   // Running jobs report through blocking calls to this thread: keep handling
   // them while the pool stops.
   if (engine_) {
-    const auto savedCounts = ChannelCounts(session_.channels());
     engine_->Shutdown([] {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       return true;
     });
     // Jobs past their download finish their saves while the pool stops, and
-    // recount their channels after the save above: the list follows them.
-    if (ChannelCounts(session_.channels()) != savedCounts) session_.SaveChannels();
+    // recount their channels after the save above: the list follows them (a
+    // list that did not change is not written again). After a failed save the
+    // user chose to quit with the old files.
+    if (listsSaved) session_.SaveChannels();
   } else {
     context_.updateStopFlag = 1;
     context_.updateStopEvent.Set();

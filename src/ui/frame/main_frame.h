@@ -154,9 +154,11 @@ class CMainFrame : public CIconMenuFrame, public app::MainWindowInterface {
   void MapUpdateCommands();
   void OnRunStateChanged(bool updating);
   void SaveShownDocument();
-  void SaveEverything();
-  // The list files at exit: a failure is told, and the user tries again or quits.
-  void SaveListsAtExit();
+  // True when the list files were saved.
+  bool SaveEverything();
+  // The list files at exit: a failure is told, and the user tries again or
+  // quits (false).
+  bool SaveListsAtExit();
   void RememberNormalGeometry();
   bool CanDelete() const;
   void ShowMessage(const QString& title, const QString& text);

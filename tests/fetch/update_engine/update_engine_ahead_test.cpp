@@ -41,6 +41,23 @@ class DownloadAheadTest : public EngineTest {
     return false;
   }
 
+  // Channels prefix0 .. prefix<count - 1> on /feed/, in tree order.
+  std::vector<model::NodeId> AddFeeds(const std::string& prefix, int count) {
+    std::vector<model::NodeId> nodes;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = prefix + std::to_string(i);
+      nodes.push_back(AddChannel(name, feeds_.Url("/feed/" + name)));
+    }
+    return nodes;
+  }
+
+  // One request for each of the first kMaxHeld of AddFeeds(prefix, ...).
+  static std::map<std::string, int> FirstHeldRequests(const std::string& prefix) {
+    std::map<std::string, int> requests;
+    for (int i = 0; i < DownloadAhead::kMaxHeld; ++i) requests["/feed/" + prefix + std::to_string(i)] = 1;
+    return requests;
+  }
+
   // How many of the sink's lines are exactly this one.
   int Lines(const std::string& line) {
     const std::vector<std::string> lines = sink_.Lines();
@@ -121,18 +138,13 @@ TEST_F(DownloadAheadTest, EveryJobGetsItsOwnFeedAndTwiceQueuedAddressesAreFetche
 // With every worker held before it takes its download, the downloads still go
 // ahead: the first six in queue order, and no more until a job takes one.
 TEST_F(DownloadAheadTest, DownloadsRunAheadOfHeldJobsInQueueOrderUpToTheBound) {
-  std::vector<model::NodeId> nodes;
-  for (int i = 0; i < 10; ++i)
-    nodes.push_back(AddChannel("a" + std::to_string(i), feeds_.Url("/feed/a" + std::to_string(i))));
+  const std::vector<model::NodeId> nodes = AddFeeds("a", 10);
   sink_.HoldStarts(true);
   engine_.UpdateAll();
   ASSERT_TRUE(WaitForLines("start", UpdateEngine::kPoolThreads));
   ASSERT_TRUE(feeds_.WaitForRequests(DownloadAhead::kMaxHeld));
   ASSERT_TRUE(WaitForCounts(10 - DownloadAhead::kMaxHeld, 0, DownloadAhead::kMaxHeld));
-  std::map<std::string, int> requested = feeds_.Requests();
-  std::map<std::string, int> firstSix;
-  for (int i = 0; i < DownloadAhead::kMaxHeld; ++i) firstSix["/feed/a" + std::to_string(i)] = 1;
-  EXPECT_EQ(requested, firstSix);
+  EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("a"));
   EXPECT_EQ(sink_.Count("end"), 0);
 
   sink_.HoldStarts(false);
@@ -148,11 +160,9 @@ TEST_F(DownloadAheadTest, DownloadsRunAheadOfHeldJobsInQueueOrderUpToTheBound) {
 // Two feeds that answer only when the gate opens keep two workers and two
 // connections; the third connection goes on downloading for the third worker.
 TEST_F(DownloadAheadTest, SlowFeedsHoldUpNoOtherDownload) {
-  std::vector<model::NodeId> fast;
   const auto slow0 = AddChannel("s0", feeds_.Url("/slow/s0"));
   const auto slow1 = AddChannel("s1", feeds_.Url("/slow/s1"));
-  for (int i = 0; i < 8; ++i)
-    fast.push_back(AddChannel("f" + std::to_string(i), feeds_.Url("/feed/f" + std::to_string(i))));
+  const std::vector<model::NodeId> fast = AddFeeds("f", 8);
   engine_.UpdateAll();
   ASSERT_TRUE(WaitForLines("end", static_cast<int>(fast.size())));
   EXPECT_EQ(Lines("end " + std::to_string(slow0)), 0);
@@ -169,9 +179,7 @@ TEST_F(DownloadAheadTest, SlowFeedsHoldUpNoOtherDownload) {
 // the discarded jobs' downloads are released, later addresses are never
 // requested, and the held workers finish with what they had.
 TEST_F(DownloadAheadTest, StopReleasesHeldDownloadsAndRequestsNoQueuedAddress) {
-  std::vector<model::NodeId> nodes;
-  for (int i = 0; i < 12; ++i)
-    nodes.push_back(AddChannel("q" + std::to_string(i), feeds_.Url("/feed/q" + std::to_string(i))));
+  AddFeeds("q", 12);
   sink_.HoldStarts(true);
   engine_.UpdateAll();
   ASSERT_TRUE(WaitForLines("start", UpdateEngine::kPoolThreads));
@@ -184,9 +192,7 @@ TEST_F(DownloadAheadTest, StopReleasesHeldDownloadsAndRequestsNoQueuedAddress) {
   EXPECT_EQ(sink_.Count("start"), UpdateEngine::kPoolThreads);
   EXPECT_EQ(sink_.Count("end"), UpdateEngine::kPoolThreads);
   EXPECT_EQ(sink_.Count("recount"), UpdateEngine::kPoolThreads);
-  std::map<std::string, int> firstSix;
-  for (int i = 0; i < DownloadAhead::kMaxHeld; ++i) firstSix["/feed/q" + std::to_string(i)] = 1;
-  EXPECT_EQ(feeds_.Requests(), firstSix);
+  EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("q"));
   ExpectNothingLeft(engine_);
   EXPECT_FALSE(engine_.updating());
 }
