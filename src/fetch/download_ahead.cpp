@@ -18,10 +18,11 @@ struct AheadEntry {
   const std::string address;
   const HttpFetcher fetcher;
   Stage stage = Stage::Queued;
-  bool fetchedAhead = false;  // started by a download thread, not by its job
-  bool claimed = false;       // its job came for it, or gave it up
-  bool dropped = false;       // its job gave it up
-  FetchResult result;         // once Done, until taken
+  bool fetchedAhead = false;     // started by a download thread, not by its job
+  bool claimed = false;          // its job came for it, or gave it up
+  bool dropped = false;          // its job gave it up
+  FetchResult result;            // once Done, until taken
+  std::condition_variable done;  // its job waits here for the download thread
 };
 
 // Shared with the download threads, so that one outliving Stop still finds it.
@@ -32,7 +33,11 @@ struct DownloadAheadState {
   const int maxHeld;
 
   std::mutex lock;  // guards everything below and every entry's stage, flags and result
-  std::condition_variable changed;
+  // Each wait has its own condition, so that an event wakes only a thread it
+  // concerns (one download thread per freed place, not all of them).
+  std::condition_variable startable;  // download threads: CanStartLocked or stopping
+  std::condition_variable slotFreed;  // jobs fetching their own: SlotFreeLocked
+  std::condition_variable threadEnded;
   std::deque<std::shared_ptr<AheadEntry>> queued;  // not started, in queue order
   int connections = 0;                             // downloads at once; 0 before Start
   int running = 0;                                 // downloads in progress, here and on workers
@@ -54,17 +59,26 @@ struct DownloadAheadState {
 
   // The job has come for the entry, or dropped it: it no longer counts as
   // fetched or held for a job still to come.
-  void ClaimLocked(AheadEntry& entry) {
-    if (entry.claimed) return;
+  // True when a download thread may now start one more.
+  bool ClaimLocked(AheadEntry& entry) {
+    if (entry.claimed) return false;
     entry.claimed = true;
-    if (entry.fetchedAhead) --unclaimed;
     if (entry.stage == AheadEntry::Stage::Done) --held;
-    changed.notify_all();
+    if (!entry.fetchedAhead) return false;
+    --unclaimed;
+    return true;
   }
 
+  // A connection was given back: one waiter of each kind may use it. Called
+  // after the lock is released, so that the woken thread does not block on it.
+  void ConnectionFreed() {
+    startable.notify_one();
+    slotFreed.notify_one();
+  }
+
+  // Call after the lock is released; the entry's job is told by its own condition.
   void FinishLocked(AheadEntry& entry, FetchResult result) {
     --running;
-    changed.notify_all();
     // A download given up while it ran leaves nothing behind.
     if (entry.dropped) {
       entry.stage = AheadEntry::Stage::Gone;
@@ -97,7 +111,7 @@ FetchResult FetchEntry(const AheadEntry& entry) {
 void DownloadLoop(const std::shared_ptr<DownloadAheadState>& state) {
   std::unique_lock<std::mutex> hold(state->lock);
   for (;;) {
-    state->changed.wait(hold, [&] { return state->stopping || state->CanStartLocked(); });
+    state->startable.wait(hold, [&] { return state->stopping || state->CanStartLocked(); });
     if (state->stopping) break;
     std::shared_ptr<AheadEntry> entry = std::move(state->queued.front());
     state->queued.pop_front();
@@ -105,13 +119,21 @@ void DownloadLoop(const std::shared_ptr<DownloadAheadState>& state) {
     entry->fetchedAhead = true;
     ++state->running;
     ++state->unclaimed;
+    // One wake-up stands for one place; with more free, the next thread starts too.
+    const bool another = state->CanStartLocked();
     hold.unlock();
+    if (another) state->startable.notify_one();
     FetchResult result = FetchEntry(*entry);
     hold.lock();
     state->FinishLocked(*entry, std::move(result));
+    hold.unlock();
+    entry->done.notify_all();
+    state->ConnectionFreed();
+    entry.reset();
+    hold.lock();
   }
   --state->liveThreads;
-  state->changed.notify_all();
+  state->threadEnded.notify_all();
 }
 
 }  // namespace
@@ -140,18 +162,26 @@ FetchResult AheadDownload::Take() {
     state->RemoveQueuedLocked(entry);
     entry->stage = AheadEntry::Stage::Fetching;
     state->ClaimLocked(*entry);
-    state->changed.wait(hold, [&] { return state->SlotFreeLocked(); });
+    state->slotFreed.wait(hold, [&] { return state->SlotFreeLocked(); });
     ++state->running;
+    const bool another = state->SlotFreeLocked();
     hold.unlock();
+    if (another) state->slotFreed.notify_one();
     FetchResult result = FetchEntry(*entry);
     hold.lock();
     --state->running;
     entry->stage = AheadEntry::Stage::Gone;
-    state->changed.notify_all();
+    hold.unlock();
+    state->ConnectionFreed();
     return result;
   }
-  state->ClaimLocked(*entry);
-  state->changed.wait(hold, [&] { return entry->stage == AheadEntry::Stage::Done; });
+  const bool placeFreed = state->ClaimLocked(*entry);
+  if (placeFreed) {
+    hold.unlock();
+    state->startable.notify_one();
+    hold.lock();
+  }
+  entry->done.wait(hold, [&] { return entry->stage == AheadEntry::Stage::Done; });
   entry->stage = AheadEntry::Stage::Gone;
   return std::exchange(entry->result, {});
 }
@@ -166,19 +196,23 @@ void AheadDownload::Drop() {
   const std::shared_ptr<DownloadAheadState> state = std::move(state_);
   const std::shared_ptr<AheadEntry> entry = std::move(entry_);
   if (!entry) return;
-  std::lock_guard<std::mutex> hold(state->lock);
-  if (entry->stage == AheadEntry::Stage::Queued) {
-    state->RemoveQueuedLocked(entry);
-    entry->stage = AheadEntry::Stage::Gone;
-    return;
+  bool placeFreed = false;
+  {
+    std::lock_guard<std::mutex> hold(state->lock);
+    if (entry->stage == AheadEntry::Stage::Queued) {
+      state->RemoveQueuedLocked(entry);
+      entry->stage = AheadEntry::Stage::Gone;
+      return;
+    }
+    placeFreed = state->ClaimLocked(*entry);
+    entry->dropped = true;
+    // In progress, the download thread releases the body when its fetch ends.
+    if (entry->stage == AheadEntry::Stage::Done) {
+      entry->result = {};
+      entry->stage = AheadEntry::Stage::Gone;
+    }
   }
-  state->ClaimLocked(*entry);
-  entry->dropped = true;
-  // In progress, the download thread releases the body when its fetch ends.
-  if (entry->stage == AheadEntry::Stage::Done) {
-    entry->result = {};
-    entry->stage = AheadEntry::Stage::Gone;
-  }
+  if (placeFreed) state->startable.notify_one();
 }
 
 DownloadAhead::DownloadAhead(const std::atomic<std::int32_t>& stopFlag, int maxHeld)
@@ -215,7 +249,7 @@ AheadDownload DownloadAhead::Add(const std::string& address, const HttpFetcher& 
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->queued.push_back(entry);
   }
-  state_->changed.notify_all();
+  state_->startable.notify_one();
   return AheadDownload(state_, std::move(entry));
 }
 
@@ -226,8 +260,9 @@ void DownloadAhead::Stop(std::chrono::steady_clock::time_point deadline) {
   {
     std::unique_lock<std::mutex> hold(state_->lock);
     state_->stopping = true;
-    state_->changed.notify_all();
-    allEnded = state_->changed.wait_until(hold, deadline, [&] { return state_->liveThreads == 0; });
+    state_->startable.notify_all();
+    state_->slotFreed.notify_all();
+    allEnded = state_->threadEnded.wait_until(hold, deadline, [&] { return state_->liveThreads == 0; });
   }
   for (std::thread& thread : threads_) {
     if (allEnded) {

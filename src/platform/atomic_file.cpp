@@ -257,15 +257,18 @@ class FlushThreads {
 
   // False when no thread could be started: the caller flushes itself.
   bool Start(Request request) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (threads_.empty()) {
-      try {
-        for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        if (threads_.empty()) return false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (threads_.empty()) {
+        try {
+          for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Serve(); });
+        } catch (const std::system_error&) {
+          if (threads_.empty()) return false;
+        }
       }
+      queue_.push_back(std::move(request));
     }
-    queue_.push_back(std::move(request));
+    // Outside the lock, so that the woken thread does not wait for it.
     wake_.notify_one();
     return true;
   }

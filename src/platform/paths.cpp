@@ -25,6 +25,18 @@ std::string& ProgramDirectoryOverride() {
   return folder;
 }
 
+// Whether a program folder is an installed copy is decided once per folder:
+// the install step lays the marker down before the program runs, and every
+// data-file path asks again. Guarded by ProgramDirectoryLock.
+struct InstalledAnswer {
+  std::string folder;
+  bool installed = false;
+};
+std::optional<InstalledAnswer>& LastInstalledAnswer() {
+  static std::optional<InstalledAnswer> answer;
+  return answer;
+}
+
 // An environment variable that holds an absolute path; XDG ignores relative ones.
 std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -79,17 +91,29 @@ std::optional<fs::path> DesktopFromUserDirs() {
 
 }  // namespace
 
+namespace {
+
+// The running program's folder, read once: the program does not move while it runs.
+std::string ExecutableFolder() {
+  static const std::string folder = [] {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::string("./");
+    std::string path = exe.parent_path().string();
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+  }();
+  return folder;
+}
+
+}  // namespace
+
 std::string ProgramDirectory() {
   {
     std::lock_guard<std::mutex> guard(ProgramDirectoryLock());
     if (!ProgramDirectoryOverride().empty()) return ProgramDirectoryOverride();
   }
-  std::error_code error;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-  if (error) return "./";
-  std::string folder = exe.parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
+  return ExecutableFolder();
 }
 
 void OverrideProgramDirectoryForTesting(const std::string& folder) {
@@ -97,13 +121,22 @@ void OverrideProgramDirectoryForTesting(const std::string& folder) {
   std::string value = folder;
   if (!value.empty() && value.back() != '/') value += '/';
   ProgramDirectoryOverride() = value;
+  LastInstalledAnswer().reset();
 }
 
 namespace {
 
 bool IsInstalledAt(const std::string& programFolder) {
+  {
+    std::lock_guard<std::mutex> guard(ProgramDirectoryLock());
+    const std::optional<InstalledAnswer>& last = LastInstalledAnswer();
+    if (last && last->folder == programFolder) return last->installed;
+  }
   std::error_code error;
-  return fs::is_regular_file(fs::path(programFolder) / kInstalledMarker, error);
+  const bool installed = fs::is_regular_file(fs::path(programFolder) / kInstalledMarker, error);
+  std::lock_guard<std::mutex> guard(ProgramDirectoryLock());
+  LastInstalledAnswer() = InstalledAnswer{programFolder, installed};
+  return installed;
 }
 
 }  // namespace

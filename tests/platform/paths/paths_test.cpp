@@ -69,6 +69,8 @@ TEST_F(PathsTest, OnlyAnInstalledCopyKeepsItsDataInTheUsersDataFolder) {
 
   fs::create_directories(prefix / "share/lanternix");
   std::ofstream(prefix / "share/lanternix/installed").put('\n');
+  // The marker is laid down before the program starts: a new start finds it.
+  OverrideProgramDirectoryForTesting((prefix / "bin").string());
   EXPECT_TRUE(IsInstalledCopy());
   EXPECT_EQ(ReaderDataFolder(), (root_ / "share/Tolu/Lanternix").string() + "/");
   EXPECT_TRUE(fs::is_directory(root_ / "share/Tolu/Lanternix"));
