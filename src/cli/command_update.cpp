@@ -56,9 +56,9 @@ class CollectingSink : public fetch::UpdateSink {
     outcomes_[node].newItems += static_cast<int>(items.size());
   }
   void OnNewItemsForShown(const std::vector<model::RssItem>&, model::NodeId) override {}
-  void OnRecount(const model::RssDoc& stored, model::NodeId node) override {
+  void OnRecount(model::ItemCounts counts, model::NodeId node) override {
     std::lock_guard<std::mutex> hold(lock_);
-    outcomes_[node].counts = {stored.TotalCount(), stored.UnreadCount()};
+    outcomes_[node].counts = {counts.total, counts.unread};
   }
   void OnStatusText(const std::string& text) override {
     std::lock_guard<std::mutex> hold(lock_);

@@ -96,9 +96,10 @@ MergeOutcome FinishMerge(const model::ChannelInfo& channel, BegunMerge& begun, s
     return std::move(outcome);
   }
   KeepWhatTheSaveKept(outcome);
+  outcome.counts = outcome.stored.Counts();
   if (cache) {
     if (const std::optional<MergeRecord> record = MergeRecordOf(model::DataFilePath(channel.link), channel.MaxNewsNum))
-      cache->RecordMerge(channel.link, text, *record, bodyChecksum);
+      cache->RecordMerge(channel.link, text, {*record, outcome.counts}, bodyChecksum);
   }
   return std::move(outcome);
 }
@@ -112,7 +113,7 @@ void Report(SinkGate& sink, const MergeOutcome& merged, model::NodeId node) {
     sink.Call([&](UpdateSink& s) { s.OnNewItemsForPopup(merged.added, node); });
     sink.Call([&](UpdateSink& s) { s.OnNewItemsForShown(merged.added, node); });
   }
-  sink.Call([&](UpdateSink& s) { s.OnRecount(merged.stored, node); });
+  sink.Call([&](UpdateSink& s) { s.OnRecount(merged.counts, node); });
 }
 
 void ReportEnd(SinkGate& sink, const std::string& failure, model::NodeId node) {
@@ -161,23 +162,23 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
 
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
                                                  const HttpCache& cache, model::DataFileLocks& dataFileLocks,
-                                                 std::string_view bodyChecksum) {
+                                                 std::string_view bodyChecksum, std::optional<RecordedMerge> recorded) {
   const std::filesystem::path file = model::DataFilePath(channel.link);
   if (file.empty()) return std::nullopt;
-  const std::optional<MergeRecord> recorded = cache.LookupMerge(channel.link);
+  if (!recorded) recorded = cache.LookupMerge(channel.link);
   if (!recorded) return std::nullopt;
   const model::DataFileLocks::Guard hold = dataFileLocks.Lock(file.filename().string());
-  if (MergeRecordOf(file, channel.MaxNewsNum) != recorded) return std::nullopt;
+  // Records are made only of files this program saved (version 1.1), with
+  // their counts as saved; any later change of the file changes its stamp.
+  if (MergeRecordOf(file, channel.MaxNewsNum) != recorded->record) return std::nullopt;
+  const std::optional<model::DataFileStamp> stamp = model::WriteLastUpdateInPlace(file, model::CurrentUpdateTime());
+  if (!stamp) return std::nullopt;
+  // The in-place write changed the stamp: record the file as it is now.
+  RecordedMerge now = *recorded;
+  now.record.stamp = *stamp;
+  cache.RecordMerge(channel.link, body, now, bodyChecksum);
   MergeOutcome outcome;
-  model::RssDoc& stored = outcome.stored;
-  if (!stored.LoadDocument(channel.link, channel.MaxNewsNum, dataFileLocks).empty() || stored.version != "1.1")
-    return std::nullopt;
-  const model::UpdateTime now = model::CurrentUpdateTime();
-  if (!model::WriteLastUpdateInPlace(file, now)) return std::nullopt;
-  stored.SetLastUpdate(now);
-  if (const std::optional<MergeRecord> record = MergeRecordOf(file, channel.MaxNewsNum))
-    cache.RecordMerge(channel.link, body, *record, bodyChecksum);
-  KeepWhatTheSaveKept(outcome);
+  outcome.counts = recorded->counts;
   return outcome;
 }
 
@@ -202,7 +203,8 @@ void ChannelUpdateJob::Run() {
   } else {
     std::optional<MergeOutcome> merged;
     if (fetched.fromCache304)
-      merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_, fetched.bodyChecksum);
+      merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_, fetched.bodyChecksum,
+                                    std::move(fetched.merge));
     if (merged) {
       Report(*sink_, *merged, channel_.item);
     } else {

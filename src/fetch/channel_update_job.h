@@ -7,7 +7,7 @@
 // When our conditional request is answered 304 and the data file is still as
 // the last merge of that same body left it (the cache's merge record), the
 // parse, merge and save are skipped: only the last-update time is written in
-// place, and the recount is sent from the file as it is.
+// place, and the recount sends the counts the record keeps for that file.
 //
 // A save that fails makes the job fail: its text goes to the status, and no
 // new-item or recount report is sent, so the counts stay those of the file.
@@ -69,6 +69,7 @@ struct MergeOutcome {
   std::string failure;
   model::RssDoc stored;               // the stored document after the merge, as saved (at most MaxNewsNum items)
   std::vector<model::RssItem> added;  // the new items that were saved, in feed order
+  model::ItemCounts counts;           // of the data file as saved
 };
 
 // The steps after a successful download: parse the text into a fresh document,
@@ -84,12 +85,15 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
                                  const FeedSource& source = {}, std::string_view bodyChecksum = {});
 
 // After a 304: when the cache's merge record says the data file holds the merge
-// of this body, writes the last-update time in place and gives the stored
-// document; nothing when a full merge is needed (no record, a file changed
-// since, a version 1.0 file, a failed read or write).
+// of this body, writes the last-update time in place and gives the file's counts
+// from the record (the outcome's document stays empty: the file is not read);
+// nothing when a full merge is needed (no record, a file changed since, a
+// failed write). `recorded` is the record the fetch read with the body, if any;
+// without it the cache is asked.
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
                                                  const HttpCache& cache, model::DataFileLocks& dataFileLocks,
-                                                 std::string_view bodyChecksum = {});
+                                                 std::string_view bodyChecksum = {},
+                                                 std::optional<RecordedMerge> recorded = std::nullopt);
 
 // "更新频道"%s"失败！请查看网络连接稍后再试。" and "更新频道"%s"失败！%s" in the code page.
 std::string DownloadFailedText(const std::string& name);

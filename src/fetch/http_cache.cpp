@@ -38,8 +38,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFormatLine = "lanternix-http-cache 3\n";
-constexpr std::size_t kMergeFields = 7;
+constexpr std::string_view kFormatLine = "lanternix-http-cache 4\n";
+// The path hash, the stamp's four values, the maximum, the two counts, and a hash of the line.
+constexpr std::size_t kMergeFields = 9;
 constexpr std::size_t kMergeLineSize = 1 + kMergeFields * 17 + 1;  // with its '\n'
 constexpr std::size_t kNameHex = 32;
 constexpr std::size_t kChecksumHex = 8;
@@ -100,26 +101,33 @@ void AppendHex16(std::string& out, std::uint64_t value) {
   out.append(text, 16);
 }
 
-std::string MergeLine(const MergeRecord* record) {
+std::uint64_t AsField(std::int32_t value) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)); }
+std::int32_t FromField(std::uint64_t field) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(field)); }
+
+std::string MergeLine(const RecordedMerge* merge) {
   std::uint64_t fields[kMergeFields - 1] = {};
-  if (record) {
-    const model::DataFileStamp& s = record->stamp;
-    const std::uint64_t values[] = {record->pathHash,
+  if (merge) {
+    const MergeRecord& record = merge->record;
+    const model::DataFileStamp& s = record.stamp;
+    const std::uint64_t values[] = {record.pathHash,
                                     s.device,
                                     s.inode,
                                     s.size,
                                     static_cast<std::uint64_t>(s.modifiedNs),
-                                    static_cast<std::uint64_t>(static_cast<std::uint32_t>(record->maxItems))};
+                                    AsField(record.maxItems),
+                                    AsField(merge->counts.total),
+                                    AsField(merge->counts.unread)};
+    static_assert(std::size(values) == kMergeFields - 1);
     std::copy(std::begin(values), std::end(values), fields);
   }
   std::string line = "m";
   for (const std::uint64_t field : fields) AppendHex16(line, field);
-  AppendHex16(line, record ? Hash64(line) : 0);
+  AppendHex16(line, merge ? Hash64(line) : 0);
   line.push_back('\n');
   return line;
 }
 
-std::optional<MergeRecord> ParseMergeLine(std::string_view line) {
+std::optional<RecordedMerge> ParseMergeLine(std::string_view line) {
   if (line.size() + 1 != kMergeLineSize || line.front() != 'm') return std::nullopt;
   std::uint64_t fields[kMergeFields] = {};
   for (std::size_t i = 0; i < kMergeFields; ++i) {
@@ -128,12 +136,17 @@ std::optional<MergeRecord> ParseMergeLine(std::string_view line) {
     const auto [end, error] = std::from_chars(field.data() + 1, field.data() + 17, fields[i], 16);
     if (error != std::errc() || end != field.data() + 17) return std::nullopt;
   }
-  if (fields[2] == 0 || fields[6] != Hash64(line.substr(0, 1 + 6 * 17))) return std::nullopt;
-  MergeRecord record;
+  constexpr std::size_t kLast = kMergeFields - 1;
+  if (fields[2] == 0 || fields[kLast] != Hash64(line.substr(0, 1 + kLast * 17))) return std::nullopt;
+  RecordedMerge merge;
+  MergeRecord& record = merge.record;
   record.pathHash = fields[0];
   record.stamp = {fields[1], fields[2], fields[3], static_cast<std::int64_t>(fields[4])};
-  record.maxItems = static_cast<std::int32_t>(static_cast<std::uint32_t>(fields[5]));
-  return record;
+  record.maxItems = FromField(fields[5]);
+  merge.counts = {FromField(fields[6]), FromField(fields[7])};
+  if (merge.counts.total < 0 || merge.counts.unread < 0 || merge.counts.unread > merge.counts.total)
+    return std::nullopt;
+  return merge;
 }
 
 // The parts of an entry's text, as far as they were found.
@@ -203,7 +216,8 @@ HttpCache::HttpCache(fs::path folder, CacheBounds bounds) : folder_(std::move(fo
 
 fs::path HttpCache::EntryPath(std::string_view address) const { return folder_ / NameOf(address); }
 
-std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address, std::string* bodyChecksum) const {
+std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address, std::string* bodyChecksum,
+                                              std::optional<RecordedMerge>* merge) const {
   const fs::path entry = EntryPath(address);
   std::string contents;
   if (!platform::ReadWholeFile(entry, contents)) return std::nullopt;
@@ -213,6 +227,7 @@ std::optional<CachedAnswer> HttpCache::Lookup(std::string_view address, std::str
   if (!body || (parts.etag.empty() && parts.lastModified.empty())) return std::nullopt;
   Touch(entry);
   if (bodyChecksum) bodyChecksum->assign(parts.bodyDigest);
+  if (merge) *merge = ParseMergeLine(parts.mergeLine);
   return CachedAnswer{std::string(parts.etag), std::string(parts.lastModified), std::string(*body),
                       std::string(parts.contentType)};
 }
@@ -250,7 +265,7 @@ void HttpCache::Forget(std::string_view address) const {
   fs::remove(EntryPath(address), ignored);
 }
 
-bool HttpCache::RecordMerge(std::string_view address, std::string_view body, const MergeRecord& record,
+bool HttpCache::RecordMerge(std::string_view address, std::string_view body, const RecordedMerge& merge,
                             std::string_view bodyChecksum) const {
   const int fd = ::open(EntryPath(address).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
@@ -259,7 +274,7 @@ bool HttpCache::RecordMerge(std::string_view address, std::string_view body, con
   bool written = false;
   if (ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address &&
       parts.bodyDigest == (bodyChecksum.empty() ? ChecksumHex(body) : std::string(bodyChecksum))) {
-    const std::string line = MergeLine(&record);
+    const std::string line = MergeLine(&merge);
     written = ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(kFormatLine.size())) ==
               static_cast<ssize_t>(line.size());
   }
@@ -267,7 +282,7 @@ bool HttpCache::RecordMerge(std::string_view address, std::string_view body, con
   return written;
 }
 
-std::optional<MergeRecord> HttpCache::LookupMerge(std::string_view address) const {
+std::optional<RecordedMerge> HttpCache::LookupMerge(std::string_view address) const {
   const int fd = ::open(EntryPath(address).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string head;

@@ -2,8 +2,9 @@
 // answer that carried a validator (ETag or Last-Modified) with its body, so that
 // the next request can be conditional and a 304 answer can hand the stored body
 // back. Beside it, the merge record: which state of the channel's data file
-// holds the merge of that same body, so that a 304 for an unchanged data file
-// needs neither a parse nor a save.
+// holds the merge of that same body, and that file's item counts, so that a 304
+// for an unchanged data file needs neither a parse nor a save, nor a read of
+// the data file.
 //
 // The cache is not durable data: entries are written without a flush (a lost
 // entry only costs a full download) and checked on read (format, address,
@@ -26,8 +27,26 @@
 #include <string_view>
 
 #include "model/data_file.h"
+#include "model/rss_doc.h"
 
 namespace lanternix::fetch {
+
+// The data file as it was left by the last merge of an entry's body.
+struct MergeRecord {
+  std::uint64_t pathHash = 0;  // of the data file's path
+  model::DataFileStamp stamp;
+  std::int32_t maxItems = 0;  // the maximum the merge saved with
+
+  bool operator==(const MergeRecord&) const = default;
+};
+
+// A merge record with the item counts of the file it names.
+struct RecordedMerge {
+  MergeRecord record;
+  model::ItemCounts counts;
+
+  bool operator==(const RecordedMerge&) const = default;
+};
 
 struct CachedAnswer {
   std::string etag;
@@ -45,15 +64,6 @@ struct AnswerView {
   std::string_view contentType;
 };
 
-// The data file as it was left by the last merge of an entry's body.
-struct MergeRecord {
-  std::uint64_t pathHash = 0;  // of the data file's path
-  model::DataFileStamp stamp;
-  std::int32_t maxItems = 0;  // the maximum the merge saved with
-
-  bool operator==(const MergeRecord&) const = default;
-};
-
 struct CacheBounds {
   std::uint64_t maxEntryBytes = 8ull * 1024 * 1024;
   std::uint64_t maxTotalBytes = 64ull * 1024 * 1024;
@@ -64,8 +74,10 @@ class HttpCache {
   HttpCache();  // in the user's cache folder
   explicit HttpCache(std::filesystem::path folder, CacheBounds bounds = {});
 
-  // With bodyChecksum, also the entry's checksum of the body (for RecordMerge).
-  std::optional<CachedAnswer> Lookup(std::string_view address, std::string* bodyChecksum = nullptr) const;
+  // With bodyChecksum, also the entry's checksum of the body (for RecordMerge);
+  // with merge, also its merge record (nothing when it has no valid one).
+  std::optional<CachedAnswer> Lookup(std::string_view address, std::string* bodyChecksum = nullptr,
+                                     std::optional<RecordedMerge>* merge = nullptr) const;
   // Keeps the answer when it has a validator and its body is within the bound;
   // otherwise forgets the address, since a stored body could never be confirmed
   // again. True when the answer is kept (false also when it could not be
@@ -81,10 +93,10 @@ class HttpCache {
   // of the address still holds exactly that body (written in place, no flush).
   // bodyChecksum, when given, is the body's checksum from Store or Lookup, so
   // that the body is not read through again.
-  bool RecordMerge(std::string_view address, std::string_view body, const MergeRecord& record,
+  bool RecordMerge(std::string_view address, std::string_view body, const RecordedMerge& merge,
                    std::string_view bodyChecksum = {}) const;
   // The merge record of the address's entry, if it has a valid one.
-  std::optional<MergeRecord> LookupMerge(std::string_view address) const;
+  std::optional<RecordedMerge> LookupMerge(std::string_view address) const;
 
   // The entry file of an address.
   std::filesystem::path EntryPath(std::string_view address) const;

@@ -154,7 +154,8 @@ HttpFetcher::HttpFetcher(std::atomic<std::int32_t>& stopFlag, platform::Event& s
 
 FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progress) const {
   std::string cachedChecksum;
-  const std::optional<CachedAnswer> cached = cache_.Lookup(address, &cachedChecksum);
+  std::optional<RecordedMerge> cachedMerge;
+  const std::optional<CachedAnswer> cached = cache_.Lookup(address, &cachedChecksum, &cachedMerge);
   platform::HttpRequest request;
   request.url = address;
   request.requestTimeout = limits_.requestTimeout;
@@ -202,6 +203,7 @@ FetchResult HttpFetcher::Fetch(const std::string& address, FetchProgress* progre
     ReadContentType(cached->contentType, fetched);
     fetched.fromCache304 = true;
     fetched.bodyChecksum = std::move(cachedChecksum);
+    fetched.merge = std::move(cachedMerge);
     fetched.ok = true;
     return fetched;
   }

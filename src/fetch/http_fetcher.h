@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,13 +45,14 @@ inline constexpr std::string_view kCheckNetwork =
 // The one result of a download.
 struct FetchResult {
   bool ok = false;
-  std::string text;           // the whole body on success (the cached one after a 304)
-  long status = 0;            // the answer's HTTP status; 0: no answer
-  std::string contentType;    // media type, lower case, without parameters
-  std::string charset;        // the charset parameter of Content-Type, lower case; may be empty
-  std::string finalUrl;       // the address after redirects
-  bool fromCache304 = false;  // text is our cached body, confirmed by a 304
-  std::string bodyChecksum;   // the cache entry's checksum of text; empty when not cached
+  std::string text;                    // the whole body on success (the cached one after a 304)
+  long status = 0;                     // the answer's HTTP status; 0: no answer
+  std::string contentType;             // media type, lower case, without parameters
+  std::string charset;                 // the charset parameter of Content-Type, lower case; may be empty
+  std::string finalUrl;                // the address after redirects
+  bool fromCache304 = false;           // text is our cached body, confirmed by a 304
+  std::string bodyChecksum;            // the cache entry's checksum of text; empty when not cached
+  std::optional<RecordedMerge> merge;  // after a 304: the cache entry's merge record, if any
   FetchFailure failure = FetchFailure::None;
   // On failure: the reason for the user, in the code page ("请查看网络连接稍后再试。",
   // which the update message appends to "更新频道"%s"失败！"), and a technical

@@ -147,15 +147,15 @@ void UpdateEngine::MarkChannels(model::NodeId node, bool read, model::NodeId sel
       continue;
     }
     model::KeepSavedItems(doc);  // count what the save kept
-    RecountNode(channels, record.item, doc);
+    RecountNode(channels, record.item, doc.Counts());
   }
 }
 
-void RecountNode(model::ChannelList& channels, model::NodeId node, const model::RssDoc& doc) {
+void RecountNode(model::ChannelList& channels, model::NodeId node, model::ItemCounts counts) {
   if (!channels.Contains(node) || channels.IsGroup(node)) return;
   const int index = channels.Payload(node);
   if (index < 0 || index >= channels.RecordCount()) return;
-  channels.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
+  channels.SetCounts(index, counts.total, counts.unread);
 }
 
 }  // namespace lanternix::fetch

@@ -109,8 +109,8 @@ class UpdateEngine : private WorkerPoolOwner {
   WorkerPool pool_;
 };
 
-// Stores a document's counts in the record of the node, when the node is still
-// a channel of the list (a deleted channel's node is gone).
-void RecountNode(model::ChannelList& channels, model::NodeId node, const model::RssDoc& doc);
+// Stores the counts in the record of the node, when the node is still a
+// channel of the list (a deleted channel's node is gone).
+void RecountNode(model::ChannelList& channels, model::NodeId node, model::ItemCounts counts);
 
 }  // namespace lanternix::fetch

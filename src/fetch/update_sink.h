@@ -25,7 +25,8 @@ class UpdateSink {
   virtual void OnJobStarted(model::NodeId node) = 0;
   virtual void OnNewItemsForPopup(const std::vector<model::RssItem>& items, model::NodeId node) = 0;
   virtual void OnNewItemsForShown(const std::vector<model::RssItem>& items, model::NodeId node) = 0;
-  virtual void OnRecount(const model::RssDoc& stored, model::NodeId node) = 0;
+  // The channel's counts as its data file now holds them.
+  virtual void OnRecount(model::ItemCounts counts, model::NodeId node) = 0;
   // A code-page text for the first pane of the status bar.
   virtual void OnStatusText(const std::string& text) = 0;
   // The channel's job failed; the text names the channel and the cause. A

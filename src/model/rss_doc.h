@@ -70,6 +70,14 @@ struct UpdateTime {
 
 inline constexpr std::int32_t kUnlimitedItems = INT_MAX;
 
+// A channel's item counts, as its record and the tree show them.
+struct ItemCounts {
+  int total = 0;
+  int unread = 0;
+
+  bool operator==(const ItemCounts&) const = default;
+};
+
 struct RssDoc {
   std::string address;  // the feed address; also names the data file
   ChannelValues channel;
@@ -112,6 +120,7 @@ struct RssDoc {
 
   int TotalCount() const { return static_cast<int>(items.size()); }
   int UnreadCount() const;
+  ItemCounts Counts() const { return {TotalCount(), UnreadCount()}; }
 
  private:
   // Indices of the fresh items whose link no stored item has; takes address and

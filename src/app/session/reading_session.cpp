@@ -118,7 +118,7 @@ void ReadingSession::TakeNewItems(const std::vector<model::RssItem>& added, mode
 
 void ReadingSession::Recount(const model::RssDoc& doc, model::NodeId node) {
   if (node != model::kNoNode) {
-    fetch::RecountNode(channels_, node, doc);
+    RecountNode(node, doc.Counts());
     return;
   }
   for (int index = 0; index < channels_.RecordCount(); ++index) {
@@ -126,6 +126,10 @@ void ReadingSession::Recount(const model::RssDoc& doc, model::NodeId node) {
     if (record.Deleted || record.link != doc.address) continue;
     channels_.SetCounts(index, doc.TotalCount(), doc.UnreadCount());
   }
+}
+
+void ReadingSession::RecountNode(model::NodeId node, model::ItemCounts counts) {
+  fetch::RecountNode(channels_, node, counts);
 }
 
 void ReadingSession::MarkShownItems(const std::vector<int>& items, bool read) {

@@ -103,6 +103,8 @@ class ReadingSession {
   // Counts of the node's channel from the document; without a node, of every
   // live channel whose link is the document's address.
   void Recount(const model::RssDoc& doc, model::NodeId node = model::kNoNode);
+  // Counts of the node's channel, as an update reports them.
+  void RecountNode(model::NodeId node, model::ItemCounts counts);
   // Marks items of the shown document (indices), recounts and saves it.
   void MarkShownItems(const std::vector<int>& items, bool read);
   // Marks items of another channel's stored document (search results): loaded,

@@ -30,8 +30,8 @@ void CFrameUpdateSink::OnNewItemsForShown(const std::vector<model::RssItem>& ite
   OnGuiThread([&] { emit newItemsForShown(items, node); });
 }
 
-void CFrameUpdateSink::OnRecount(const model::RssDoc& stored, model::NodeId node) {
-  OnGuiThread([&] { emit recount(stored, node); });
+void CFrameUpdateSink::OnRecount(model::ItemCounts counts, model::NodeId node) {
+  OnGuiThread([&] { emit recount(counts, node); });
 }
 
 void CFrameUpdateSink::OnStatusText(const std::string& text) {

@@ -27,7 +27,7 @@ class CFrameUpdateSink : public QObject, public fetch::UpdateSink {
   void OnJobStarted(model::NodeId node) override;
   void OnNewItemsForPopup(const std::vector<model::RssItem>& items, model::NodeId node) override;
   void OnNewItemsForShown(const std::vector<model::RssItem>& items, model::NodeId node) override;
-  void OnRecount(const model::RssDoc& stored, model::NodeId node) override;
+  void OnRecount(model::ItemCounts counts, model::NodeId node) override;
   void OnStatusText(const std::string& text) override;
   void OnJobFailed(model::NodeId node, const std::string& text) override;
   void OnJobEnded(model::NodeId node) override;
@@ -39,7 +39,7 @@ class CFrameUpdateSink : public QObject, public fetch::UpdateSink {
   void jobEnded(lanternix::model::NodeId node);
   void newItemsForPopup(const std::vector<lanternix::model::RssItem>& items, lanternix::model::NodeId node);
   void newItemsForShown(const std::vector<lanternix::model::RssItem>& items, lanternix::model::NodeId node);
-  void recount(const lanternix::model::RssDoc& stored, lanternix::model::NodeId node);
+  void recount(lanternix::model::ItemCounts counts, lanternix::model::NodeId node);
   // Code-page text for the first pane of the status bar.
   void statusText(const std::string& codePageText);
   // The channel's job failed (code-page text naming it and the cause).

@@ -149,7 +149,7 @@ void CMainFrame::WirePanes() {
   connect(sink, &CFrameUpdateSink::newItemsForShown, this,
           [this](const std::vector<model::RssItem>& items, model::NodeId node) { session_.TakeNewItems(items, node); });
   connect(sink, &CFrameUpdateSink::recount, this,
-          [this](const model::RssDoc& doc, model::NodeId node) { session_.Recount(doc, node); });
+          [this](model::ItemCounts counts, model::NodeId node) { session_.RecountNode(node, counts); });
   connect(sink, &CFrameUpdateSink::statusText, this, [this](const std::string& text) { SetStatusText(Shown(text)); });
   connect(sink, &CFrameUpdateSink::allDone, this, [this] {
     if (engine_) engine_->EndRun();

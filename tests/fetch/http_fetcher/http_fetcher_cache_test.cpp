@@ -129,7 +129,8 @@ TEST_F(HttpFetcherCacheTest, DamagedEntriesAreRefetched) {
       {"a byte of the body changed", flipped},
       {"another address", otherAddress},
       {"the old format", "lanternix-http-cache 1\n" + local_.Url("/etag") + "\n\"v1\"\n\n3\nabc"},
-      {"the previous format", "lanternix-http-cache 2" + good.substr(good.find('\n'))},
+      {"an older format", "lanternix-http-cache 2" + good.substr(good.find('\n'))},
+      {"the previous format", "lanternix-http-cache 3" + good.substr(good.find('\n'))},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -190,18 +191,21 @@ TEST_F(HttpFetcherCacheTest, AMergeRecordIsKeptOnlyForTheBodyOfTheEntry) {
   const std::string address = "http://merged/";
   ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"1\"", "", "the body", ""}));
   EXPECT_FALSE(cache.LookupMerge(address)) << "a new entry has no record";
-  MergeRecord record;
-  record.pathHash = 7;
-  record.stamp = {1, 2, 3, 4'000'000'123};
-  record.maxItems = 100;
+  RecordedMerge record;
+  record.record.pathHash = 7;
+  record.record.stamp = {1, 2, 3, 4'000'000'123};
+  record.record.maxItems = 100;
+  record.counts = {60, 7};
   EXPECT_FALSE(cache.RecordMerge(address, "another body", record));
   EXPECT_FALSE(cache.LookupMerge(address));
   ASSERT_TRUE(cache.RecordMerge(address, "the body", record));
   EXPECT_EQ(cache.LookupMerge(address), record);
-  // Written in place: the entry itself stays whole and readable.
-  const std::optional<CachedAnswer> entry = cache.Lookup(address);
+  // Written in place: the entry itself stays whole and readable, and its lookup gives the record too.
+  std::optional<RecordedMerge> looked;
+  const std::optional<CachedAnswer> entry = cache.Lookup(address, nullptr, &looked);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->body, "the body");
+  EXPECT_EQ(looked, record);
   // A new body drops the record.
   ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"2\"", "", "the next body", ""}));
   EXPECT_FALSE(cache.LookupMerge(address));
@@ -217,10 +221,10 @@ TEST_F(HttpFetcherCacheTest, AMergeRecordTakesTheChecksumOfTheStoreOrTheLookup) 
   ASSERT_TRUE(cache.Store("http://other/", AnswerView{"\"1\"", "", "another body", ""}, &other));
   ASSERT_EQ(stored.size(), 8u);
   ASSERT_NE(stored, other);
-  MergeRecord record;
-  record.pathHash = 9;
-  record.stamp = {1, 2, 3, 4};
-  record.maxItems = 50;
+  RecordedMerge record;
+  record.record.pathHash = 9;
+  record.record.stamp = {1, 2, 3, 4};
+  record.record.maxItems = 50;
   EXPECT_FALSE(cache.RecordMerge(address, "the body", record, other));
   EXPECT_FALSE(cache.LookupMerge(address));
   ASSERT_TRUE(cache.RecordMerge(address, "the body", record, stored));

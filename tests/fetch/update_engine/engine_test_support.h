@@ -45,11 +45,11 @@ class RecordingSink : public UpdateSink {
   void OnNewItemsForShown(const std::vector<model::RssItem>& items, model::NodeId node) override {
     Add("shown " + std::to_string(node) + " " + std::to_string(items.size()));
   }
-  void OnRecount(const model::RssDoc& stored, model::NodeId node) override {
+  void OnRecount(model::ItemCounts counts, model::NodeId node) override {
     std::lock_guard<std::mutex> hold(lock_);
-    recounts_.emplace_back(node, stored);
-    AddLocked("recount " + std::to_string(node) + " " + std::to_string(stored.TotalCount()) + "/" +
-              std::to_string(stored.UnreadCount()));
+    recounts_.emplace_back(node, counts);
+    AddLocked("recount " + std::to_string(node) + " " + std::to_string(counts.total) + "/" +
+              std::to_string(counts.unread));
   }
   void OnStatusText(const std::string& text) override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -71,7 +71,7 @@ class RecordingSink : public UpdateSink {
     recounts_.clear();
     hold.unlock();
     engine.EndRun();
-    for (const auto& [node, doc] : recounts) RecountNode(channels, node, doc);
+    for (const auto& [node, counts] : recounts) RecountNode(channels, node, counts);
     return true;
   }
 
@@ -110,7 +110,7 @@ class RecordingSink : public UpdateSink {
   std::condition_variable changed_;
   std::vector<std::string> lines_;
   std::vector<std::string> statusTexts_;
-  std::vector<std::pair<model::NodeId, model::RssDoc>> recounts_;
+  std::vector<std::pair<model::NodeId, model::ItemCounts>> recounts_;
   int allDone_ = 0;
   int handledAllDone_ = 0;
   bool holdStarts_ = false;
