@@ -177,7 +177,8 @@ TEST_F(DownloadAheadTest, SlowFeedsHoldUpNoOtherDownload) {
 
 // Stopped while the workers are held and six downloads wait for their jobs:
 // the discarded jobs' downloads are released, later addresses are never
-// requested, and the held workers finish with what they had.
+// requested, and the held workers finish with what they had; the next run
+// starts downloading again.
 TEST_F(DownloadAheadTest, StopReleasesHeldDownloadsAndRequestsNoQueuedAddress) {
   AddFeeds("q", 12);
   sink_.HoldStarts(true);
@@ -195,6 +196,12 @@ TEST_F(DownloadAheadTest, StopReleasesHeldDownloadsAndRequestsNoQueuedAddress) {
   EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("q"));
   ExpectNothingLeft(engine_);
   EXPECT_FALSE(engine_.updating());
+
+  // The next run downloads ahead again and updates every channel.
+  engine_.UpdateAll();
+  ASSERT_TRUE(sink_.FinishRun(engine_, channels_));
+  EXPECT_EQ(sink_.Count("recount"), UpdateEngine::kPoolThreads + 12);
+  ExpectNothingLeft(engine_);
 }
 
 // Stopped while all three connections wait for slow answers: the running jobs
