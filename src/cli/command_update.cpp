@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 #include "app/app_settings.h"
 #include "app/proxy_choice.h"
@@ -47,10 +46,7 @@ struct ChannelOutcome {
 // thread, which waits for the all-done.
 class CollectingSink : public fetch::UpdateSink {
  public:
-  void OnJobStarted(model::NodeId node) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    current_[std::this_thread::get_id()] = node;
-  }
+  void OnJobStarted(model::NodeId) override {}
   void OnNewItemsForPopup(const std::vector<model::RssItem>& items, model::NodeId node) override {
     std::lock_guard<std::mutex> hold(lock_);
     outcomes_[node].newItems += static_cast<int>(items.size());
@@ -60,15 +56,13 @@ class CollectingSink : public fetch::UpdateSink {
     std::lock_guard<std::mutex> hold(lock_);
     outcomes_[node].counts = {counts.total, counts.unread};
   }
-  void OnStatusText(const std::string& text) override {
+  // A job's failure names its channel; the run sends no other status text.
+  void OnStatusText(const std::string&) override {}
+  void OnJobFailed(model::NodeId node, const std::string& text) override {
     std::lock_guard<std::mutex> hold(lock_);
-    const auto job = current_.find(std::this_thread::get_id());
-    if (job != current_.end()) outcomes_[job->second].failure = text;
+    outcomes_[node].failure = text;
   }
-  void OnJobEnded(model::NodeId) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    current_.erase(std::this_thread::get_id());
-  }
+  void OnJobEnded(model::NodeId) override {}
   void OnAllDone() override {
     std::lock_guard<std::mutex> hold(lock_);
     allDone_ = true;
@@ -90,7 +84,6 @@ class CollectingSink : public fetch::UpdateSink {
  private:
   std::mutex lock_;
   std::condition_variable changed_;
-  std::map<std::thread::id, model::NodeId> current_;
   std::map<model::NodeId, ChannelOutcome> outcomes_;
   bool allDone_ = false;
 };

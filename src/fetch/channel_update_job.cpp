@@ -57,15 +57,17 @@ std::string ParseFresh(const model::ChannelInfo& channel, std::string_view text,
   return parsed.empty() ? std::string() : UpdateFailedText(channel.name, parsed);
 }
 
-// A merge whose save is under way: the document and the new items as merged,
-// and the data file's replacement, written and flushing but not yet in place.
+// A merge whose save is under way: the document and the new items as merged
+// (counted as the save keeps them), and whether the data file, written and
+// flushing in the background, went in place.
 struct BegunMerge {
   MergeOutcome outcome;
-  platform::PendingReplacement save;
+  std::future<model::PlacedSave> placed;
 };
 
 // Loads the stored document, merges the fresh one into it, stamps the time and
-// begins the save. The caller holds the data file's lock.
+// begins the save, which marks the file as saving until it is in place: the
+// caller, holding the data file's lock, may let go of it at once.
 BegunMerge BeginMerge(const model::ChannelInfo& channel, model::RssDoc& fresh, model::DataFileLocks& dataFileLocks) {
   BegunMerge begun;
   model::RssDoc& stored = begun.outcome.stored;
@@ -76,30 +78,33 @@ BegunMerge BeginMerge(const model::ChannelInfo& channel, model::RssDoc& fresh, m
   // The parsed items are not needed afterwards: new ones move instead of being copied.
   begun.outcome.added = stored.MergeFeed(fresh, fresh.channel, std::move(fresh.items));
   stored.SetLastUpdate(model::CurrentUpdateTime());
-  const std::string saved = model::BeginDataFileSave(stored, begun.save);
-  if (!saved.empty()) {
-    begun.outcome.failure = UpdateFailedText(channel.name, saved);
+  std::string failure;
+  begun.placed = model::SaveDataFileInBackground(stored, dataFileLocks, failure);
+  if (!failure.empty()) {
+    begun.outcome.failure = UpdateFailedText(channel.name, failure);
     begun.outcome.added.clear();
+    return begun;
   }
+  KeepWhatTheSaveKept(begun.outcome);
+  begun.outcome.counts = stored.Counts();
   return begun;
 }
 
-// Puts the begun save in place and records the merge of this body in the
-// cache. The caller holds the data file's lock.
+// Waits until the begun save is in place and records the merge of this body
+// in the cache. Needs no lock.
 MergeOutcome FinishMerge(const model::ChannelInfo& channel, BegunMerge& begun, std::string_view text,
                          const HttpCache* cache, std::string_view bodyChecksum) {
   MergeOutcome& outcome = begun.outcome;
   if (!outcome.failure.empty()) return std::move(outcome);
-  if (!begun.save.Commit()) {
+  const model::PlacedSave saved = begun.placed.get();
+  if (!saved.placed) {
     outcome.failure = UpdateFailedText(channel.name, std::string(model::kResultSaveFailed));
     outcome.added.clear();
     return std::move(outcome);
   }
-  KeepWhatTheSaveKept(outcome);
-  outcome.counts = outcome.stored.Counts();
-  if (cache) {
-    if (const std::optional<MergeRecord> record = MergeRecordOf(model::DataFilePath(channel.link), channel.MaxNewsNum))
-      cache->RecordMerge(channel.link, text, {*record, outcome.counts}, bodyChecksum);
+  if (cache && saved.stamp) {
+    const MergeRecord record = MergeRecordFor(model::DataFilePath(channel.link), *saved.stamp, channel.MaxNewsNum);
+    cache->RecordMerge(channel.link, text, {record, outcome.counts}, bodyChecksum);
   }
   return std::move(outcome);
 }
@@ -121,21 +126,19 @@ void ReportEnd(SinkGate& sink, const std::string& failure, model::NodeId node) {
   sink.Call([&](UpdateSink& s) { s.OnJobEnded(node); });
 }
 
-// What a job leaves to its worker once its save is under way: put the file in
-// place, record the merge, report and end.
-// It runs on the worker that began the save, which holds the file's lock.
+// What a job leaves to its worker once its save is under way: wait until the
+// file is in place, record the merge, report and end. It holds no lock.
 struct SaveRest {
   model::ChannelInfo channel;
   HttpCache cache;
   std::shared_ptr<SinkGate> sink;
-  std::string text;
+  std::string text;  // the body, kept only when there is no checksum to record the merge by
   std::string bodyChecksum;
   BegunMerge begun;
-  model::DataFileLocks::Guard hold;
 
+  bool Ready() const { return begun.placed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
   void operator()() {
     const MergeOutcome merged = FinishMerge(channel, begun, text, &cache, bodyChecksum);
-    hold.unlock();
     if (merged.failure.empty()) Report(*sink, merged, channel.item);
     ReportEnd(*sink, merged.failure, channel.item);
   }
@@ -184,12 +187,12 @@ std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& chann
 
 void ChannelUpdateJob::Run() {
   if (channel_.Deleted) return;
-  // The last job's rest holds its data file's lock until it has put the file in
-  // place and then reports: it runs before this job waits on the network or
-  // reports anything itself. A download at hand is parsed first, while that
-  // rest's flush goes on.
+  // The rests of this worker's last jobs wait for their saves' flushes and then
+  // report. They all run before this job waits on the network; with a download
+  // at hand, it is parsed first, and only the rests whose files are already in
+  // place run before this job reports, the others stay while their flushes go on.
   const bool atHand = download_.IsDone();
-  if (!atHand) Start();
+  if (!atHand) Start(true);
   FetchResult fetched = download_ ? download_.Take() : fetcher_.Fetch(channel_.link);
   model::RssDoc fresh;
   std::string failure;
@@ -197,7 +200,7 @@ void ChannelUpdateJob::Run() {
   // After redirects, relative links resolve against where the feed was found.
   const FeedSource source{fetched.finalUrl, fetched.charset, fetched.contentType};
   if (parseNow) failure = ParseFresh(channel_, fetched.text, source, fresh);
-  if (atHand) Start();
+  if (atHand) Start(false);
   if (!fetched.ok) {
     failure = UpdateFailedText(channel_.name, fetched.message + FailureCauseText(fetched));
   } else {
@@ -215,25 +218,35 @@ void ChannelUpdateJob::Run() {
   ReportEnd(*sink_, failure, channel_.item);
 }
 
-void ChannelUpdateJob::Start() {
-  WorkerPool::RunDeferred();
+void ChannelUpdateJob::Start(bool beforeTheNetwork) {
+  if (beforeTheNetwork) {
+    WorkerPool::RunDeferred();
+  } else {
+    WorkerPool::RunReadyDeferred();
+  }
   sink_->Call([&](UpdateSink& sink) { sink.OnJobStarted(channel_.item); });
 }
 
 void ChannelUpdateJob::MergeAndSave(model::RssDoc& fresh, FetchResult& fetched) {
-  model::DataFileLocks::Guard hold = LockDataFile(dataFileLocks_, channel_);
-  BegunMerge begun = BeginMerge(channel_, fresh, dataFileLocks_);
+  BegunMerge begun;
+  {
+    const model::DataFileLocks::Guard hold = LockDataFile(dataFileLocks_, channel_);
+    begun = BeginMerge(channel_, fresh, dataFileLocks_);
+  }
   if (!begun.outcome.failure.empty()) {
-    hold.unlock();
     ReportEnd(*sink_, begun.outcome.failure, channel_.item);
     return;
   }
-  // The flush runs on while this worker starts its next job; the rest (the
-  // file put in place under the lock still held, the reports) follows when
-  // that job needs the worker, or when there is none.
-  auto rest = std::make_shared<SaveRest>(SaveRest{channel_, fetcher_.cache(), sink_, std::move(fetched.text),
-                                                  std::move(fetched.bodyChecksum), std::move(begun), std::move(hold)});
-  WorkerPool::Defer([rest] { (*rest)(); });
+  // The flush and the file's putting in place run on in the background while
+  // this worker goes on with its next jobs; the rest (the merge recorded, the
+  // reports) follows when the file is in place and a job lets it, when a job
+  // waits on the network, or when there is none. Only the counts and the new
+  // items are reported, so the merged document goes now.
+  begun.outcome.stored = {};
+  std::string text = fetched.bodyChecksum.empty() ? std::move(fetched.text) : std::string();
+  auto rest = std::make_shared<SaveRest>(
+      SaveRest{channel_, fetcher_.cache(), sink_, std::move(text), std::move(fetched.bodyChecksum), std::move(begun)});
+  WorkerPool::Defer([rest] { (*rest)(); }, [rest] { return rest->Ready(); });
 }
 
 }  // namespace lanternix::fetch

@@ -13,12 +13,13 @@
 // new-item or recount report is sent, so the counts stay those of the file.
 //
 // The data-file locks must outlive the job; the sink gate is shared. The job
-// holds its channel's file lock only around that file's load, merge and save.
-// On a worker, the save's flush runs in the background: the job leaves its
-// last steps (the file put in place, the merge recorded, the reports, the end)
-// to its worker (WorkerPool::Defer), which runs them before its next job
-// reports or waits on the network; a next job whose download is at hand is
-// parsed meanwhile, and reports its start after that.
+// holds its channel's file lock only around that file's load and merge and the
+// writing of the new file; the flush and the file's putting in place run on a
+// flush thread, with the file marked as saving meanwhile (DataFileLocks). On a
+// worker, the job leaves its last steps (the merge recorded, the reports, the
+// end) to its worker (WorkerPool::Defer), which runs them once the file is in
+// place and a next job lets it, before it waits on the network, or when it has
+// no job left; reports of several jobs of a worker may so interleave.
 // Given a download fetched ahead (download_ahead.h), the job takes its feed
 // from there; without one, it fetches the feed itself.
 #pragma once
@@ -51,8 +52,9 @@ class ChannelUpdateJob : public WorkerJob {
   const model::ChannelInfo& channel() const { return channel_; }
 
  private:
-  // Runs the worker's deferred rest, then reports the start.
-  void Start();
+  // Runs the worker's deferred rests (all of them before the job waits on the
+  // network, else those ready), then reports the start.
+  void Start(bool beforeTheNetwork);
   // Loads, merges and begins the save; the rest is deferred to the worker.
   void MergeAndSave(model::RssDoc& fresh, FetchResult& fetched);
 

@@ -332,7 +332,11 @@ void HttpCache::CountAndPrune(std::uint64_t addedBytes) const {
 std::optional<MergeRecord> MergeRecordOf(const fs::path& dataFile, std::int32_t maxItems) {
   const std::optional<model::DataFileStamp> stamp = model::StampOfDataFile(dataFile);
   if (!stamp) return std::nullopt;
-  return MergeRecord{Hash64(dataFile.string()), *stamp, maxItems};
+  return MergeRecordFor(dataFile, *stamp, maxItems);
+}
+
+MergeRecord MergeRecordFor(const fs::path& dataFile, const model::DataFileStamp& stamp, std::int32_t maxItems) {
+  return MergeRecord{Hash64(dataFile.string()), stamp, maxItems};
 }
 
 }  // namespace lanternix::fetch

@@ -111,5 +111,8 @@ class HttpCache {
 
 // The merge record of a data file in its present state.
 std::optional<MergeRecord> MergeRecordOf(const std::filesystem::path& dataFile, std::int32_t maxItems);
+// The merge record of a data file in the state that stamp names.
+MergeRecord MergeRecordFor(const std::filesystem::path& dataFile, const model::DataFileStamp& stamp,
+                           std::int32_t maxItems);
 
 }  // namespace lanternix::fetch

@@ -61,18 +61,34 @@ void RunJob(std::unique_ptr<WorkerJob> job) {
   }
 }
 
-// The deferred rest of the last job of the worker on this thread (none off the
-// workers).
-thread_local std::function<void()>* t_deferred = nullptr;
+// A job's rest, and whether it would run now without waiting.
+struct DeferredRest {
+  std::function<void()> rest;
+  std::function<bool()> ready;
+};
+using DeferredRests = std::deque<DeferredRest>;
 
-void RunDeferredHere() {
-  if (!t_deferred || !*t_deferred) return;
-  const std::function<void()> rest = std::exchange(*t_deferred, {});
+// The deferred rests of the last jobs of the worker on this thread, oldest
+// first (none off the workers).
+thread_local DeferredRests* t_deferred = nullptr;
+
+void RunOldestRest() {
+  const std::function<void()> rest = std::move(t_deferred->front().rest);
+  t_deferred->pop_front();
   try {
     rest();
   } catch (...) {
     // As for a job: the worker goes on.
   }
+}
+
+void RunDeferredHere() {
+  while (t_deferred && !t_deferred->empty()) RunOldestRest();
+}
+
+void RunReadyDeferredHere() {
+  while (t_deferred && !t_deferred->empty() && (!t_deferred->front().ready || t_deferred->front().ready()))
+    RunOldestRest();
 }
 
 // The worker's job is done: it is no longer busy, and the owner hears when
@@ -88,15 +104,16 @@ void EndTurn(WorkerPoolState& state, std::size_t index) {
 }
 
 void WorkerLoop(const std::shared_ptr<WorkerPoolState>& state, std::size_t index) {
-  std::function<void()> deferred;
+  DeferredRests deferred;
   t_deferred = &deferred;
   for (;;) {
     int signalled = platform::kWaitTimeout;
-    // With a job's rest deferred, a job ready at once runs before it (the
-    // rest's wait overlaps with it); otherwise the rest runs now, and the
-    // worker stays busy until it has.
-    if (deferred) signalled = platform::WaitForAny({&state->stop, &state->jobCount}, std::chrono::milliseconds(0));
-    if (deferred && signalled != 1) {
+    // With jobs' rests deferred, a job ready at once runs before them (their
+    // waits overlap with it); otherwise they run now, and the worker stays
+    // busy until they have.
+    if (!deferred.empty())
+      signalled = platform::WaitForAny({&state->stop, &state->jobCount}, std::chrono::milliseconds(0));
+    if (!deferred.empty() && signalled != 1) {
       RunDeferredHere();
       EndTurn(*state, index);
     }
@@ -112,7 +129,7 @@ void WorkerLoop(const std::shared_ptr<WorkerPoolState>& state, std::size_t index
       state->busy[index] = 1;
     }
     RunJob(std::move(job));
-    if (!deferred) EndTurn(*state, index);
+    if (deferred.empty()) EndTurn(*state, index);
   }
   RunDeferredHere();
   t_deferred = nullptr;
@@ -186,16 +203,18 @@ bool WorkerPool::IsIdle() const {
 
 void WorkerPool::DiscardQueued() { DiscardAll(state_->TakeQueue()); }
 
-void WorkerPool::Defer(std::function<void()> rest) {
+void WorkerPool::Defer(std::function<void()> rest, std::function<bool()> ready) {
   if (!t_deferred) {
     rest();
     return;
   }
-  RunDeferredHere();
-  *t_deferred = std::move(rest);
+  t_deferred->push_back({std::move(rest), std::move(ready)});
+  while (t_deferred->size() > kMaxDeferred) RunOldestRest();
 }
 
 void WorkerPool::RunDeferred() { RunDeferredHere(); }
+
+void WorkerPool::RunReadyDeferred() { RunReadyDeferredHere(); }
 
 void WorkerPool::StopAndWait(const Dispatch& dispatch, std::function<void()> afterWorkersStopped,
                              std::chrono::milliseconds stopWait) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -69,14 +70,19 @@ class WorkerPool {
 
   // For a job's Run on a worker: keeps `rest`, the job's last steps, to be run
   // by the same worker later, so that what they wait for (a flush) overlaps
-  // with the next job's first steps. The worker runs it when its next job
-  // calls RunDeferred, and at the latest before it waits for another job or
-  // ends; until then its job counts as running. A rest deferred before runs
-  // first. Off the workers, rest runs at once.
-  static void Defer(std::function<void()> rest);
-  // Runs the rest this worker deferred, if any (a job calls it before it
-  // touches what that rest may still change).
+  // with the next jobs. A worker keeps up to kMaxDeferred rests and runs them
+  // in the order they were deferred: the oldest when one more comes, those
+  // whose `ready` says they would not wait when a job calls RunReadyDeferred,
+  // all of them when a job calls RunDeferred, and at the latest before the
+  // worker waits for another job or ends; until then their jobs count as
+  // running. A rest must hold no lock that another job may wait for. Off the
+  // workers, rest runs at once.
+  static constexpr std::size_t kMaxDeferred = 8;
+  static void Defer(std::function<void()> rest, std::function<bool()> ready = {});
+  // Runs every rest this worker deferred.
   static void RunDeferred();
+  // Runs the deferred rests, oldest first, as long as they are ready.
+  static void RunReadyDeferred();
   // Ends the workers and discards the queued jobs, waiting at most kStopWait
   // for running jobs while calling dispatch (when given) every few ms.
   // afterWorkersStopped runs on the stopping thread once the workers have ended

@@ -162,12 +162,33 @@ std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file, 
                                                                          : std::string(kResultSaveFailed);
 }
 
-std::string BeginDataFileSave(const RssDoc& doc, platform::PendingReplacement& pending) {
-  if (doc.address.empty()) return std::string(kResultNoFileName);
+std::future<PlacedSave> SaveDataFileInBackground(const RssDoc& doc, DataFileLocks& locks, std::string& failure) {
+  failure.clear();
+  if (doc.address.empty()) {
+    failure = kResultNoFileName;
+    return {};
+  }
   const std::filesystem::path file = DataFilePath(doc.address);
-  if (file.empty()) return std::string(kResultSaveFailed);
-  return platform::BeginReplaceFileContents(file, EncodeDataFile(doc), pending) ? std::string()
-                                                                                : std::string(kResultSaveFailed);
+  if (file.empty()) {
+    failure = kResultSaveFailed;
+    return {};
+  }
+  const std::string name = file.filename().string();
+  auto outcome = std::make_shared<std::promise<PlacedSave>>();
+  std::future<PlacedSave> placed = outcome->get_future();
+  locks.MarkSavePending(name);
+  // The stamp is taken while the file is still marked: it is the stamp of this save.
+  const auto done = [&locks, name, file, outcome](bool ok) {
+    PlacedSave result{ok, ok ? StampOfDataFile(file) : std::nullopt};
+    locks.EndPendingSave(name);
+    outcome->set_value(std::move(result));
+  };
+  if (!platform::ReplaceFileContentsInBackground(file, EncodeDataFile(doc), done).valid()) {
+    locks.EndPendingSave(name);
+    failure = kResultSaveFailed;
+    return {};
+  }
+  return placed;
 }
 
 bool DataFileExists(std::string_view address) { return IsFile(DataFilePath(address)); }

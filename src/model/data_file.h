@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,11 +60,6 @@ std::string WriteDataFile(const RssDoc& doc, DataFileLocks& locks,
                           platform::Durability durability = platform::Durability::Flushed);
 std::string WriteDataFile(const RssDoc& doc, const std::filesystem::path& file, DataFileLocks& locks,
                           platform::Durability durability = platform::Durability::Flushed);
-// The same in two steps (platform::PendingReplacement): Begin writes the
-// document to a temporary file and starts its flush in the background; the
-// caller commits it, with the file's lock held, once it has done other work.
-// The folder's flush is left to the end of the batch.
-std::string BeginDataFileSave(const RssDoc& doc, platform::PendingReplacement& pending);
 
 // True when the channel of that address has a data file. Takes no lock: a file
 // is renamed into place whole, so its existence never shows a save half done.
@@ -87,6 +83,19 @@ struct DataFileStamp {
 
 // The stamp of a regular file, or nothing (missing, a link, not a file).
 std::optional<DataFileStamp> StampOfDataFile(const std::filesystem::path& file);
+
+// Saves the document as WriteDataFile does, with the lock free for the flush
+// and the folder's flush left to the end of the batch: the document is
+// written to a temporary file now, and the file is marked as saving (DataFileLocks) until a
+// background thread has flushed it and put it in place; the caller, holding
+// the file's lock, may let go of it at once. The future tells whether the file
+// went in place, with its stamp then; an invalid one, with the failure text
+// set, when the save could not begin.
+struct PlacedSave {
+  bool placed = false;
+  std::optional<DataFileStamp> stamp;
+};
+std::future<PlacedSave> SaveDataFileInBackground(const RssDoc& doc, DataFileLocks& locks, std::string& failure);
 
 // Writes the last-update time (status and day count, 12 bytes at offset 30,
 // within the first sector) into a version 1.1 file in place, without a flush:

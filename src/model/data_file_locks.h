@@ -11,11 +11,21 @@
 // only around the access of one file, never while waiting for the network or
 // another channel: the only code that holds two is RenameDataFile, which takes
 // them through LockPair in a fixed order.
+//
+// A save whose flush runs on in the background marks its file pending before
+// it lets go of the lock (MarkSavePending), and the flush thread ends the mark
+// once the file is in place or the save is dropped (EndPendingSave). Until
+// then, Lock and LockPair of that file wait after taking the mutex: no one
+// reads the old file or writes over the new one meanwhile, and the job that
+// saved need not hold the lock through the flush.
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace lanternix::model {
@@ -38,13 +48,24 @@ class DataFileLocks {
   };
   PairGuard LockPair(std::string_view a, std::string_view b);
 
+  // Call with the file's lock held; every mark is ended once, on any thread.
+  void MarkSavePending(std::string_view name);
+  void EndPendingSave(std::string_view name);
+
  private:
+  void AwaitNoPendingSave(std::string_view name);
+
   // Enough that two workers' files seldom share a mutex: a job holds its lock
-  // through its save's flush, which another file's job should not wait for.
+  // through a load, a merge and a write, which another file's job should not
+  // wait for.
   static constexpr std::size_t kStripes = 1024;
   std::recursive_mutex& MutexOf(std::string_view name);
 
   std::array<std::recursive_mutex, kStripes> stripes_;
+
+  std::mutex pendingLock_;
+  std::condition_variable pendingEnded_;
+  std::map<std::string, int, std::less<>> pending_;  // names with saves in flight, and how many
 };
 
 }  // namespace lanternix::model

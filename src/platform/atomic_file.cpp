@@ -13,6 +13,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <random>
@@ -245,17 +246,15 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
 // I/O would do, but its threads are hidden from the thread checker.)
 class FlushThreads {
  public:
-  struct Request {
-    int fd = -1;
-    std::promise<int> result;  // 0, or the flush's error number
-  };
+  // The rest of a replacement: its flush, the file put in place, the caller told.
+  using Request = std::function<void()>;
 
   static FlushThreads& Instance() {
     static FlushThreads threads;
     return threads;
   }
 
-  // False when no thread could be started: the caller flushes itself.
+  // False when no thread could be started: the caller runs the request itself.
   bool Start(Request request) {
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -274,7 +273,9 @@ class FlushThreads {
   }
 
  private:
-  static constexpr int kThreads = 4;  // the update's three workers, and one more
+  // The update's three workers keep up to four saves in flight each: on a
+  // journaled file system, flushes that wait together share a journal commit.
+  static constexpr int kThreads = 24;
 
   ~FlushThreads() {
     {
@@ -295,7 +296,7 @@ class FlushThreads {
         request = std::move(queue_.front());
         queue_.pop_front();
       }
-      request.result.set_value(CountedFsync(request.fd) == 0 ? 0 : errno);
+      request();
     }
   }
 
@@ -306,50 +307,22 @@ class FlushThreads {
   bool ending_ = false;
 };
 
-struct PendingReplacement::State {
-  Replacement replacement;
-  std::future<int> flush;  // while it runs in the background
-
-  // The flush's result: 0, or the error number; waits for it when it runs.
-  int AwaitFlush() {
-    if (!flush.valid()) return CountedFsync(replacement.temp.fd) == 0 ? 0 : errno;
-    return flush.get();
-  }
-  ~State() {
-    if (flush.valid()) flush.wait();
-    replacement.Abandon();
-  }
-};
-
-PendingReplacement::PendingReplacement() = default;
-PendingReplacement::~PendingReplacement() = default;
-PendingReplacement::PendingReplacement(PendingReplacement&&) noexcept = default;
-PendingReplacement& PendingReplacement::operator=(PendingReplacement&&) noexcept = default;
-
-bool PendingReplacement::Commit(std::string* error) {
-  if (!state_) {
-    SetError(error, "nothing to put in place", EINVAL);
-    return false;
-  }
-  const std::unique_ptr<State> state = std::move(state_);
-  if (const int code = state->AwaitFlush(); code != 0) {
-    errno = code;
-    return state->replacement.Fail(error, "cannot flush " + state->replacement.shown);
-  }
-  if (!PlaceReplacement(state->replacement, error)) return false;
-  DeferFolderFlush(state->replacement.folder);
-  return true;
-}
-
-bool BeginReplaceFileContents(const std::filesystem::path& file, std::string_view contents, PendingReplacement& pending,
-                              std::string* error) {
-  auto state = std::make_unique<PendingReplacement::State>();
-  if (!WriteReplacement(file, contents, state->replacement, error)) return false;
-  FlushThreads::Request flush{state->replacement.temp.fd, {}};
-  std::future<int> result = flush.result.get_future();
-  if (FlushThreads::Instance().Start(std::move(flush))) state->flush = std::move(result);
-  pending.state_ = std::move(state);
-  return true;
+std::future<bool> ReplaceFileContentsInBackground(const std::filesystem::path& file, std::string_view contents,
+                                                  std::function<void(bool)> whenDone, std::string* error) {
+  auto replacement = std::make_shared<Replacement>();
+  if (!WriteReplacement(file, contents, *replacement, error)) return {};
+  auto placed = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = placed->get_future();
+  auto rest = [replacement, placed, whenDone = std::move(whenDone)] {
+    bool ok = CountedFsync(replacement->temp.fd) == 0;
+    if (ok) ok = PlaceReplacement(*replacement, nullptr);
+    if (ok) DeferFolderFlush(replacement->folder);
+    replacement->Abandon();
+    if (whenDone) whenDone(ok);
+    placed->set_value(ok);
+  };
+  if (!FlushThreads::Instance().Start(rest)) rest();
+  return result;
 }
 
 bool ReplaceFileKeepingBackup(const std::filesystem::path& file, const std::filesystem::path& backup,

@@ -19,6 +19,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,36 +40,13 @@ enum class Durability {
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view contents, std::string* error = nullptr,
                          Durability durability = Durability::Flushed);
 
-// A replacement in two steps, so that the caller can go on with other work
-// while the disk catches up: BeginReplaceFileContents writes the new content
-// to a temporary file and starts its flush in the background; Commit waits for
-// the flush and puts the file in place, leaving the folder's flush to
-// FlushDeferredFolders. Until Commit the old file is untouched; dropped
-// without Commit, the temporary file goes and the old file stays. Commit
-// belongs to one thread at a time; any thread may begin or drop one.
-class PendingReplacement {
- public:
-  PendingReplacement();
-  ~PendingReplacement();
-  PendingReplacement(PendingReplacement&&) noexcept;
-  PendingReplacement& operator=(PendingReplacement&&) noexcept;
-
-  // Begun, and neither committed nor dropped.
-  explicit operator bool() const { return state_ != nullptr; }
-  // True when the new file is in place; on failure the old file is unchanged.
-  bool Commit(std::string* error = nullptr);
-
-  struct State;
-
- private:
-  friend bool BeginReplaceFileContents(const std::filesystem::path& file, std::string_view contents,
-                                       PendingReplacement& pending, std::string* error);
-  std::unique_ptr<State> state_;
-};
-
-// False (pending unchanged) when the temporary file cannot be made or written.
-bool BeginReplaceFileContents(const std::filesystem::path& file, std::string_view contents, PendingReplacement& pending,
-                              std::string* error = nullptr);
+// The whole replacement with its flush on a background thread: writes the
+// temporary file now (an invalid future and the error when it cannot), then
+// flushes it and puts it in place there, leaving the folder's flush to the end
+// of the batch. whenDone(placed) runs on that thread before the future is
+// ready; on failure the old file is unchanged.
+std::future<bool> ReplaceFileContentsInBackground(const std::filesystem::path& file, std::string_view contents,
+                                                  std::function<void(bool)> whenDone, std::string* error = nullptr);
 
 // Flushes, once each, the folders whose flush was deferred since the last call.
 void FlushDeferredFolders();

@@ -238,6 +238,69 @@ TEST(WorkerPoolDeferTest, ADeferredRestRunsOnItsWorkerBeforeTheBurstEnds) {
   }
 }
 
+// A job that first runs the rests that are ready, then defers its own, which
+// says it is ready or not.
+class ReadyDeferringJob : public WorkerJob {
+ public:
+  ReadyDeferringJob(std::shared_ptr<Events> events, std::string name, bool restReady, std::shared_ptr<Board> gate)
+      : events_(std::move(events)), name_(std::move(name)), restReady_(restReady), gate_(std::move(gate)) {}
+  void Run() override {
+    if (gate_) gate_->WaitFor([&] { return !gate_->released.empty(); });
+    WorkerPool::RunReadyDeferred();
+    events_->Note(name_);
+    WorkerPool::Defer([events = events_, name = name_] { events->Note("rest of " + name); },
+                      [ready = restReady_] { return ready; });
+  }
+
+ private:
+  std::shared_ptr<Events> events_;
+  std::string name_;
+  bool restReady_;
+  std::shared_ptr<Board> gate_;
+};
+
+// One worker keeps several rests: they run in the order they were deferred,
+// those ready when a job asks, the oldest when one too many is kept, and the
+// others when no job is left.
+TEST(WorkerPoolDeferTest, RestsRunInTheirOrderWhenReadyOrWhenTooManyWait) {
+  constexpr int kJobs = static_cast<int>(WorkerPool::kMaxDeferred) + 2;
+  const auto name = [](int i) { return "j" + std::to_string(i); };
+  const auto rest = [&](int i) { return "rest of " + name(i); };
+  std::vector<std::string> noneReady, allReady, firstNotReady;
+  for (int i = 0; i < kJobs - 1; ++i) noneReady.push_back(name(i));
+  noneReady.push_back(rest(0));
+  noneReady.push_back(name(kJobs - 1));
+  for (int i = 1; i < kJobs; ++i) noneReady.push_back(rest(i));
+  for (int i = 0; i < kJobs; ++i) {
+    allReady.push_back(name(i));
+    allReady.push_back(rest(i));
+  }
+  for (int i = 0; i < kJobs - 1; ++i) firstNotReady.push_back(name(i));
+  firstNotReady.push_back(rest(0));
+  for (int i = 1; i < kJobs - 1; ++i) firstNotReady.push_back(rest(i));
+  firstNotReady.push_back(name(kJobs - 1));
+  firstNotReady.push_back(rest(kJobs - 1));
+  const struct {
+    const char* name;
+    std::function<bool(int)> ready;
+    std::vector<std::string> order;
+  } cases[] = {
+      {"none ready", [](int) { return false; }, noneReady},
+      {"all ready", [](int) { return true; }, allReady},
+      {"the first not ready", [](int i) { return i != 0; }, firstNotReady},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    OneWorker one;
+    for (int i = 0; i < kJobs; ++i)
+      ASSERT_TRUE(one.pool.AddJob(
+          std::make_unique<ReadyDeferringJob>(one.events, name(i), row.ready(i), i == 0 ? one.board : nullptr)));
+    one.board->Release(0);
+    ASSERT_TRUE(one.board->WaitFor([&] { return one.board->allDone > 0; }));
+    EXPECT_EQ(one.Order(), row.order);
+  }
+}
+
 // A rest still deferred when the pool stops runs before its worker ends; off
 // the workers a rest runs at once.
 TEST(WorkerPoolDeferTest, AStopRunsTheDeferredRestAndOffTheWorkersItRunsAtOnce) {

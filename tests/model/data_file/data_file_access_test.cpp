@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +119,42 @@ TEST_F(DataFileAccessTest, AFileLockHoldsBackThatFileOnly) {
   held.unlock();
   writer.join();
   EXPECT_TRUE(DataFileExists(locked.address));
+}
+
+// A save whose flush runs in the background marks its file: until the file
+// is in place, that file's readers wait while other files' go ahead, and each
+// mark is waited for; the save gives the stamp of the file it put in place.
+TEST_F(DataFileAccessTest, ABackgroundSaveHoldsBackItsFileUntilItIsInPlace) {
+  const RssDoc saved = Document("http://saved/", 3, 10);
+  ASSERT_EQ(WriteDataFile(Document("http://saved/", 1, 10), lock_), "");
+  ASSERT_EQ(WriteDataFile(Document("http://other/", 2, 10), lock_), "");
+  const std::string name = DataFilePath(saved.address).filename().string();
+  lock_.MarkSavePending(name);  // as another save in flight does
+  std::atomic<int> loaded{-1};
+  std::thread reader([&] {
+    RssDoc doc;
+    doc.LoadDocument(saved.address, 100, lock_);
+    loaded = doc.TotalCount();
+  });
+  RssDoc other;
+  EXPECT_EQ(other.LoadDocument("http://other/", 100, lock_), "");
+  EXPECT_EQ(other.TotalCount(), 2);
+
+  std::string failure;
+  std::future<PlacedSave> placed = SaveDataFileInBackground(saved, lock_, failure);
+  ASSERT_TRUE(placed.valid()) << failure;
+  const PlacedSave result = placed.get();
+  EXPECT_TRUE(result.placed);
+  EXPECT_EQ(result.stamp, StampOfDataFile(DataFilePath(saved.address)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(loaded, -1) << "the reader still waits for the other save";
+  lock_.EndPendingSave(name);
+  reader.join();
+  EXPECT_EQ(loaded, 3);
+
+  RssDoc nameless;
+  EXPECT_FALSE(SaveDataFileInBackground(nameless, lock_, failure).valid());
+  EXPECT_EQ(failure, kResultNoFileName);
 }
 
 TEST_F(DataFileAccessTest, DeleteAndRenameFollowTheKey) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "test_folder.h"
@@ -135,46 +136,43 @@ TEST_F(AtomicFileTest, DurabilityDecidesWhichFlushesAreMade) {
   }
 }
 
-// The two-step replacement: until Commit the old file is what readers see, and
-// a replacement dropped without Commit leaves nothing behind.
-TEST_F(AtomicFileTest, ABegunReplacementTouchesNothingUntilItsCommit) {
-  const fs::path kept = folder_ / "kept.dat";
-  const fs::path dropped = folder_ / "dropped.dat";
-  ASSERT_TRUE(ReplaceFileContents(kept, "old"));
-  ASSERT_TRUE(ReplaceFileContents(dropped, "old"));
+// The background replacement: the old file is what readers see until the
+// flush thread has put the new one in place, its callback runs before the
+// future is ready, and the folder is left to the end of the batch.
+TEST_F(AtomicFileTest, ABackgroundReplacementIsFlushedThenPutInPlaceThenTold) {
+  const fs::path file = folder_ / "kept.dat";
+  ASSERT_TRUE(ReplaceFileContents(file, "old"));
   FlushDeferredFolders();
   const std::uint64_t flushesBefore = FlushCount();
+  std::promise<std::string> seenWhenTold;
+  std::future<bool> placed = ReplaceFileContentsInBackground(file, std::string(200000, 'n'), [&](bool ok) {
+    std::string read;
+    seenWhenTold.set_value(ok && ReadWholeFile(file, read) ? read.substr(0, 3) : "failed");
+  });
+  ASSERT_TRUE(placed.valid());
+  EXPECT_TRUE(placed.get());
+  EXPECT_EQ(seenWhenTold.get_future().get(), "nnn") << "in place before the callback";
   std::string read;
-  {
-    PendingReplacement replaceKept, replaceDropped;
-    ASSERT_TRUE(BeginReplaceFileContents(kept, std::string(200000, 'n'), replaceKept));
-    ASSERT_TRUE(BeginReplaceFileContents(dropped, "new", replaceDropped));
-    ASSERT_TRUE(replaceKept);
-    ASSERT_TRUE(ReadWholeFile(kept, read));
-    EXPECT_EQ(read, "old");
-    std::string error;
-    EXPECT_TRUE(replaceKept.Commit(&error)) << error;
-    EXPECT_FALSE(replaceKept);
-    EXPECT_FALSE(replaceKept.Commit(&error)) << "a replacement goes in place once";
-  }
-  ASSERT_TRUE(ReadWholeFile(kept, read));
+  ASSERT_TRUE(ReadWholeFile(file, read));
   EXPECT_EQ(read, std::string(200000, 'n'));
-  ASSERT_TRUE(ReadWholeFile(dropped, read));
-  EXPECT_EQ(read, "old");
-  EXPECT_EQ(EntriesInFolder(), 2u);
-  EXPECT_EQ(FlushCount() - flushesBefore, 2u) << "each begun file is flushed, committed or not";
+  EXPECT_EQ(EntriesInFolder(), 1u);
+  EXPECT_EQ(FlushCount() - flushesBefore, 1u);
   FlushDeferredFolders();
-  EXPECT_EQ(FlushCount() - flushesBefore, 3u) << "the folder is left to the end of the batch";
+  EXPECT_EQ(FlushCount() - flushesBefore, 2u) << "the folder is left to the end of the batch";
 }
 
-TEST_F(AtomicFileTest, ABegunReplacementOfAnImpossibleTargetFailsAtOnce) {
+TEST_F(AtomicFileTest, ABackgroundReplacementOfAnImpossibleTargetFailsAtOnce) {
   fs::create_directories(folder_ / "Data");
-  PendingReplacement pending;
-  std::string error;
-  EXPECT_FALSE(BeginReplaceFileContents(folder_ / "Data", "x", pending, &error));
-  EXPECT_FALSE(BeginReplaceFileContents(folder_ / "missing" / "x.dat", "x", pending, &error));
-  EXPECT_FALSE(pending);
-  EXPECT_FALSE(error.empty());
+  bool told = false;
+  for (const fs::path& target : {folder_ / "Data", folder_ / "missing" / "x.dat"}) {
+    SCOPED_TRACE(target.string());
+    std::string error;
+    EXPECT_FALSE(ReplaceFileContentsInBackground(
+                     target, "x", [&](bool) { told = true; }, &error)
+                     .valid());
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_FALSE(told);
   EXPECT_EQ(EntriesInFolder(), 1u);
 }
 
