@@ -273,7 +273,7 @@ class FlushThreads {
   }
 
  private:
-  // The update's three workers keep up to four saves in flight each: on a
+  // The update's three workers keep up to eight saves in flight each: on a
   // journaled file system, flushes that wait together share a journal commit.
   static constexpr int kThreads = 24;
 
