@@ -165,11 +165,11 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
 
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
                                                  const HttpCache& cache, model::DataFileLocks& dataFileLocks,
-                                                 std::string_view bodyChecksum, std::optional<RecordedMerge> recorded) {
+                                                 std::string_view bodyChecksum,
+                                                 const std::optional<RecordedMerge>& recorded) {
+  if (!recorded) return std::nullopt;
   const std::filesystem::path file = model::DataFilePath(channel.link);
   if (file.empty()) return std::nullopt;
-  if (!recorded) recorded = cache.LookupMerge(channel.link);
-  if (!recorded) return std::nullopt;
   const model::DataFileLocks::Guard hold = dataFileLocks.Lock(file.filename().string());
   // Records are made only of files this program saved (version 1.1), with
   // their counts as saved; any later change of the file changes its stamp.
@@ -207,7 +207,7 @@ void ChannelUpdateJob::Run() {
     std::optional<MergeOutcome> merged;
     if (fetched.fromCache304)
       merged = ConfirmUnchangedFeed(channel_, fetched.text, fetcher_.cache(), dataFileLocks_, fetched.bodyChecksum,
-                                    std::move(fetched.merge));
+                                    fetched.merge);
     if (merged) {
       Report(*sink_, *merged, channel_.item);
     } else {

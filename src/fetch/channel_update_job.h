@@ -90,12 +90,11 @@ MergeOutcome MergeDownloadedFeed(const model::ChannelInfo& channel, std::string_
 // of this body, writes the last-update time in place and gives the file's counts
 // from the record (the outcome's document stays empty: the file is not read);
 // nothing when a full merge is needed (no record, a file changed since, a
-// failed write). `recorded` is the record the fetch read with the body, if any;
-// without it the cache is asked.
+// failed write). `recorded` is the record the fetch read with the body.
 std::optional<MergeOutcome> ConfirmUnchangedFeed(const model::ChannelInfo& channel, std::string_view body,
                                                  const HttpCache& cache, model::DataFileLocks& dataFileLocks,
-                                                 std::string_view bodyChecksum = {},
-                                                 std::optional<RecordedMerge> recorded = std::nullopt);
+                                                 std::string_view bodyChecksum,
+                                                 const std::optional<RecordedMerge>& recorded);
 
 // "更新频道"%s"失败！请查看网络连接稍后再试。" and "更新频道"%s"失败！%s" in the code page.
 std::string DownloadFailedText(const std::string& name);

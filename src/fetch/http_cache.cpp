@@ -282,17 +282,6 @@ bool HttpCache::RecordMerge(std::string_view address, std::string_view body, con
   return written;
 }
 
-std::optional<RecordedMerge> HttpCache::LookupMerge(std::string_view address) const {
-  const int fd = ::open(EntryPath(address).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  std::string head;
-  EntryParts parts;
-  const bool read = ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address;
-  ::close(fd);
-  if (!read) return std::nullopt;
-  return ParseMergeLine(parts.mergeLine);
-}
-
 void HttpCache::CountAndPrune(std::uint64_t addedBytes) const {
   std::lock_guard<std::mutex> hold(g_totalsLock);
   const auto known = g_totals.find(folder_);

@@ -95,8 +95,6 @@ class HttpCache {
   // that the body is not read through again.
   bool RecordMerge(std::string_view address, std::string_view body, const RecordedMerge& merge,
                    std::string_view bodyChecksum = {}) const;
-  // The merge record of the address's entry, if it has a valid one.
-  std::optional<RecordedMerge> LookupMerge(std::string_view address) const;
 
   // The entry file of an address.
   std::filesystem::path EntryPath(std::string_view address) const;

@@ -183,7 +183,7 @@ std::future<PlacedSave> SaveDataFileInBackground(const RssDoc& doc, DataFileLock
     locks.EndPendingSave(name);
     outcome->set_value(std::move(result));
   };
-  if (!platform::ReplaceFileContentsInBackground(file, EncodeDataFile(doc), done).valid()) {
+  if (!platform::ReplaceFileContentsInBackground(file, EncodeDataFile(doc), done)) {
     locks.EndPendingSave(name);
     failure = kResultSaveFailed;
     return {};

@@ -85,12 +85,12 @@ struct DataFileStamp {
 std::optional<DataFileStamp> StampOfDataFile(const std::filesystem::path& file);
 
 // Saves the document as WriteDataFile does, with the lock free for the flush
-// and the folder's flush left to the end of the batch: the document is
-// written to a temporary file now, and the file is marked as saving (DataFileLocks) until a
-// background thread has flushed it and put it in place; the caller, holding
-// the file's lock, may let go of it at once. The future tells whether the file
-// went in place, with its stamp then; an invalid one, with the failure text
-// set, when the save could not begin.
+// and the folder's flush left to the end of the batch: the document is written
+// to a temporary file now, and the file is marked as saving (DataFileLocks)
+// until a background thread has flushed it and put it in place; the caller,
+// holding the file's lock, may let go of it at once. The future tells whether
+// the file went in place, with its stamp then; an invalid one, with the
+// failure text set, when the save could not begin.
 struct PlacedSave {
   bool placed = false;
   std::optional<DataFileStamp> stamp;

@@ -14,7 +14,6 @@
 #include <deque>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <random>
 #include <set>
@@ -307,22 +306,19 @@ class FlushThreads {
   bool ending_ = false;
 };
 
-std::future<bool> ReplaceFileContentsInBackground(const std::filesystem::path& file, std::string_view contents,
-                                                  std::function<void(bool)> whenDone, std::string* error) {
+bool ReplaceFileContentsInBackground(const std::filesystem::path& file, std::string_view contents,
+                                     std::function<void(bool)> whenDone, std::string* error) {
   auto replacement = std::make_shared<Replacement>();
-  if (!WriteReplacement(file, contents, *replacement, error)) return {};
-  auto placed = std::make_shared<std::promise<bool>>();
-  std::future<bool> result = placed->get_future();
-  auto rest = [replacement, placed, whenDone = std::move(whenDone)] {
+  if (!WriteReplacement(file, contents, *replacement, error)) return false;
+  auto rest = [replacement, whenDone = std::move(whenDone)] {
     bool ok = CountedFsync(replacement->temp.fd) == 0;
     if (ok) ok = PlaceReplacement(*replacement, nullptr);
     if (ok) DeferFolderFlush(replacement->folder);
     replacement->Abandon();
-    if (whenDone) whenDone(ok);
-    placed->set_value(ok);
+    whenDone(ok);
   };
   if (!FlushThreads::Instance().Start(rest)) rest();
-  return result;
+  return true;
 }
 
 bool ReplaceFileKeepingBackup(const std::filesystem::path& file, const std::filesystem::path& backup,

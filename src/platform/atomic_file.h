@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,12 +40,12 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view con
                          Durability durability = Durability::Flushed);
 
 // The whole replacement with its flush on a background thread: writes the
-// temporary file now (an invalid future and the error when it cannot), then
-// flushes it and puts it in place there, leaving the folder's flush to the end
-// of the batch. whenDone(placed) runs on that thread before the future is
-// ready; on failure the old file is unchanged.
-std::future<bool> ReplaceFileContentsInBackground(const std::filesystem::path& file, std::string_view contents,
-                                                  std::function<void(bool)> whenDone, std::string* error = nullptr);
+// temporary file now (false and the error when it cannot; whenDone is then
+// never called), then flushes it and puts it in place there, leaving the
+// folder's flush to the end of the batch, and calls whenDone(placed) on that
+// thread. When it is not placed, the old file is unchanged.
+bool ReplaceFileContentsInBackground(const std::filesystem::path& file, std::string_view contents,
+                                     std::function<void(bool)> whenDone, std::string* error = nullptr);
 
 // Flushes, once each, the folders whose flush was deferred since the last call.
 void FlushDeferredFolders();

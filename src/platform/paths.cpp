@@ -37,6 +37,19 @@ std::optional<InstalledAnswer>& LastInstalledAnswer() {
   return answer;
 }
 
+// The running program's folder, read once: the program does not move while it runs.
+std::string ExecutableFolder() {
+  static const std::string folder = [] {
+    std::error_code error;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::string("./");
+    std::string path = exe.parent_path().string();
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+  }();
+  return folder;
+}
+
 // An environment variable that holds an absolute path; XDG ignores relative ones.
 std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -87,23 +100,6 @@ std::optional<fs::path> DesktopFromUserDirs() {
     if (!value.empty() && value.front() == '/') return fs::path(value);
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-namespace {
-
-// The running program's folder, read once: the program does not move while it runs.
-std::string ExecutableFolder() {
-  static const std::string folder = [] {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (error) return std::string("./");
-    std::string path = exe.parent_path().string();
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-  }();
-  return folder;
 }
 
 }  // namespace

@@ -186,20 +186,27 @@ TEST_F(HttpFetcherCacheTest, BodiesAboveTheEntryBoundAreNotKeptAndTheTotalIsPrun
   EXPECT_LE(total, 3500u);
 }
 
+// The merge record a lookup of the address gives.
+std::optional<RecordedMerge> MergeOf(const HttpCache& cache, const std::string& address) {
+  std::optional<RecordedMerge> merge;
+  cache.Lookup(address, nullptr, &merge);
+  return merge;
+}
+
 TEST_F(HttpFetcherCacheTest, AMergeRecordIsKeptOnlyForTheBodyOfTheEntry) {
   const HttpCache cache;
   const std::string address = "http://merged/";
   ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"1\"", "", "the body", ""}));
-  EXPECT_FALSE(cache.LookupMerge(address)) << "a new entry has no record";
+  EXPECT_FALSE(MergeOf(cache, address)) << "a new entry has no record";
   RecordedMerge record;
   record.record.pathHash = 7;
   record.record.stamp = {1, 2, 3, 4'000'000'123};
   record.record.maxItems = 100;
   record.counts = {60, 7};
   EXPECT_FALSE(cache.RecordMerge(address, "another body", record));
-  EXPECT_FALSE(cache.LookupMerge(address));
+  EXPECT_FALSE(MergeOf(cache, address));
   ASSERT_TRUE(cache.RecordMerge(address, "the body", record));
-  EXPECT_EQ(cache.LookupMerge(address), record);
+  EXPECT_EQ(MergeOf(cache, address), record);
   // Written in place: the entry itself stays whole and readable, and its lookup gives the record too.
   std::optional<RecordedMerge> looked;
   const std::optional<CachedAnswer> entry = cache.Lookup(address, nullptr, &looked);
@@ -208,7 +215,7 @@ TEST_F(HttpFetcherCacheTest, AMergeRecordIsKeptOnlyForTheBodyOfTheEntry) {
   EXPECT_EQ(looked, record);
   // A new body drops the record.
   ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"2\"", "", "the next body", ""}));
-  EXPECT_FALSE(cache.LookupMerge(address));
+  EXPECT_FALSE(MergeOf(cache, address));
 }
 
 // The checksum a store or a lookup gives stands for the body: a merge recorded
@@ -226,9 +233,9 @@ TEST_F(HttpFetcherCacheTest, AMergeRecordTakesTheChecksumOfTheStoreOrTheLookup) 
   record.record.stamp = {1, 2, 3, 4};
   record.record.maxItems = 50;
   EXPECT_FALSE(cache.RecordMerge(address, "the body", record, other));
-  EXPECT_FALSE(cache.LookupMerge(address));
+  EXPECT_FALSE(MergeOf(cache, address));
   ASSERT_TRUE(cache.RecordMerge(address, "the body", record, stored));
-  EXPECT_EQ(cache.LookupMerge(address), record);
+  EXPECT_EQ(MergeOf(cache, address), record);
   const std::optional<CachedAnswer> entry = cache.Lookup(address, &looked);
   ASSERT_TRUE(entry);
   EXPECT_EQ(looked, stored);

@@ -144,13 +144,14 @@ TEST_F(AtomicFileTest, ABackgroundReplacementIsFlushedThenPutInPlaceThenTold) {
   ASSERT_TRUE(ReplaceFileContents(file, "old"));
   FlushDeferredFolders();
   const std::uint64_t flushesBefore = FlushCount();
+  std::promise<bool> placed;
   std::promise<std::string> seenWhenTold;
-  std::future<bool> placed = ReplaceFileContentsInBackground(file, std::string(200000, 'n'), [&](bool ok) {
+  ASSERT_TRUE(ReplaceFileContentsInBackground(file, std::string(200000, 'n'), [&](bool ok) {
     std::string read;
     seenWhenTold.set_value(ok && ReadWholeFile(file, read) ? read.substr(0, 3) : "failed");
-  });
-  ASSERT_TRUE(placed.valid());
-  EXPECT_TRUE(placed.get());
+    placed.set_value(ok);
+  }));
+  EXPECT_TRUE(placed.get_future().get());
   EXPECT_EQ(seenWhenTold.get_future().get(), "nnn") << "in place before the callback";
   std::string read;
   ASSERT_TRUE(ReadWholeFile(file, read));
@@ -168,8 +169,7 @@ TEST_F(AtomicFileTest, ABackgroundReplacementOfAnImpossibleTargetFailsAtOnce) {
     SCOPED_TRACE(target.string());
     std::string error;
     EXPECT_FALSE(ReplaceFileContentsInBackground(
-                     target, "x", [&](bool) { told = true; }, &error)
-                     .valid());
+        target, "x", [&](bool) { told = true; }, &error));
     EXPECT_FALSE(error.empty());
   }
   EXPECT_FALSE(told);
