@@ -3,7 +3,9 @@
 //   cold: no data files and no HTTP cache before each run;
 //   warm: everything from the previous run, so every server answers 304;
 // and the floor: the same feeds fetched by plain curl, 3 at a time
-// (xargs -P 3 -n 20 curl), from the same farm in the same repetition. Each run
+// (xargs -P 3 -n 20 curl), from the same farm in the same repetition; for warm
+// runs with "If-None-Match: *", which every feed answers with a 304, so that
+// the floor holds the same answers as the run. Each run
 // is a real process: the wall time is the benchmark's time; the counters are
 // its CPU time (user + system), its peak resident memory, the curl floor's wall
 // time and the ratio to it, and the fsync and fdatasync calls of one more run
@@ -145,9 +147,12 @@ class UpdateSetup {
   std::vector<std::string> Environment() const {
     return {"XDG_CACHE_HOME=" + (root_ / "cache").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string()};
   }
-  // The floor: every feed fetched by curl, 3 at a time.
-  std::vector<std::string> CurlCommand() const {
-    return {"sh", "-c", "xargs -P 3 -n 20 curl -s -o /dev/null < " + (root_ / "urls").string() + " > /dev/null"};
+  // The floor: every feed fetched by curl, 3 at a time; conditional, when
+  // every answer is to be a 304.
+  std::vector<std::string> CurlCommand(bool conditional = false) const {
+    const std::string condition = conditional ? " -H 'If-None-Match: *'" : "";
+    return {"sh", "-c",
+            "xargs -P 3 -n 20 curl -s" + condition + " -o /dev/null < " + (root_ / "urls").string() + " > /dev/null"};
   }
   fs::path root() const { return root_; }
 
@@ -197,7 +202,7 @@ void BM_CliUpdate(benchmark::State& state) {
     cpu += cost.cpuSeconds;
     peak = std::max(peak, cost.peakMiB);
     state.PauseTiming();
-    const ProcessCost curl = Run(setup.CurlCommand(), {});
+    const ProcessCost curl = Run(setup.CurlCommand(warm), {});
     state.ResumeTiming();
     if (curl.status != 0) {
       state.SkipWithError("curl failed");

@@ -107,7 +107,8 @@ class HttplibFarm : public FeedFarm {
         return;
       }
       const std::string etag = "\"" + std::to_string(index) + "\"";
-      if (request.get_header_value("If-None-Match") == etag) {
+      const std::string condition = request.get_header_value("If-None-Match");
+      if (condition == etag || condition == "*") {
         response.status = 304;
         return;
       }
