@@ -137,6 +137,15 @@ struct SaveRest {
   BegunMerge begun;
 
   bool Ready() const { return begun.placed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  // What it keeps in memory until it runs: mostly the new items' texts.
+  std::size_t HeldBytes() const {
+    std::size_t bytes = sizeof(SaveRest) + text.size();
+    for (const model::RssItem& item : begun.outcome.added)
+      bytes += sizeof item + item.author.size() + item.category.size() + item.description.size() + item.link.size() +
+               item.comments.size() + item.pubDate.size() + item.subject.size() + item.title.size() +
+               item.legacyLink.size();
+    return bytes;
+  }
   void operator()() {
     const MergeOutcome merged = FinishMerge(channel, begun, text, &cache, bodyChecksum);
     if (merged.failure.empty()) Report(*sink, merged, channel.item);
@@ -246,7 +255,7 @@ void ChannelUpdateJob::MergeAndSave(model::RssDoc& fresh, FetchResult& fetched) 
   std::string text = fetched.bodyChecksum.empty() ? std::move(fetched.text) : std::string();
   auto rest = std::make_shared<SaveRest>(
       SaveRest{channel_, fetcher_.cache(), sink_, std::move(text), std::move(fetched.bodyChecksum), std::move(begun)});
-  WorkerPool::Defer([rest] { (*rest)(); }, [rest] { return rest->Ready(); });
+  WorkerPool::Defer([rest] { (*rest)(); }, [rest] { return rest->Ready(); }, rest->HeldBytes());
 }
 
 }  // namespace lanternix::fetch

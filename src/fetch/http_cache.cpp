@@ -45,7 +45,10 @@ constexpr std::size_t kMergeLineSize = 1 + kMergeFields * 17 + 1;  // with its '
 constexpr std::size_t kNameHex = 32;
 constexpr std::size_t kChecksumHex = 8;
 constexpr std::string_view kEndMarker = "end ";
-// The header lines of an entry are read alone (for the merge record) up to this size.
+// The header lines of an entry are read alone (for the merge record): this
+// much first, which holds them unless the address or a validator is long, and
+// then up to the larger size.
+constexpr std::size_t kHeaderFirstReadSize = 1024;
 constexpr std::size_t kHeaderReadSize = 16 * 1024;
 
 bool SodiumReady() {
@@ -187,13 +190,21 @@ std::optional<std::string_view> CheckedBody(const EntryParts& parts) {
   return body;
 }
 
-// Reads the first bytes of an entry (enough for its header lines).
-bool ReadHead(int fd, std::string& head) {
-  head.resize(kHeaderReadSize);
+// Reads the first size bytes of an entry; false when there are none.
+bool ReadHead(int fd, std::size_t size, std::string& head) {
+  head.resize(size);
   const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
   if (got <= 0) return false;
   head.resize(static_cast<std::size_t>(got));
   return true;
+}
+
+// Reads and parses an entry's header lines, with a second, larger read when
+// the first one ends within them.
+bool ReadHeader(int fd, std::string& head, EntryParts& parts) {
+  if (!ReadHead(fd, kHeaderFirstReadSize, head)) return false;
+  if (ParseHeader(head, parts)) return true;
+  return head.size() == kHeaderFirstReadSize && ReadHead(fd, kHeaderReadSize, head) && ParseHeader(head, parts);
 }
 
 void Touch(const fs::path& entry) { ::utimensat(AT_FDCWD, entry.c_str(), nullptr, 0); }
@@ -239,8 +250,6 @@ bool HttpCache::Store(std::string_view address, const AnswerView& answer, std::s
     Forget(address);
     return false;
   }
-  std::error_code ignored;
-  fs::create_directories(folder_, ignored);
   std::string meta;
   meta.append(address).append("\n");
   meta.append(answer.etag).append("\n");
@@ -253,8 +262,14 @@ bool HttpCache::Store(std::string_view address, const AnswerView& answer, std::s
   contents.reserve(answer.body.size() + meta.size() + 256);
   contents.append(kFormatLine).append(MergeLine(nullptr)).append(meta).append(answer.body);
   contents.append(kEndMarker).append(ChecksumHex(meta)).append("\n");
-  if (!platform::ReplaceFileContents(EntryPath(address), contents, nullptr, platform::Durability::Unflushed))
-    return false;
+  const fs::path entry = EntryPath(address);
+  // The folder is made when a store first finds it missing.
+  if (!platform::ReplaceFileContents(entry, contents, nullptr, platform::Durability::Unflushed)) {
+    std::error_code ec;
+    if (!fs::create_directories(folder_, ec) ||
+        !platform::ReplaceFileContents(entry, contents, nullptr, platform::Durability::Unflushed))
+      return false;
+  }
   CountAndPrune(contents.size());
   if (bodyChecksum) *bodyChecksum = checksum;
   return true;
@@ -272,7 +287,7 @@ bool HttpCache::RecordMerge(std::string_view address, std::string_view body, con
   std::string head;
   EntryParts parts;
   bool written = false;
-  if (ReadHead(fd, head) && ParseHeader(head, parts) && parts.address == address &&
+  if (ReadHeader(fd, head, parts) && parts.address == address &&
       parts.bodyDigest == (bodyChecksum.empty() ? ChecksumHex(body) : std::string(bodyChecksum))) {
     const std::string line = MergeLine(&merge);
     written = ::pwrite(fd, line.data(), line.size(), static_cast<off_t>(kFormatLine.size())) ==

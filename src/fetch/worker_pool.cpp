@@ -61,20 +61,29 @@ void RunJob(std::unique_ptr<WorkerJob> job) {
   }
 }
 
-// A job's rest, and whether it would run now without waiting.
+// A job's rest, whether it would run now without waiting, and what it keeps in memory.
 struct DeferredRest {
   std::function<void()> rest;
   std::function<bool()> ready;
+  std::size_t heldBytes = 0;
 };
-using DeferredRests = std::deque<DeferredRest>;
+
+// A worker's deferred rests, oldest first, with the bytes they hold.
+struct DeferredRests {
+  std::deque<DeferredRest> rests;
+  std::size_t heldBytes = 0;
+
+  bool empty() const { return rests.empty(); }
+};
 
 // The deferred rests of the last jobs of the worker on this thread, oldest
 // first (none off the workers).
 thread_local DeferredRests* t_deferred = nullptr;
 
 void RunOldestRest() {
-  const std::function<void()> rest = std::move(t_deferred->front().rest);
-  t_deferred->pop_front();
+  const std::function<void()> rest = std::move(t_deferred->rests.front().rest);
+  t_deferred->heldBytes -= t_deferred->rests.front().heldBytes;
+  t_deferred->rests.pop_front();
   try {
     rest();
   } catch (...) {
@@ -87,7 +96,7 @@ void RunDeferredHere() {
 }
 
 void RunReadyDeferredHere() {
-  while (t_deferred && !t_deferred->empty() && (!t_deferred->front().ready || t_deferred->front().ready()))
+  while (t_deferred && !t_deferred->empty() && (!t_deferred->rests.front().ready || t_deferred->rests.front().ready()))
     RunOldestRest();
 }
 
@@ -203,13 +212,15 @@ bool WorkerPool::IsIdle() const {
 
 void WorkerPool::DiscardQueued() { DiscardAll(state_->TakeQueue()); }
 
-void WorkerPool::Defer(std::function<void()> rest, std::function<bool()> ready) {
+void WorkerPool::Defer(std::function<void()> rest, std::function<bool()> ready, std::size_t heldBytes) {
   if (!t_deferred) {
     rest();
     return;
   }
-  t_deferred->push_back({std::move(rest), std::move(ready)});
-  while (t_deferred->size() > kMaxDeferred) RunOldestRest();
+  t_deferred->rests.push_back({std::move(rest), std::move(ready), heldBytes});
+  t_deferred->heldBytes += heldBytes;
+  while (t_deferred->rests.size() > kMaxDeferred || (t_deferred->heldBytes > kMaxDeferredBytes && !t_deferred->empty()))
+    RunOldestRest();
 }
 
 void WorkerPool::RunDeferred() { RunDeferredHere(); }

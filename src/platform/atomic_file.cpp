@@ -127,11 +127,10 @@ bool OpenTemporaryFile(const std::filesystem::path& folder, TemporaryFile& temp)
 }
 
 // The mode of the new file: that of the old one (made writable for its
-// owner); a new target keeps the usual mode, which an unnamed file already has.
-bool SetMode(const TemporaryFile& temp, const std::filesystem::path& file) {
-  struct stat old {};
-  if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-    return ::fchmod(temp.fd, (old.st_mode & 07777) | S_IWUSR) == 0;
+// owner); a new target (old is null) keeps the usual mode, which an unnamed
+// file already has.
+bool SetMode(const TemporaryFile& temp, const struct stat* old) {
+  if (old && S_ISREG(old->st_mode)) return ::fchmod(temp.fd, (old->st_mode & 07777) | S_IWUSR) == 0;
   if (temp.name.empty()) return true;
   return ::fchmod(temp.fd, 0666 & ~CurrentUmask()) == 0;
 }
@@ -193,7 +192,8 @@ bool WriteReplacement(const std::filesystem::path& file, std::string_view conten
   replacement.folder = file.parent_path();
   if (replacement.folder.empty()) replacement.folder = ".";
   struct stat target {};
-  if (::stat(file.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+  const bool exists = ::stat(file.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) {
     SetError(error, "cannot replace " + file.string(), EISDIR);
     return false;
   }
@@ -204,7 +204,7 @@ bool WriteReplacement(const std::filesystem::path& file, std::string_view conten
   }
   replacement.shown = temp.name.empty() ? "a temporary file in " + replacement.folder.string() : temp.name;
   if (!WriteAll(temp.fd, contents)) return replacement.Fail(error, "cannot write " + replacement.shown);
-  if (!SetMode(temp, file)) return replacement.Fail(error, "cannot flush " + replacement.shown);
+  if (!SetMode(temp, exists ? &target : nullptr)) return replacement.Fail(error, "cannot flush " + replacement.shown);
   return true;
 }
 

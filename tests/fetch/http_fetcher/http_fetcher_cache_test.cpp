@@ -64,6 +64,8 @@ class HttpFetcherCacheTest : public ::testing::Test {
     return conditions_;
   }
 
+  void CheckMergeRecordOfOneEntry(const std::string& address);
+
   FetchResult Fetch(const std::string& path, FetchProgress* progress = nullptr) {
     return HttpFetcher(stopFlag_, stopEvent_).Fetch(local_.Url(path), progress);
   }
@@ -193,9 +195,17 @@ std::optional<RecordedMerge> MergeOf(const HttpCache& cache, const std::string& 
   return merge;
 }
 
+// Also for an address so long that the entry's header lines need more than
+// the first read of them.
 TEST_F(HttpFetcherCacheTest, AMergeRecordIsKeptOnlyForTheBodyOfTheEntry) {
+  for (const std::string& address : {std::string("http://merged/"), "http://merged/" + std::string(1500, 'a')}) {
+    SCOPED_TRACE(address.size());
+    CheckMergeRecordOfOneEntry(address);
+  }
+}
+
+void HttpFetcherCacheTest::CheckMergeRecordOfOneEntry(const std::string& address) {
   const HttpCache cache;
-  const std::string address = "http://merged/";
   ASSERT_TRUE(cache.Store(address, CachedAnswer{"\"1\"", "", "the body", ""}));
   EXPECT_FALSE(MergeOf(cache, address)) << "a new entry has no record";
   RecordedMerge record;

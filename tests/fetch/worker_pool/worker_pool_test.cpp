@@ -242,14 +242,19 @@ TEST(WorkerPoolDeferTest, ADeferredRestRunsOnItsWorkerBeforeTheBurstEnds) {
 // says it is ready or not.
 class ReadyDeferringJob : public WorkerJob {
  public:
-  ReadyDeferringJob(std::shared_ptr<Events> events, std::string name, bool restReady, std::shared_ptr<Board> gate)
-      : events_(std::move(events)), name_(std::move(name)), restReady_(restReady), gate_(std::move(gate)) {}
+  ReadyDeferringJob(std::shared_ptr<Events> events, std::string name, bool restReady, std::shared_ptr<Board> gate,
+                    std::size_t heldBytes = 0)
+      : events_(std::move(events)),
+        name_(std::move(name)),
+        restReady_(restReady),
+        gate_(std::move(gate)),
+        heldBytes_(heldBytes) {}
   void Run() override {
     if (gate_) gate_->WaitFor([&] { return !gate_->released.empty(); });
     WorkerPool::RunReadyDeferred();
     events_->Note(name_);
     WorkerPool::Defer([events = events_, name = name_] { events->Note("rest of " + name); },
-                      [ready = restReady_] { return ready; });
+                      [ready = restReady_] { return ready; }, heldBytes_);
   }
 
  private:
@@ -257,11 +262,12 @@ class ReadyDeferringJob : public WorkerJob {
   std::string name_;
   bool restReady_;
   std::shared_ptr<Board> gate_;
+  std::size_t heldBytes_;
 };
 
 // One worker keeps several rests: they run in the order they were deferred,
-// those ready when a job asks, the oldest when one too many is kept, and the
-// others when no job is left.
+// those ready when a job asks, the oldest when one too many is kept or they
+// hold too much, and the others when no job is left.
 TEST(WorkerPoolDeferTest, RestsRunInTheirOrderWhenReadyOrWhenTooManyWait) {
   constexpr int kJobs = static_cast<int>(WorkerPool::kMaxDeferred) + 2;
   const auto name = [](int i) { return "j" + std::to_string(i); };
@@ -280,21 +286,33 @@ TEST(WorkerPoolDeferTest, RestsRunInTheirOrderWhenReadyOrWhenTooManyWait) {
   for (int i = 1; i < kJobs - 1; ++i) firstNotReady.push_back(rest(i));
   firstNotReady.push_back(name(kJobs - 1));
   firstNotReady.push_back(rest(kJobs - 1));
+  // Each rest holds a third of the bound and a byte: two are kept, a third
+  // runs the oldest.
+  constexpr std::size_t kThirdAndOne = WorkerPool::kMaxDeferredBytes / 3 + 1;
+  std::vector<std::string> twoHeld = {name(0), name(1)};
+  for (int i = 2; i < kJobs; ++i) {
+    twoHeld.push_back(name(i));
+    twoHeld.push_back(rest(i - 2));
+  }
+  twoHeld.push_back(rest(kJobs - 2));
+  twoHeld.push_back(rest(kJobs - 1));
   const struct {
     const char* name;
     std::function<bool(int)> ready;
     std::vector<std::string> order;
+    std::size_t heldBytes = 0;
   } cases[] = {
       {"none ready", [](int) { return false; }, noneReady},
       {"all ready", [](int) { return true; }, allReady},
       {"the first not ready", [](int i) { return i != 0; }, firstNotReady},
+      {"none ready, each holding a third of the bound", [](int) { return false; }, twoHeld, kThirdAndOne},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     OneWorker one;
     for (int i = 0; i < kJobs; ++i)
-      ASSERT_TRUE(one.pool.AddJob(
-          std::make_unique<ReadyDeferringJob>(one.events, name(i), row.ready(i), i == 0 ? one.board : nullptr)));
+      ASSERT_TRUE(one.pool.AddJob(std::make_unique<ReadyDeferringJob>(one.events, name(i), row.ready(i),
+                                                                      i == 0 ? one.board : nullptr, row.heldBytes)));
     one.board->Release(0);
     ASSERT_TRUE(one.board->WaitFor([&] { return one.board->allDone > 0; }));
     EXPECT_EQ(one.Order(), row.order);
