@@ -10,6 +10,11 @@ if(LANTERNIX_SANITIZE STREQUAL "thread")
 elseif(LANTERNIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # GCC 12 sees uninitialized members inside libstdc++'s <regex> once the
+  # sanitizers instrument it; the plain build keeps the warning and checks our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 endif()
 
 if(LANTERNIX_FUZZ)

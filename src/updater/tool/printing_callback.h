@@ -3,6 +3,7 @@
 // to every step and gives no owner window.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
@@ -31,10 +32,13 @@ class PrintingCallback final : public UpdateCallback {
   }
 
  private:
-  template <typename... Values>
-  void Print(const char* format, Values... values) {
+  // Checked like printf at every call (the format is always a literal).
+  [[gnu::format(printf, 2, 3)]] void Print(const char* format, ...) {
     std::lock_guard lock(mutex_);
-    std::printf(format, values...);
+    va_list values;
+    va_start(values, format);
+    std::vprintf(format, values);
+    va_end(values);
     std::fflush(stdout);
   }
   std::mutex mutex_;
