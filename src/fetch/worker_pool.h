@@ -71,14 +71,13 @@ class WorkerPool {
   // For a job's Run on a worker: keeps `rest`, the job's last steps, to be run
   // by the same worker later, so that what they wait for (a flush) overlaps
   // with the next jobs. A worker keeps up to kMaxDeferred rests, holding up to
-  // kMaxDeferredBytes in all (`heldBytes`: what the rest keeps in memory), and
-  // runs them in the order they were deferred: the oldest while one more would
-  // pass either bound, those
-  // whose `ready` says they would not wait when a job calls RunReadyDeferred,
-  // all of them when a job calls RunDeferred, and at the latest before the
-  // worker waits for another job or ends; until then their jobs count as
-  // running. A rest must hold no lock that another job may wait for. Off the
-  // workers, rest runs at once.
+  // kMaxDeferredBytes in all (`heldBytes`: what a rest keeps in memory), and
+  // runs them in the order they were deferred: the oldest while the kept ones
+  // pass either bound, those whose `ready` says they would not wait when a job
+  // calls RunReadyDeferred, all of them when a job calls RunDeferred, and at
+  // the latest before the worker waits for another job or ends; until then
+  // their jobs count as running. A rest must hold no lock that another job may
+  // wait for. Off the workers, rest runs at once.
   static constexpr std::size_t kMaxDeferred = 8;
   static constexpr std::size_t kMaxDeferredBytes = 8 * 1024 * 1024;
   static void Defer(std::function<void()> rest, std::function<bool()> ready = {}, std::size_t heldBytes = 0);

@@ -204,7 +204,8 @@ bool WriteReplacement(const std::filesystem::path& file, std::string_view conten
   }
   replacement.shown = temp.name.empty() ? "a temporary file in " + replacement.folder.string() : temp.name;
   if (!WriteAll(temp.fd, contents)) return replacement.Fail(error, "cannot write " + replacement.shown);
-  if (!SetMode(temp, exists ? &target : nullptr)) return replacement.Fail(error, "cannot flush " + replacement.shown);
+  if (!SetMode(temp, exists ? &target : nullptr))
+    return replacement.Fail(error, "cannot set the mode of " + replacement.shown);
   return true;
 }
 
