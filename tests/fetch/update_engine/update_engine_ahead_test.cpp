@@ -41,21 +41,32 @@ class DownloadAheadTest : public EngineTest {
     return false;
   }
 
-  // Channels prefix0 .. prefix<count - 1> on /feed/, in tree order.
-  std::vector<model::NodeId> AddFeeds(const std::string& prefix, int count) {
+  // Channels prefix0 .. prefix<count - 1> on /feed/ (or /slow/), in tree order.
+  std::vector<model::NodeId> AddFeeds(const std::string& prefix, int count, const std::string& path = "/feed/") {
     std::vector<model::NodeId> nodes;
     for (int i = 0; i < count; ++i) {
       const std::string name = prefix + std::to_string(i);
-      nodes.push_back(AddChannel(name, feeds_.Url("/feed/" + name)));
+      nodes.push_back(AddChannel(name, feeds_.Url(path + name)));
     }
     return nodes;
   }
 
-  // One request for each of the first kMaxHeld of AddFeeds(prefix, ...).
-  static std::map<std::string, int> FirstHeldRequests(const std::string& prefix) {
+  // One request for each of the first kMaxHeld of AddFeeds(prefix, ..., path).
+  static std::map<std::string, int> FirstHeldRequests(const std::string& prefix, const std::string& path) {
     std::map<std::string, int> requests;
-    for (int i = 0; i < DownloadAhead::kMaxHeld; ++i) requests["/feed/" + prefix + std::to_string(i)] = 1;
+    for (int i = 0; i < DownloadAhead::kMaxHeld; ++i) requests[path + prefix + std::to_string(i)] = 1;
     return requests;
+  }
+
+  // Starts a run of gated feeds with every worker held at its start report,
+  // before any download is done (so no job has taken its download yet), then
+  // lets the downloads answer.
+  ::testing::AssertionResult UpdateAllWithTheWorkersHeld() {
+    sink_.HoldStarts(true);
+    engine_.UpdateAll();
+    if (!WaitForLines("start", UpdateEngine::kPoolThreads)) return ::testing::AssertionFailure() << "no starts";
+    feeds_.OpenGate();
+    return ::testing::AssertionSuccess();
   }
 
   // How many of the sink's lines are exactly this one.
@@ -138,21 +149,19 @@ TEST_F(DownloadAheadTest, EveryJobGetsItsOwnFeedAndTwiceQueuedAddressesAreFetche
 // With every worker held before it takes its download, the downloads still go
 // ahead: the first six in queue order, and no more until a job takes one.
 TEST_F(DownloadAheadTest, DownloadsRunAheadOfHeldJobsInQueueOrderUpToTheBound) {
-  const std::vector<model::NodeId> nodes = AddFeeds("a", 10);
-  sink_.HoldStarts(true);
-  engine_.UpdateAll();
-  ASSERT_TRUE(WaitForLines("start", UpdateEngine::kPoolThreads));
+  const std::vector<model::NodeId> nodes = AddFeeds("a", 10, "/slow/");
+  ASSERT_TRUE(UpdateAllWithTheWorkersHeld());
   ASSERT_TRUE(feeds_.WaitForRequests(DownloadAhead::kMaxHeld));
   ASSERT_TRUE(WaitForCounts(10 - DownloadAhead::kMaxHeld, 0, DownloadAhead::kMaxHeld));
-  EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("a"));
+  EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("a", "/slow/"));
   EXPECT_EQ(sink_.Count("end"), 0);
 
   sink_.HoldStarts(false);
   ASSERT_TRUE(sink_.FinishRun(engine_, channels_));
   for (const auto node : nodes) {
     SCOPED_TRACE(node);
-    EXPECT_EQ(Lines("recount " + std::to_string(node) + " 5/5"), 1);
-    EXPECT_EQ(feeds_.Requests()["/feed/" + RecordOf(node).name], 1);
+    EXPECT_EQ(Lines("recount " + std::to_string(node) + " 3/3"), 1);
+    EXPECT_EQ(feeds_.Requests()["/slow/" + RecordOf(node).name], 1);
   }
   ExpectNothingLeft(engine_);
 }
@@ -180,10 +189,8 @@ TEST_F(DownloadAheadTest, SlowFeedsHoldUpNoOtherDownload) {
 // requested, and the held workers finish with what they had; the next run
 // starts downloading again.
 TEST_F(DownloadAheadTest, StopReleasesHeldDownloadsAndRequestsNoQueuedAddress) {
-  AddFeeds("q", 12);
-  sink_.HoldStarts(true);
-  engine_.UpdateAll();
-  ASSERT_TRUE(WaitForLines("start", UpdateEngine::kPoolThreads));
+  AddFeeds("q", 12, "/slow/");
+  ASSERT_TRUE(UpdateAllWithTheWorkersHeld());
   ASSERT_TRUE(WaitForCounts(12 - DownloadAhead::kMaxHeld, 0, DownloadAhead::kMaxHeld));
   engine_.StopUpdating();
   // Only the three jobs the workers hold keep their downloads.
@@ -193,7 +200,7 @@ TEST_F(DownloadAheadTest, StopReleasesHeldDownloadsAndRequestsNoQueuedAddress) {
   EXPECT_EQ(sink_.Count("start"), UpdateEngine::kPoolThreads);
   EXPECT_EQ(sink_.Count("end"), UpdateEngine::kPoolThreads);
   EXPECT_EQ(sink_.Count("recount"), UpdateEngine::kPoolThreads);
-  EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("q"));
+  EXPECT_EQ(feeds_.Requests(), FirstHeldRequests("q", "/slow/"));
   ExpectNothingLeft(engine_);
   EXPECT_FALSE(engine_.updating());
 
