@@ -58,8 +58,8 @@ struct DownloadAheadState {
   }
 
   // The job has come for the entry, or dropped it: it no longer counts as
-  // fetched or held for a job still to come.
-  // True when a download thread may now start one more.
+  // fetched or held for a job still to come. True when that frees a place, so
+  // that a download thread may start one more.
   bool ClaimLocked(AheadEntry& entry) {
     if (entry.claimed) return false;
     entry.claimed = true;

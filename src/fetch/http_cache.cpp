@@ -1,8 +1,9 @@
-// Entry layout (version 3), text lines ended by '\n':
-//   "lanternix-http-cache 3"
-//   the merge record: "m" and 7 fields of " " + 16 hex digits (path hash,
-//     device, inode, size, modification time in ns, maximum, check), a fixed
-//     width so that it can be rewritten in place; all zero: no record
+// Entry layout (version 4), text lines ended by '\n':
+//   "lanternix-http-cache 4"
+//   the merge record: "m" and 9 fields of " " + 16 hex digits (path hash,
+//     device, inode, size, modification time in ns, maximum, total and unread
+//     counts, check), a fixed width so that it can be rewritten in place; all
+//     zero: no record
 //   the address, the ETag, the Last-Modified value, the Content-Type value
 //     (none of them can hold a line break: they come from a request line and
 //     header lines)
@@ -10,9 +11,10 @@
 //   the body bytes
 //   "end " + the checksum of the lines from the address to the body's checksum
 // A short, cut or altered entry fails one of the checks and counts as absent,
-// as does an entry of an earlier version (they used BLAKE2b digests): the
-// checks guard against damage, not against an attacker, who could write the
-// user's cache folder anyway, so a CRC-32 does and costs far less. Entry names
+// as does an entry of an earlier version (before 3 they used BLAKE2b digests;
+// 3 kept no counts): the checks guard against damage, not against an attacker,
+// who could write the user's cache folder anyway, so a CRC-32 does and costs
+// far less. Entry names
 // stay a BLAKE2b digest of the address, so that no two addresses meet.
 #include "fetch/http_cache.h"
 

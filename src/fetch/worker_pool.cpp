@@ -219,8 +219,8 @@ void WorkerPool::Defer(std::function<void()> rest, std::function<bool()> ready, 
   }
   t_deferred->rests.push_back({std::move(rest), std::move(ready), heldBytes});
   t_deferred->heldBytes += heldBytes;
-  while (t_deferred->rests.size() > kMaxDeferred || (t_deferred->heldBytes > kMaxDeferredBytes && !t_deferred->empty()))
-    RunOldestRest();
+  // Bytes are held only by kept rests, so either bound leaves one to run.
+  while (t_deferred->rests.size() > kMaxDeferred || t_deferred->heldBytes > kMaxDeferredBytes) RunOldestRest();
 }
 
 void WorkerPool::RunDeferred() { RunDeferredHere(); }
