@@ -14,8 +14,8 @@
 // as does an entry of an earlier version (before 3 they used BLAKE2b digests;
 // 3 kept no counts): the checks guard against damage, not against an attacker,
 // who could write the user's cache folder anyway, so a CRC-32 does and costs
-// far less. Entry names
-// stay a BLAKE2b digest of the address, so that no two addresses meet.
+// far less. Entry names stay a BLAKE2b digest of the address, so that no two
+// addresses meet.
 #include "fetch/http_cache.h"
 
 #include <fcntl.h>

@@ -5,11 +5,11 @@
 // and the floor: the same feeds fetched by plain curl, 3 at a time
 // (xargs -P 3 -n 20 curl), from the same farm in the same repetition; for warm
 // runs with "If-None-Match: *", which every feed answers with a 304, so that
-// the floor holds the same answers as the run. Each run
-// is a real process: the wall time is the benchmark's time; the counters are
-// its CPU time (user + system), its peak resident memory, the curl floor's wall
-// time and the ratio to it, and the fsync and fdatasync calls of one more run
-// made under `strace -c -f` (not timed).
+// the floor holds the same answers as the run. Each run is a real process:
+// the wall time is the benchmark's time; the counters are its CPU time (user +
+// system), its peak resident memory, the curl floor's wall time and the ratio
+// to it, and the fsync and fdatasync calls of one more run made under
+// `strace -c -f` (not timed).
 //
 // Cold runs find no data files and no cache, but nothing is deleted before
 // them: the files of the previous run are moved aside and removed when the
